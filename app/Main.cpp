@@ -1,0 +1,3 @@
+#include "TamblinApplication.h"
+
+START_JUCE_APPLICATION (TamblinApplication)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** What the batch worker needs from whoever started it: the readable formats
+    and two ways to report back. The panel implements it; tests use fakes.
+
+    The worker calls these on its own thread, so implementations must only
+    store the values (under a lock) and never touch a widget. */
+class BatchOwner
+{
+public:
+    virtual ~BatchOwner() = default;
+
+    /** Read-only for the whole batch. */
+    virtual juce::AudioFormatManager& getFormatManager() = 0;
+
+    /** One finished line of the log, without its line break. */
+    virtual void appendLog (const juce::String& line) = 0;
+
+    /** A RunState value; the worker posts Finished once per batch. */
+    virtual void setRunState (int newState) = 0;
+
+    /** How far the batch is: entries done (out of total) plus the fraction
+        of the entry in progress. Called often; must be cheap. */
+    virtual void setProgress (int entriesDone, int entriesTotal, double currentFraction)
+    {
+        (void) entriesDone;
+        (void) entriesTotal;
+        (void) currentFraction;
+    }
+};

@@ -1,0 +1,32 @@
+#include "ConversionOutcome.h"
+
+juce::String getOutcomeReasonKey (ConversionOutcome outcome)
+{
+    switch (outcome)
+    {
+        case ConversionOutcome::written:
+            return {};
+        case ConversionOutcome::alreadyInTargetForm:
+            return "already in the target format, nothing written";
+        case ConversionOutcome::outputExists:
+            return "exists not convert";
+        case ConversionOutcome::notAbsolutePath:
+            return "not converted: not a full path";
+        case ConversionOutcome::cannotRead:
+            return "not converted: cannot read the file";
+        case ConversionOutcome::noFormatForExtension:
+            return "not converted: no audio format for this extension";
+        case ConversionOutcome::contentMismatch:
+            return "not converted: the content does not match the extension";
+        case ConversionOutcome::damagedInput:
+            return "not converted: the file is damaged or truncated";
+        case ConversionOutcome::cannotCreateOutput:
+            return "not converted: cannot create the output file";
+        case ConversionOutcome::writeFailed:
+            return "not converted: writing the output failed";
+        case ConversionOutcome::stopped:
+            return "stopped, nothing written";
+    }
+
+    return {};
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What became of one input. Every value but `written` means that no file
+    was created at the output path by this conversion. */
+enum class ConversionOutcome
+{
+    written, // the output file was written completely
+    alreadyInTargetForm, // the input is a WAV file with the target settings
+    outputExists, // something already exists at the output name
+    notAbsolutePath, // the entry is not an absolute path
+    cannotRead, // missing, a directory, unreadable, or no format reads it
+    noFormatForExtension, // no registered format claims the extension
+    contentMismatch, // a format reads it, but not the one the extension names
+    damagedInput, // truncated data or a decoder error
+    cannotCreateOutput, // the output (or its temporary file) cannot be opened
+    writeFailed, // a write failed part-way (disk full, folder gone...)
+    stopped // cancelled while converting
+};
+
+/** The translation key of the reason shown in the log for an outcome;
+    empty for `written`. */
+juce::String getOutcomeReasonKey (ConversionOutcome outcome);

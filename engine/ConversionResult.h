@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ConversionOutcome.h"
+
+/** The result of one call to convertToWav.
+
+    `file` keeps the classic meaning: the output file when one was written,
+    the input file when it already has the target form, or an empty File
+    when nothing usable came of the call. `outcome` says which and why. */
+struct ConversionResult
+{
+    juce::File file;
+    ConversionOutcome outcome = ConversionOutcome::cannotRead;
+
+    bool wasWritten() const noexcept { return outcome == ConversionOutcome::written; }
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ConversionObserver.h"
+#include "ConversionResult.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** Converts one audio file into a PCM WAV file with the given sample rate,
+    bit depth (8, 16 or 24) and channel count (1 or 2).
+
+    Called on the batch worker's thread; blocks until the file is done, the
+    observer asks to stop, or something fails. `formatManager` is only read.
+
+    The output is written to a temporary file in the output's folder and
+    renamed to `outputPath` only when complete, never replacing anything:
+    a file that exists at `outputPath` is never touched, and no partial or
+    temporary file is left behind on any path. */
+ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
+                               const juce::String& inputPath,
+                               const juce::String& outputPath,
+                               float sampleRate,
+                               int bitsPerSample,
+                               int numChannels,
+                               ConversionObserver* observer = nullptr);
+
+/** Frames written for an input of `inputLength` frames: the length divided
+    by the rounded ratio inputRate / outputRate, truncated toward zero. */
+juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, double outputRate);

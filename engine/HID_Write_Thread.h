@@ -1,0 +1,56 @@
+#pragma once
+
+#include "BatchOwner.h"
+#include "ConversionResult.h"
+
+#include <atomic>
+#include <juce_core/juce_core.h>
+
+/** The batch worker: converts the entries of one batch, one after another,
+    on a thread of its own, and reports each outcome and the end of the batch
+    to its owner.
+
+    Threads: the message thread sets `owner`, `inputFiles` and the three
+    settings only while the thread is not running, then calls startThread();
+    it may set `stopRequested` at any time. Everything else runs on the
+    worker's thread. */
+class HID_Write_Thread : public juce::Thread
+{
+public:
+    HID_Write_Thread();
+    ~HID_Write_Thread() override;
+
+    /** Asks a running batch to end and waits until it has. The file in
+        progress is abandoned at once; the thread is never killed. */
+    void stopAndWait();
+
+    /** The whole batch. run() calls it on the worker's thread; tests call it
+        directly on their own. */
+    void runBatch();
+
+    /** "_RATE_BITS_CHANNELS.wav" for the given settings. */
+    static juce::String makeSuffix (int rate, int bits, int channels);
+
+    /** The input's full path without its extension, followed by `suffix`.
+        The extension is only looked for in the file name. */
+    static juce::String makeOutputPath (const juce::String& inputPath, const juce::String& suffix);
+
+    /** The log line for one entry and what became of it. */
+    static juce::String makeLogLine (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome);
+
+    BatchOwner* owner = nullptr;
+    juce::StringArray inputFiles;
+    std::atomic<bool> stopRequested { false };
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    int numChannels = 0;
+    const int waitTimeMs = 10;
+
+private:
+    void run() override;
+
+    JUCE_DECLARE_NON_COPYABLE (HID_Write_Thread)
+};
+
+/** The program's one batch worker. */
+extern HID_Write_Thread writeThread;

@@ -1,0 +1,490 @@
+#include "MainContentComponent.h"
+
+#include "AudioFormats.h"
+#include "EmbeddedData.h"
+#include "HID_Write_Thread.h"
+
+namespace
+{
+const juce::Colour panelColour (0xffc6c6c6);
+const juce::Colour startButtonColour (0xff5bc4fd);
+} // namespace
+
+MainContentComponent::MainContentComponent()
+{
+    registerAudioFormats (formatManager);
+    parameterList.Parse (EmbeddedData::comboList_json);
+
+    makeLabel (bitUnitLabel, TRANS ("bit"), juce::Justification::centredLeft);
+    makeLabel (hzUnitLabel, TRANS ("Hz"), juce::Justification::centredLeft);
+
+    makeButton (startButton, TRANS ("Start"));
+    startButton->setColour (juce::TextButton::buttonColourId, startButtonColour);
+
+    outputLogEditor = std::make_unique<juce::TextEditor> ("new text editor");
+    addAndMakeVisible (outputLogEditor.get());
+    outputLogEditor->setMultiLine (true, true);
+    outputLogEditor->setReturnKeyStartsNewLine (false);
+    outputLogEditor->setReadOnly (true);
+    outputLogEditor->setScrollbarsShown (true);
+    outputLogEditor->setCaretVisible (false);
+    outputLogEditor->setPopupMenuEnabled (true);
+    outputLogEditor->setText ({});
+
+    inputFilesEditor = std::make_unique<juce::TextEditor> ("new text editor");
+    addAndMakeVisible (inputFilesEditor.get());
+    inputFilesEditor->setMultiLine (true, true);
+    inputFilesEditor->setReturnKeyStartsNewLine (true);
+    inputFilesEditor->setReadOnly (false);
+    inputFilesEditor->setScrollbarsShown (true);
+    inputFilesEditor->setCaretVisible (true);
+    inputFilesEditor->setPopupMenuEnabled (true);
+    inputFilesEditor->setText ({});
+
+    makeLabel (statusLabel, {}, juce::Justification::centredLeft);
+    makeButton (clearInputButton, TRANS ("Clear Input Files"));
+    makeSelector (sampleRateBox);
+    makeSelector (bitDepthBox);
+    makeLabel (sampleRateLabel, TRANS ("Sample Rate:"), juce::Justification::centredRight);
+    makeLabel (bitDepthLabel, TRANS ("Bit Depth:"), juce::Justification::centredRight);
+    makeSelector (channelBox);
+    makeLabel (channelLabel, TRANS ("Channel:"), juce::Justification::centredRight);
+    makeButton (addFileButton, TRANS ("Add an audio file"));
+
+    // Not one of the form's fixed widgets: it lies over the status row only
+    // while a batch runs, so the layout of the others is unchanged.
+    progressBar = std::make_unique<juce::ProgressBar> (progressValue);
+    addChildComponent (progressBar.get());
+
+    setSize (800, 600);
+    fillSelectors();
+    startTimer (refreshTimerId, 100);
+    setRunState (Idle);
+}
+
+MainContentComponent::~MainContentComponent()
+{
+    // The worker writes into this panel and reads its formats: it must be
+    // gone before anything here is.
+    if (writeThread.owner == this)
+    {
+        writeThread.stopAndWait();
+        writeThread.owner = nullptr;
+    }
+
+    progressBar = nullptr;
+    bitUnitLabel = nullptr;
+    hzUnitLabel = nullptr;
+    startButton = nullptr;
+    outputLogEditor = nullptr;
+    inputFilesEditor = nullptr;
+    statusLabel = nullptr;
+    clearInputButton = nullptr;
+    sampleRateBox = nullptr;
+    bitDepthBox = nullptr;
+    sampleRateLabel = nullptr;
+    bitDepthLabel = nullptr;
+    channelBox = nullptr;
+    channelLabel = nullptr;
+    addFileButton = nullptr;
+}
+
+juce::Label* MainContentComponent::makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification)
+{
+    label = std::make_unique<juce::Label> ("new label", text);
+    addAndMakeVisible (label.get());
+    label->setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
+    label->setJustificationType (justification);
+    label->setEditable (false, false, false);
+    label->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    return label.get();
+}
+
+juce::TextButton* MainContentComponent::makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text)
+{
+    button = std::make_unique<juce::TextButton> ("new button");
+    addAndMakeVisible (button.get());
+    button->setButtonText (text);
+    button->addListener (this);
+    return button.get();
+}
+
+juce::ComboBox* MainContentComponent::makeSelector (std::unique_ptr<juce::ComboBox>& box)
+{
+    box = std::make_unique<juce::ComboBox> ("new combo box");
+    addAndMakeVisible (box.get());
+    box->setEditableText (false);
+    box->setJustificationType (juce::Justification::centredLeft);
+    box->setTextWhenNothingSelected ({});
+    box->setTextWhenNoChoicesAvailable ({});
+    box->addListener (this);
+    return box.get();
+}
+
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (panelColour);
+}
+
+void MainContentComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    // Sizes that come out negative on a small panel are clamped to zero.
+    auto place = [] (juce::Component& c, int x, int y, int width, int height)
+    {
+        c.setBounds (x, y, juce::jmax (0, width), juce::jmax (0, height));
+    };
+
+    place (*bitUnitLabel, 408, h - 40, 32, 24);
+    place (*hzUnitLabel, 208, h - 40, 28, 24);
+    place (*startButton, w - 160, h - 40, 144, 24);
+    place (*outputLogEditor, 16, 253, w - 32, h - 309);
+    place (*inputFilesEditor, 16, 16, w - 32, 201);
+    place (*statusLabel, 144, 221, w - 301, 32);
+    place (*clearInputButton, w - 141, 225, 120, 24);
+    place (*sampleRateBox, 104, h - 40, 104, 24);
+    place (*bitDepthBox, 336, h - 40, 72, 24);
+    place (*sampleRateLabel, 16, h - 40, 88, 24);
+    place (*bitDepthLabel, 264, h - 40, 72, 24);
+    place (*channelBox, 528, h - 40, 88, 24);
+    place (*channelLabel, 472, h - 40, 56, 24);
+    place (*addFileButton, 16, 225, 120, 24);
+
+    // The bar takes the middle of the status row, inset from the label's edges.
+    progressBar->setBounds (statusLabel->getBounds().reduced (4, 4));
+}
+
+void MainContentComponent::comboBoxChanged (juce::ComboBox*)
+{
+    // The choices are only read when a batch starts.
+}
+
+//==============================================================================
+void MainContentComponent::fillSelectors()
+{
+    struct Group
+    {
+        const char* key;
+        juce::ComboBox* box;
+        bool translated;
+    };
+
+    for (const auto& group : { Group { "samplerate", sampleRateBox.get(), false },
+                               Group { "bit", bitDepthBox.get(), false },
+                               Group { "channel", channelBox.get(), true } })
+    {
+        const auto& list = parameterList[group.key]["list"];
+        group.box->clear();
+
+        for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+        {
+            const juce::String text (juce::CharPointer_UTF8 (list[i]["text"].GetString()));
+            const auto itemText = group.translated ? TRANS (text) : text;
+
+            if (itemText.isNotEmpty())
+                group.box->addItem (itemText, (int) i + 1);
+        }
+
+        group.box->setSelectedItemIndex (parameterList[group.key]["default"].GetInt(), juce::sendNotificationAsync);
+    }
+}
+
+int MainContentComponent::selectedParameterValue (juce::ComboBox& box, const char* groupKey, int fallback) const
+{
+    const auto& list = parameterList[groupKey]["list"];
+    const auto position = box.getSelectedItemIndex();
+
+    if (position < 0 || position >= (int) list.Size())
+        return fallback;
+
+    return list[(rapidjson::SizeType) position]["value"].GetInt();
+}
+
+//==============================================================================
+void MainContentComponent::appendLog (const juce::String& line)
+{
+    const juce::ScopedLock lock (sharedStateLock);
+    logText << "\n"
+            << line;
+    logChanged = true;
+}
+
+void MainContentComponent::setRunState (int newState)
+{
+    const juce::ScopedLock lock (sharedStateLock);
+    runState = newState;
+    runStateChanged = true;
+}
+
+void MainContentComponent::setProgress (int entriesDone, int entriesTotal, double currentFraction)
+{
+    progressFraction = currentFraction;
+    progressTotal = entriesTotal;
+    progressDone = entriesDone;
+}
+
+void MainContentComponent::setStatusText (const juce::String& text)
+{
+    const juce::MessageManagerLock messageManagerLock;
+    statusLabel->setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+juce::StringArray MainContentComponent::splitEntries (const juce::String& inputText)
+{
+    juce::StringArray pieces;
+    pieces.addTokens (inputText.trim(), "\n", {});
+
+    juce::StringArray entries;
+    for (const auto& piece : pieces)
+        entries.add (piece.trim());
+
+    return entries;
+}
+
+void MainContentComponent::buttonClicked (juce::Button* button)
+{
+    if (button == startButton.get())
+        startBatch();
+    else if (button == clearInputButton.get())
+        inputFilesEditor->clear();
+    else if (button == addFileButton.get())
+        chooseFileToAdd();
+}
+
+void MainContentComponent::startBatch()
+{
+    if (writeThread.isThreadRunning())
+    {
+        startButton->setButtonText (TRANS ("Stopping"));
+        writeThread.stopRequested = true;
+        return;
+    }
+
+    setRunState (Converting);
+
+    const auto entries = splitEntries (inputFilesEditor->getText());
+
+    outputLogEditor->clear();
+    {
+        const juce::ScopedLock lock (sharedStateLock);
+        logText.clear();
+        logChanged = false;
+    }
+    logShownLength = 0;
+
+    writeThread.inputFiles.addArray (entries);
+
+    const auto rate = selectedParameterValue (*sampleRateBox, "samplerate", 44100);
+    const auto bits = selectedParameterValue (*bitDepthBox, "bit", 16);
+    const auto channels = selectedParameterValue (*channelBox, "channel", 1);
+
+    writeThread.owner = this;
+    writeThread.numChannels = channels;
+    writeThread.sampleRate = rate;
+    writeThread.bitsPerSample = bits;
+
+    setProgress (0, writeThread.inputFiles.size(), 0.0);
+
+    if (! writeThread.isThreadRunning())
+        writeThread.startThread();
+}
+
+//==============================================================================
+void MainContentComponent::timerCallback (int timerId)
+{
+    if (timerId != refreshTimerId)
+        return;
+
+    refreshLog();
+    refreshRunState();
+    refreshProgress();
+}
+
+void MainContentComponent::refreshLog()
+{
+    juce::String newText;
+    bool appendOnly = false;
+
+    {
+        const juce::ScopedLock lock (sharedStateLock);
+        if (! logChanged)
+            return;
+
+        logChanged = false;
+        appendOnly = logShownLength >= 0 && logShownLength <= logText.length();
+        newText = appendOnly ? logText.substring (logShownLength) : logText;
+        logShownLength = logText.length();
+    }
+
+    // Only the new lines go into the editor: re-setting the whole text on
+    // every tick would cost more and more as the log grows.
+    if (appendOnly)
+    {
+        outputLogEditor->moveCaretToEnd();
+        outputLogEditor->insertTextAtCaret (newText);
+    }
+    else
+    {
+        outputLogEditor->setText (newText, false);
+    }
+
+    outputLogEditor->moveCaretToEnd();
+}
+
+void MainContentComponent::refreshRunState()
+{
+    int state;
+
+    {
+        const juce::ScopedLock lock (sharedStateLock);
+        if (! runStateChanged)
+            return;
+
+        runStateChanged = false;
+        state = runState;
+    }
+
+    applyRunState (state);
+}
+
+void MainContentComponent::applyRunState (int state)
+{
+    const auto converting = state == Converting;
+
+    addFileButton->setEnabled (! converting);
+    startButton->setButtonText (converting ? TRANS ("Stop") : TRANS ("Start"));
+    inputFilesEditor->setEnabled (! converting);
+    clearInputButton->setEnabled (! converting);
+
+    if (converting)
+    {
+        setStatusText (TRANS ("converting"));
+        batchShowing = true;
+        progressValue = 0.0;
+        progressBar->setTextToDisplay (TRANS ("converting"));
+        progressBar->setVisible (true);
+    }
+    else if (state == Idle)
+    {
+        setStatusText ({});
+    }
+    else
+    {
+        batchShowing = false;
+        progressBar->setVisible (false);
+        setStatusText (TRANS ("all done"));
+        outputLogEditor->insertTextAtCaret (TRANS ("done_string"));
+
+        // The done text is part of the view, not of the worker's log.
+        const juce::ScopedLock lock (sharedStateLock);
+        logShownLength = -1;
+    }
+}
+
+void MainContentComponent::refreshProgress()
+{
+    if (! batchShowing)
+        return;
+
+    const auto done = progressDone.load();
+    const auto total = progressTotal.load();
+    const auto fraction = progressFraction.load();
+
+    progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, 1.0, fraction)) / total) : 0.0;
+
+    const auto current = juce::jmin (done + 1, total);
+    progressBar->setTextToDisplay (TRANS ("converting") + " " + juce::String (current) + " / " + juce::String (total));
+}
+
+//==============================================================================
+juce::StringArray MainContentComponent::getAcceptedExtensions() const
+{
+    juce::StringArray extensions;
+    extensions.addTokens (formatManager.getWildcardForAllFormats().replace ("*.", ""), ";", {});
+    extensions.removeEmptyStrings();
+
+    for (auto& extension : extensions)
+        extension = extension.toLowerCase();
+
+    return extensions;
+}
+
+bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return ! writeThread.isThreadRunning();
+}
+
+void MainContentComponent::insertDroppedPath (const juce::String& path)
+{
+    inputFilesEditor->insertTextAtCaret (path + "\n");
+}
+
+void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (writeThread.isThreadRunning())
+        return;
+
+    const auto extensions = getAcceptedExtensions();
+    const auto wildcard = formatManager.getWildcardForAllFormats();
+
+    // Each path goes on a line of its own: if the caret's line already holds
+    // text, start a new line first.
+    inputFilesEditor->moveCaretToEndOfLine (false);
+    const auto caret = inputFilesEditor->getCaretPosition();
+    if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
+        inputFilesEditor->insertTextAtCaret ("\n");
+
+    for (const auto& path : files)
+    {
+        const juce::File dropped (path);
+
+        if (dropped.isDirectory())
+        {
+            for (const auto& found : dropped.findChildFiles (juce::File::findFiles, true, wildcard, juce::File::FollowSymlinks::noCycles))
+                insertDroppedPath (found.getFullPathName());
+        }
+
+        const auto lowerPath = path.toLowerCase();
+        for (const auto& extension : extensions)
+        {
+            if (lowerPath.endsWith (extension))
+            {
+                insertDroppedPath (path);
+                break;
+            }
+        }
+    }
+}
+
+void MainContentComponent::addInputFile (const juce::File& file)
+{
+    inputFilesEditor->moveCaretToEnd();
+    const auto text = inputFilesEditor->getText();
+
+    // Never leave an empty line, and never join the path onto another.
+    if (text.isNotEmpty() && ! text.endsWithChar ('\n'))
+        inputFilesEditor->insertTextAtCaret ("\n" + file.getFullPathName());
+    else
+        inputFilesEditor->insertTextAtCaret (file.getFullPathName());
+}
+
+void MainContentComponent::chooseFileToAdd()
+{
+    fileChooser = std::make_unique<juce::FileChooser> (juce::String(), juce::File(), formatManager.getWildcardForAllFormats(), true, true, this);
+
+    juce::Component::SafePointer<MainContentComponent> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis == nullptr)
+                                      return;
+
+                                  const auto result = chooser.getResult();
+                                  if (result != juce::File())
+                                      safeThis->addInputFile (result);
+                              });
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "BatchOwner.h"
+#include "RunState.h"
+
+#include <atomic>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <rapidjson/document.h>
+
+/** The main window's only content: the input list, the three selectors,
+    Start/Stop, the status row and the log.
+
+    Threads: everything here runs on the message thread except appendLog,
+    setRunState and setProgress, which the batch worker calls on its own
+    thread; they only store values for the refresh timer to pick up. */
+class MainContentComponent : public juce::Component,
+                             public juce::FileDragAndDropTarget,
+                             public juce::MultiTimer,
+                             public juce::Button::Listener,
+                             public juce::ComboBox::Listener,
+                             public BatchOwner
+{
+public:
+    MainContentComponent();
+    ~MainContentComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    void timerCallback (int timerId) override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    // BatchOwner: called by the worker thread.
+    juce::AudioFormatManager& getFormatManager() override { return formatManager; }
+    void appendLog (const juce::String& line) override;
+    void setRunState (int newState) override;
+    void setProgress (int entriesDone, int entriesTotal, double currentFraction) override;
+
+    /** Sets the status row's text; safe from any thread. */
+    void setStatusText (const juce::String& text);
+
+    /** The list's value for the selector's chosen item, or `fallback`. */
+    int selectedParameterValue (juce::ComboBox& box, const char* groupKey, int fallback) const;
+
+    /** Adds one chosen file at the end of the input list, on a line of its own. */
+    void addInputFile (const juce::File& file);
+
+    /** The path entries that Start hands to the worker for this text. */
+    static juce::StringArray splitEntries (const juce::String& inputText);
+
+    /** The registered formats' extensions, lower case, without dots. */
+    juce::StringArray getAcceptedExtensions() const;
+
+    enum
+    {
+        refreshTimerId = 0
+    };
+
+    // Shared with the worker thread, guarded by sharedStateLock.
+    int runState = Idle;
+    juce::String logText;
+    rapidjson::Document parameterList;
+    bool runStateChanged = true;
+    bool logChanged = false;
+    juce::AudioFormatManager formatManager;
+    juce::CriticalSection sharedStateLock;
+
+    std::unique_ptr<juce::Label> bitUnitLabel;
+    std::unique_ptr<juce::Label> hzUnitLabel;
+    std::unique_ptr<juce::TextButton> startButton;
+    std::unique_ptr<juce::TextEditor> outputLogEditor;
+    std::unique_ptr<juce::TextEditor> inputFilesEditor;
+    std::unique_ptr<juce::Label> statusLabel;
+    std::unique_ptr<juce::TextButton> clearInputButton;
+    std::unique_ptr<juce::ComboBox> sampleRateBox;
+    std::unique_ptr<juce::ComboBox> bitDepthBox;
+    std::unique_ptr<juce::Label> sampleRateLabel;
+    std::unique_ptr<juce::Label> bitDepthLabel;
+    std::unique_ptr<juce::ComboBox> channelBox;
+    std::unique_ptr<juce::Label> channelLabel;
+    std::unique_ptr<juce::TextButton> addFileButton;
+
+    /** Shown over the status row while a batch runs. */
+    std::unique_ptr<juce::ProgressBar> progressBar;
+
+private:
+    void fillSelectors();
+    void startBatch();
+    void refreshLog();
+    void refreshRunState();
+    void refreshProgress();
+    void applyRunState (int state);
+    void chooseFileToAdd();
+    void insertDroppedPath (const juce::String& path);
+
+    juce::Label* makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification);
+    juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);
+    juce::ComboBox* makeSelector (std::unique_ptr<juce::ComboBox>& box);
+
+    // The worker's progress: written on its thread, read by the timer.
+    std::atomic<int> progressDone { 0 };
+    std::atomic<int> progressTotal { 0 };
+    std::atomic<double> progressFraction { 0.0 };
+    double progressValue = 0.0;
+    bool batchShowing = false;
+
+    // How much of logText the log editor already shows, so a tick only
+    // appends what is new instead of re-setting the whole text.
+    int logShownLength = 0;
+
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};
