@@ -1,11 +1,14 @@
 #pragma once
 
+// RapidJSON defines and then undefines a TRANS macro of its own: it must come
+// before JUCE, or JUCE's TRANS is gone.
+#include <rapidjson/document.h>
+
 #include "BatchOwner.h"
 #include "RunState.h"
 
 #include <atomic>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <rapidjson/document.h>
 
 /** The main window's only content: the input list, the three selectors,
     Start/Stop, the status row and the log.

@@ -1,0 +1,156 @@
+#include "PanelTestSupport.h"
+
+TEST (PanelEntries, TextSplitsIntoTrimmedLines)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<const char*> entries;
+    };
+
+    const Case cases[] = {
+        { "", {} },
+        { "  \n \n", {} },
+        { "/a/one.wav", { "/a/one.wav" } },
+        { "/a/one.wav\n\n  /b/two.flac  \n", { "/a/one.wav", "", "/b/two.flac" } },
+        { "\n/a/one.wav\n", { "/a/one.wav" } },
+        { "/a/x y.wav\r\n/b/z.wav", { "/a/x y.wav", "/b/z.wav" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entries = MainContentComponent::splitEntries (c.text);
+        ASSERT_EQ (entries.size(), (int) c.entries.size()) << c.text;
+        for (int i = 0; i < entries.size(); ++i)
+            EXPECT_EQ (entries[i], c.entries[(size_t) i]);
+    }
+}
+
+TEST_F (PanelTest, WorkerReportsGoThroughTheLockedMembers)
+{
+    {
+        const juce::ScopedLock lock (panel->sharedStateLock);
+        EXPECT_EQ (panel->runState, Idle);
+        EXPECT_TRUE (panel->runStateChanged);
+        EXPECT_FALSE (panel->logChanged);
+    }
+
+    tick();
+    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
+    EXPECT_EQ (panel->statusLabel->getText(), "");
+    EXPECT_TRUE (panel->addFileButton->isEnabled());
+    EXPECT_FALSE (panel->runStateChanged);
+
+    // Posted from another thread, as the worker does.
+    juce::Thread::launch ([p = panel.get()]
+                          {
+                              p->appendLog ("first");
+                              p->appendLog ("second");
+                              p->setRunState (Converting);
+                          });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const juce::ScopedLock lock (panel->sharedStateLock);
+        if (panel->runState == Converting)
+            break;
+        juce::Thread::sleep (5);
+    }
+
+    {
+        const juce::ScopedLock lock (panel->sharedStateLock);
+        EXPECT_EQ (panel->logText, "\nfirst\nsecond");
+        EXPECT_TRUE (panel->logChanged);
+        EXPECT_TRUE (panel->runStateChanged);
+    }
+
+    tick();
+    EXPECT_EQ (panel->outputLogEditor->getText(), "\nfirst\nsecond");
+    EXPECT_EQ (panel->startButton->getButtonText(), "Stop");
+    EXPECT_EQ (panel->statusLabel->getText(), "converting");
+    EXPECT_FALSE (panel->addFileButton->isEnabled());
+    EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
+    EXPECT_FALSE (panel->clearInputButton->isEnabled());
+    EXPECT_TRUE (panel->startButton->isEnabled());
+    EXPECT_TRUE (panel->progressBar->isVisible());
+
+    panel->appendLog ("third");
+    panel->setRunState (Finished);
+    tick();
+    EXPECT_EQ (panel->outputLogEditor->getText(),
+               "\nfirst\nsecond\nthird\n\nall done!\nYou can check then output files and close this application.");
+    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
+    EXPECT_EQ (panel->statusLabel->getText(), "all done");
+    EXPECT_TRUE (panel->addFileButton->isEnabled());
+    EXPECT_TRUE (panel->inputFilesEditor->isEnabled());
+    EXPECT_FALSE (panel->progressBar->isVisible());
+
+    // A quiet tick changes nothing.
+    tick();
+    EXPECT_EQ (panel->statusLabel->getText(), "all done");
+}
+
+TEST_F (PanelTest, StartWithNothingFinishesWithTheDoneTextAlone)
+{
+    panel->inputFilesEditor->setText (" \n\n ");
+    panel->startButton->triggerClick();
+    runMessages();
+    waitForBatchEnd();
+
+    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
+    EXPECT_EQ (panel->statusLabel->getText(), "all done");
+    EXPECT_EQ (panel->outputLogEditor->getText(), "\n\nall done!\nYou can check then output files and close this application.");
+    EXPECT_TRUE (writeThread.inputFiles.isEmpty());
+}
+
+TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
+{
+    TemporaryFolder folder;
+    const auto missing = folder.getChildFile ("missing.wav").getFullPathName();
+
+    panel->inputFilesEditor->setText (missing + "\n" + missing + "\n\nrelative.wav\n");
+    panel->sampleRateBox->setSelectedItemIndex (5, juce::dontSendNotification);
+    panel->bitDepthBox->setSelectedItemIndex (2, juce::dontSendNotification);
+    panel->channelBox->setSelectedItemIndex (1, juce::dontSendNotification);
+
+    panel->startButton->triggerClick();
+    runMessages();
+    waitForBatchEnd();
+
+    EXPECT_EQ (writeThread.sampleRate, 48000);
+    EXPECT_EQ (writeThread.bitsPerSample, 24);
+    EXPECT_EQ (writeThread.numChannels, 2);
+
+    const auto output = folder.getChildFile ("missing_48000_24_2.wav").getFullPathName();
+    juce::StringArray lines;
+    lines.addLines (panel->outputLogEditor->getText());
+
+    // The duplicate is dropped, the blank entry gives no line, and the
+    // relative path is refused rather than guessed.
+    ASSERT_GE (lines.size(), 3);
+    EXPECT_EQ (lines[0], "");
+    EXPECT_EQ (lines[1], missing + "    =>    " + output + "    not converted: cannot read the file");
+    EXPECT_EQ (lines[2], "relative.wav    not converted: not a full path");
+    EXPECT_EQ (lines[3], "");
+    EXPECT_EQ (lines[4], "");
+    EXPECT_EQ (lines[5], "all done!");
+}
+
+TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
+{
+    panel->inputFilesEditor->setText ("relative-one.wav");
+    panel->startButton->triggerClick();
+    runMessages();
+    waitForBatchEnd();
+    EXPECT_TRUE (panel->outputLogEditor->getText().contains ("relative-one.wav"));
+
+    panel->inputFilesEditor->setText ("relative-two.wav");
+    panel->startButton->triggerClick();
+    runMessages();
+    waitForBatchEnd();
+
+    const auto log = panel->outputLogEditor->getText();
+    EXPECT_FALSE (log.contains ("relative-one.wav"));
+    EXPECT_TRUE (log.startsWith ("\nrelative-two.wav    "));
+    EXPECT_EQ (log.indexOf ("all done!"), log.lastIndexOf ("all done!"));
+}
