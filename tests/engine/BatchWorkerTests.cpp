@@ -1,0 +1,210 @@
+#include "AudioFormats.h"
+#include "HID_Write_Thread.h"
+#include "RunState.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Records what the worker reports, as the panel would. */
+class RecordingOwner : public BatchOwner
+{
+public:
+    RecordingOwner() { registerAudioFormats (formats); }
+
+    juce::AudioFormatManager& getFormatManager() override { return formats; }
+    void appendLog (const juce::String& line) override { lines.add (line); }
+    void setRunState (int state) override { states.push_back (state); }
+
+    void setProgress (int done, int total, double fraction) override
+    {
+        lastTotal = total;
+        if (onProgress)
+            onProgress (done, fraction);
+    }
+
+    juce::AudioFormatManager formats;
+    juce::StringArray lines;
+    std::vector<int> states;
+    int lastTotal = -1;
+    std::function<void (int, double)> onProgress;
+};
+
+/** A 16-bit stereo WAV of a quiet sine, `seconds` long at `rate`. */
+juce::File writeWav (const juce::File& file, double rate, double seconds)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 16, {}, 0));
+
+    const auto frames = (int) (rate * seconds);
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / (float) rate));
+
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+class BatchWorkerTest : public ::testing::Test
+{
+protected:
+    BatchWorkerTest()
+    {
+        worker.owner = &owner;
+        worker.sampleRate = 22050;
+        worker.bitsPerSample = 16;
+        worker.numChannels = 1;
+    }
+
+    HID_Write_Thread worker;
+    RecordingOwner owner;
+    TemporaryFolder folder;
+};
+} // namespace
+
+TEST (BatchWorkerNaming, OutputPathsFollowTheNamingRule)
+{
+    struct Case
+    {
+        const char* input;
+        int rate, bits, channels;
+        const char* output;
+    };
+
+    const Case cases[] = {
+        { "/music/song.mp3", 44100, 16, 2, "/music/song_44100_16_2.wav" },
+        { "/music/song", 48000, 24, 1, "/music/song_48000_24_1.wav" },
+        { "/music.old/song", 8000, 8, 1, "/music.old/song_8000_8_1.wav" },
+        { "/a/b.c.flac", 22050, 16, 2, "/a/b.c_22050_16_2.wav" },
+        { "/x.mp3/y.mp3", 44100, 16, 1, "/x.mp3/y_44100_16_1.wav" },
+        { "/music/.flac", 44100, 16, 1, "/music/_44100_16_1.wav" },
+        { "/music/LOUD.WAV", 192000, 24, 2, "/music/LOUD_192000_24_2.wav" },
+        { "/music//double/./song.ogg", 6000, 8, 2, "/music/double/song_6000_8_2.wav" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (HID_Write_Thread::makeOutputPath (c.input, HID_Write_Thread::makeSuffix (c.rate, c.bits, c.channels)), c.output) << c.input;
+}
+
+TEST (BatchWorkerNaming, LogLinesNameEveryOutcome)
+{
+    EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.mp3", "/a/in_44100_16_2.wav", ConversionOutcome::written),
+               "/a/in.mp3    =>    /a/in_44100_16_2.wav");
+    EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.mp3", "/a/in_44100_16_2.wav", ConversionOutcome::outputExists),
+               "/a/in.mp3    =>    /a/in_44100_16_2.wav    exists not convert");
+    EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.wav", "/a/in_44100_16_2.wav", ConversionOutcome::alreadyInTargetForm),
+               "/a/in.wav    =>    /a/in_44100_16_2.wav    already in the target format, nothing written");
+    EXPECT_EQ (HID_Write_Thread::makeLogLine ("in.wav", {}, ConversionOutcome::notAbsolutePath),
+               "in.wav    not converted: not a full path");
+
+    // Every outcome but a written file says why in words of its own.
+    juce::StringArray reasons;
+    for (auto outcome = (int) ConversionOutcome::alreadyInTargetForm; outcome <= (int) ConversionOutcome::stopped; ++outcome)
+        reasons.addIfNotAlreadyThere (HID_Write_Thread::makeLogLine ("/a", "/b", (ConversionOutcome) outcome));
+    EXPECT_EQ (reasons.size(), (int) ConversionOutcome::stopped);
+}
+
+TEST_F (BatchWorkerTest, EmptyBatchPostsFinishedAndNoLine)
+{
+    worker.runBatch();
+    EXPECT_TRUE (owner.lines.isEmpty());
+    EXPECT_EQ (owner.states, std::vector<int> { Finished });
+}
+
+TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
+{
+    const auto song = writeWav (folder.getChildFile ("song.wav"), 44100, 0.1);
+    const auto upperSong = writeWav (folder.getChildFile ("Song.wav"), 44100, 0.1);
+    const auto existing = folder.getChildFile ("taken_22050_16_1.wav");
+    writeWav (folder.getChildFile ("taken.wav"), 44100, 0.1);
+    existing.replaceWithText ("someone else's file");
+    const auto missing = folder.getChildFile ("missing.flac");
+
+    worker.inputFiles.addArray ({ song.getFullPathName(), "", song.getFullPathName(), upperSong.getFullPathName(),
+                                  folder.getChildFile ("taken.wav").getFullPathName(), missing.getFullPathName(), "relative/path.wav" });
+    worker.runBatch();
+
+    const auto out = [this] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
+
+    // Names differ only in case: two files on this file system.
+    const juce::StringArray expected {
+        song.getFullPathName() + "    =>    " + out ("song_22050_16_1.wav"),
+        upperSong.getFullPathName() + "    =>    " + out ("Song_22050_16_1.wav"),
+        out ("taken.wav") + "    =>    " + existing.getFullPathName() + "    exists not convert",
+        missing.getFullPathName() + "    =>    " + out ("missing_22050_16_1.wav") + "    not converted: cannot read the file",
+        "relative/path.wav    not converted: not a full path",
+    };
+    EXPECT_EQ (owner.lines, expected);
+    EXPECT_EQ (owner.states, std::vector<int> { Finished });
+    EXPECT_EQ (owner.lastTotal, 5);
+    EXPECT_TRUE (worker.inputFiles.isEmpty());
+
+    EXPECT_EQ (existing.loadFileAsString(), "someone else's file");
+    EXPECT_TRUE (folder.getChildFile ("song_22050_16_1.wav").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("missing_22050_16_1.wav").exists());
+}
+
+TEST_F (BatchWorkerTest, SecondRunSkipsWhatTheFirstWrote)
+{
+    const auto song = writeWav (folder.getChildFile ("song.wav"), 44100, 0.1);
+
+    worker.inputFiles.add (song.getFullPathName());
+    worker.runBatch();
+    const auto output = folder.getChildFile ("song_22050_16_1.wav");
+    ASSERT_TRUE (output.existsAsFile());
+    const auto firstSize = output.getSize();
+
+    worker.inputFiles.add (song.getFullPathName());
+    worker.stopRequested = true; // left over from an earlier batch: ignored
+    worker.runBatch();
+
+    ASSERT_EQ (owner.lines.size(), 2);
+    EXPECT_TRUE (owner.lines[1].endsWith ("exists not convert"));
+    EXPECT_EQ (output.getSize(), firstSize);
+    EXPECT_EQ (owner.states, (std::vector<int> { Finished, Finished }));
+}
+
+TEST_F (BatchWorkerTest, StopAbandonsTheFileInProgressAndTheRest)
+{
+    const auto first = writeWav (folder.getChildFile ("first.wav"), 48000, 3.0);
+    const auto second = writeWav (folder.getChildFile ("second.wav"), 48000, 0.1);
+
+    // Ask for the stop from inside the conversion, as a press of Stop would.
+    owner.onProgress = [this] (int, double fraction)
+    {
+        if (fraction > 0.0)
+            worker.stopRequested = true;
+    };
+
+    worker.inputFiles.addArray ({ first.getFullPathName(), second.getFullPathName() });
+    worker.runBatch();
+
+    ASSERT_EQ (owner.lines.size(), 1);
+    EXPECT_TRUE (owner.lines[0].endsWith ("stopped, nothing written")) << owner.lines[0];
+    EXPECT_EQ (owner.states, std::vector<int> { Finished });
+    EXPECT_EQ (folder.listNames(), (juce::StringArray { "first.wav", "second.wav" }));
+}
+
+TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
+{
+    juce::StringArray inputs;
+    for (int i = 0; i < 3; ++i)
+        inputs.add (writeWav (folder.getChildFile ("long" + juce::String (i) + ".wav"), 48000, 20.0).getFullPathName());
+
+    worker.inputFiles.addArray (inputs);
+    worker.sampleRate = 44100;
+    worker.startThread();
+    juce::Thread::sleep (50);
+
+    worker.stopAndWait();
+    EXPECT_FALSE (worker.isThreadRunning());
+    EXPECT_EQ (owner.states, std::vector<int> { Finished });
+
+    // Whatever was in progress left nothing behind.
+    for (const auto& name : folder.listNames())
+        EXPECT_TRUE (name.startsWith ("long") && ! name.contains ("_44100_")) << name;
+}
