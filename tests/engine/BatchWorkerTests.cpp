@@ -204,7 +204,17 @@ TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
     EXPECT_FALSE (worker.isThreadRunning());
     EXPECT_EQ (owner.states, std::vector<int> { Finished });
 
-    // Whatever was in progress left nothing behind.
+    // Whatever was in progress left nothing behind; anything written before
+    // the stop is complete.
+    EXPECT_LT (owner.lines.size(), 3);
     for (const auto& name : folder.listNames())
-        EXPECT_TRUE (name.startsWith ("long") && ! name.contains ("_44100_")) << name;
+    {
+        EXPECT_TRUE (name.startsWith ("long")) << name;
+        if (name.contains ("_44100_"))
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (owner.formats.createReaderFor (folder.getChildFile (name)));
+            ASSERT_NE (reader, nullptr) << name;
+            EXPECT_EQ (reader->lengthInSamples, 44100 * 20 - 1) << name;
+        }
+    }
 }
