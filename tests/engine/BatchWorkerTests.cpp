@@ -1,4 +1,5 @@
 #include "AudioFormats.h"
+#include "ConvertToWav.h"
 #include "HID_Write_Thread.h"
 #include "RunState.h"
 #include "TemporaryFolder.h"
@@ -214,7 +215,7 @@ TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
         {
             std::unique_ptr<juce::AudioFormatReader> reader (owner.formats.createReaderFor (folder.getChildFile (name)));
             ASSERT_NE (reader, nullptr) << name;
-            EXPECT_EQ (reader->lengthInSamples, 44100 * 20 - 1) << name;
+            EXPECT_EQ (reader->lengthInSamples, computeOutputFrames (48000 * 20, 48000.0, 44100.0)) << name;
         }
     }
 }
