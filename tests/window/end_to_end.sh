@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Drives the real program in a real window with the keyboard and the mouse:
+# a batch to its end, a Stop in the middle of a long file, and closing the
+# window during a batch.
+#   end_to_end.sh <Sondrel> <make_test_wav>
+set -euo pipefail
+
+program="$1"
+make_wav="$2"
+title="Sondrel 1.0.5.11"
+work="$(mktemp -d)"
+pid=""
+
+cleanup()
+{
+    [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
+
+start_program()
+{
+    LC_ALL=en_US.UTF-8 "$program" &
+    pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$window" ]] || fail "no window"
+    xdotool windowactivate --sync "$window" 2> /dev/null || true
+    sleep 0.3
+}
+
+# Clicks at a point of the panel (window content coordinates).
+click_at()
+{
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep 0.2
+}
+
+type_inputs()
+{
+    click_at 400 100
+    for path in "$@"; do
+        xdotool type --delay 2 "$path"
+        xdotool key Return
+    done
+}
+
+# 192000 Hz and 24 bits, so that the long file takes a while. A click opens
+# a selector's menu; Escape closes it and leaves the keyboard focus there,
+# where the arrow keys step through the items.
+choose_slow_settings()
+{
+    click_at 150 572
+    xdotool key Escape Up Up Up Up Up Up
+    click_at 370 572
+    xdotool key Escape Down
+    sleep 0.2
+}
+
+press_start()
+{
+    click_at 712 572
+}
+
+wait_gone()
+{
+    local limit_tenths=$1
+    for _ in $(seq "$limit_tenths"); do
+        kill -0 "$pid" 2> /dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+close_window()
+{
+    xdotool key --window "$window" alt+F4
+}
+
+no_leftovers()
+{
+    local leftovers
+    leftovers=$(find "$work" -name '.*' -type f -o -name '*.part' -type f)
+    [[ -z "$leftovers" ]] || fail "temporary files left: $leftovers"
+}
+
+"$make_wav" "$work/first.wav" 1 48000 2
+"$make_wav" "$work/second.wav" 0.5 44100 1
+"$make_wav" "$work/long.wav" 300 48000 2
+
+# 1. Two typed paths, Start, then both outputs appear, complete.
+start_program
+type_inputs "$work/first.wav" "$work/second.wav"
+press_start
+for _ in $(seq 100); do
+    [[ -f "$work/first_44100_16_1.wav" && -f "$work/second_44100_16_1.wav" ]] && break
+    sleep 0.1
+done
+[[ -f "$work/first_44100_16_1.wav" ]] || fail "first output missing"
+[[ -f "$work/second_44100_16_1.wav" ]] || fail "second output missing"
+# 44099 frames of 16-bit mono after a 44-byte header.
+[[ $(stat -c %s "$work/first_44100_16_1.wav") -ge $((44 + 44099 * 2)) ]] || fail "first output is short"
+no_leftovers
+close_window
+wait_gone 20 || fail "still running after close"
+pid=""
+echo "ok: batch of two typed paths converted"
+
+# 2. Stop in the middle of a long file: nothing of it is left.
+start_program
+type_inputs "$work/long.wav"
+choose_slow_settings
+press_start
+sleep 0.4
+press_start                       # now the Stop button
+sleep 1
+[[ ! -e "$work/long_192000_24_1.wav" ]] || fail "stopped output was kept"
+no_leftovers
+close_window
+wait_gone 20 || fail "still running after close"
+pid=""
+echo "ok: stop mid-file left no output"
+
+# 3. Closing the window during a batch ends the program within 2 s.
+start_program
+type_inputs "$work/long.wav"
+choose_slow_settings
+press_start
+sleep 0.4
+close_window
+wait_gone 20 || fail "still running 2 s after closing during a batch"
+pid=""
+[[ ! -e "$work/long_192000_24_1.wav" ]] || fail "output of the abandoned file was kept"
+no_leftovers
+echo "ok: closing during a batch quit at once, nothing left"
