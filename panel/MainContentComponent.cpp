@@ -418,11 +418,6 @@ bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
     return ! writeThread.isThreadRunning();
 }
 
-void MainContentComponent::insertDroppedPath (const juce::String& path)
-{
-    inputFilesEditor->insertTextAtCaret (path + "\n");
-}
-
 void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
 {
     if (writeThread.isThreadRunning())
@@ -431,12 +426,9 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
     const auto extensions = getAcceptedExtensions();
     const auto wildcard = formatManager.getWildcardForAllFormats();
 
-    // Each path goes on a line of its own: if the caret's line already holds
-    // text, start a new line first.
-    inputFilesEditor->moveCaretToEndOfLine (false);
-    const auto caret = inputFilesEditor->getCaretPosition();
-    if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
-        inputFilesEditor->insertTextAtCaret ("\n");
+    // Gathered first and inserted once: the editor re-lays out its whole text
+    // on every insertion, which a folder of thousands of files would feel.
+    juce::String insertion;
 
     for (const auto& path : files)
     {
@@ -445,7 +437,7 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
         if (dropped.isDirectory())
         {
             for (const auto& found : dropped.findChildFiles (juce::File::findFiles, true, wildcard, juce::File::FollowSymlinks::noCycles))
-                insertDroppedPath (found.getFullPathName());
+                insertion << found.getFullPathName() << "\n";
         }
 
         const auto lowerPath = path.toLowerCase();
@@ -453,11 +445,23 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
         {
             if (lowerPath.endsWith (extension))
             {
-                insertDroppedPath (path);
+                insertion << path << "\n";
                 break;
             }
         }
     }
+
+    if (insertion.isEmpty())
+        return;
+
+    // Each path goes on a line of its own: if the caret's line already holds
+    // text, start a new line first.
+    inputFilesEditor->moveCaretToEndOfLine (false);
+    const auto caret = inputFilesEditor->getCaretPosition();
+    if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
+        insertion = "\n" + insertion;
+
+    inputFilesEditor->insertTextAtCaret (insertion);
 }
 
 void MainContentComponent::addInputFile (const juce::File& file)

@@ -98,7 +98,6 @@ private:
     void refreshProgress();
     void applyRunState (int state);
     void chooseFileToAdd();
-    void insertDroppedPath (const juce::String& path);
 
     juce::Label* makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification);
     juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);
