@@ -1,0 +1,80 @@
+// How the panel copes with big batches, without a display:
+//  - dropping a folder of 10,000 audio files onto the input list;
+//  - a batch of 10,000 log lines arriving while the refresh timer ticks:
+//    the slowest tick, and the memory the process holds afterwards.
+//   PanelScaleBench [files=10000]
+#include "MainContentComponent.h"
+
+#include <sys/resource.h>
+
+namespace
+{
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+long peakRssKb()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto count = argc > 1 ? std::atoi (argv[1]) : 10000;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::LookAndFeel_V4 lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    {
+        MainContentComponent panel;
+        panel.timerCallback (MainContentComponent::refreshTimerId);
+
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sondrel-bench-", "", false);
+        for (int i = 0; i < count; ++i)
+            folder.getChildFile ("album" + juce::String (i / 100)).getChildFile ("track " + juce::String (i) + (i % 2 ? ".WAV" : ".flac")).create();
+
+        auto start = nowMs();
+        panel.filesDropped ({ folder.getFullPathName() }, 0, 0);
+        const auto dropMs = nowMs() - start;
+        const auto lines = juce::StringArray::fromLines (panel.inputFilesEditor->getText().trim()).size();
+        std::printf ("drop of a folder with %d files: %.1f ms, %d lines listed\n", count, dropMs, lines);
+        folder.deleteRecursively();
+
+        // The worker posts lines as fast as it finishes entries; a tick
+        // every 100 ms takes whatever arrived since the last one.
+        panel.setRunState (Converting);
+        double slowestTick = 0, totalTicks = 0;
+        int ticks = 0;
+        const int linesPerTick = 100;
+
+        for (int i = 0; i < count; ++i)
+        {
+            panel.appendLog ("/home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i)
+                             + ".flac    =>    /home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i) + "_44100_16_1.wav");
+            panel.setProgress (i, count, 0.5);
+
+            if (i % linesPerTick == linesPerTick - 1 || i == count - 1)
+            {
+                start = nowMs();
+                panel.timerCallback (MainContentComponent::refreshTimerId);
+                const auto tick = nowMs() - start;
+                slowestTick = std::max (slowestTick, tick);
+                totalTicks += tick;
+                ++ticks;
+            }
+        }
+
+        panel.setRunState (Finished);
+        start = nowMs();
+        panel.timerCallback (MainContentComponent::refreshTimerId);
+        slowestTick = std::max (slowestTick, nowMs() - start);
+
+        std::printf ("log of %d lines in %d ticks: slowest tick %.1f ms, mean %.2f ms\n", count, ticks, slowestTick, totalTicks / ticks);
+        std::printf ("log text: %d characters; peak RSS %ld kB\n", panel.outputLogEditor->getTotalNumChars(), peakRssKb());
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    return 0;
+}
