@@ -1,0 +1,307 @@
+#include "InputHeaderCheck.h"
+
+namespace
+{
+using Verdict = InputHeaderCheck::Verdict;
+
+bool readExactly (juce::InputStream& input, void* dest, int numBytes)
+{
+    return input.read (dest, numBytes) == numBytes;
+}
+
+uint32_t readBigEndian (const uint8_t* p, int numBytes)
+{
+    uint32_t value = 0;
+
+    for (int i = 0; i < numBytes; ++i)
+        value = (value << 8) | p[i];
+
+    return value;
+}
+
+// The 80-bit extended float AIFF uses for its sample rate.
+double readExtended (const uint8_t* p)
+{
+    const auto exponent = (int) (readBigEndian (p, 2) & 0x7fff);
+    const auto mantissa = ((uint64_t) readBigEndian (p + 2, 4) << 32) | readBigEndian (p + 6, 4);
+
+    if (exponent == 0 && mantissa == 0)
+        return 0.0;
+
+    const auto value = std::ldexp ((double) mantissa, exponent - 16383 - 63);
+    return (p[0] & 0x80) != 0 ? -value : value;
+}
+} // namespace
+
+InputHeaderCheck::Verdict InputHeaderCheck::check (juce::InputStream& input)
+{
+    uint8_t magic[12] {};
+    const auto start = input.getPosition();
+    const auto numRead = input.read (magic, sizeof (magic));
+    input.setPosition (start);
+
+    if (numRead < 4)
+        return Verdict::plausible;
+
+    const auto is = [&magic] (const char* text, int offset)
+    { return std::memcmp (magic + offset, text, 4) == 0; };
+
+    if (numRead == 12 && (is ("RIFF", 0) || is ("RF64", 0)) && is ("WAVE", 8))
+        return checkWav (input, is ("RF64", 0));
+
+    if (numRead == 12 && is ("FORM", 0) && (is ("AIFF", 8) || is ("AIFC", 8)))
+        return checkAiff (input);
+
+    if (is ("fLaC", 0) || (magic[0] == 'I' && magic[1] == 'D' && magic[2] == '3'))
+        return checkFlac (input);
+
+    if (is ("OggS", 0))
+        return checkOgg (input);
+
+    return Verdict::plausible;
+}
+
+bool InputHeaderCheck::isPlausible (juce::int64 numChannels, double sampleRate)
+{
+    return numChannels >= 1 && numChannels <= maxChannels
+           && sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
+}
+
+InputHeaderCheck::Verdict InputHeaderCheck::checkWav (juce::InputStream& input, bool isRf64)
+{
+    const auto fileSize = input.getTotalLength();
+    auto position = input.getPosition();
+    uint8_t riff[12];
+
+    if (! readExactly (input, riff, 12))
+        return Verdict::damaged;
+
+    const auto riffSize = juce::ByteOrder::littleEndianInt (riff + 4);
+    const bool riffSizeIsPlaceholder = riffSize == 0 || riffSize == 0xffffffff;
+    position += 12;
+    juce::int64 ds64DataSize = -1, bytesPerFrame = 0;
+    bool haveFormat = false;
+
+    while (position + 8 <= fileSize)
+    {
+        uint8_t header[8];
+        input.setPosition (position);
+
+        if (! readExactly (input, header, 8))
+            break;
+
+        const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (header + 4);
+        const auto body = position + 8;
+
+        if (std::memcmp (header, "ds64", 4) == 0 && isRf64)
+        {
+            uint8_t ds64[16];
+
+            if (size < 28 || ! readExactly (input, ds64, 16))
+                return Verdict::damaged;
+
+            ds64DataSize = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 8);
+        }
+        else if (std::memcmp (header, "fmt ", 4) == 0)
+        {
+            uint8_t fmt[16];
+
+            if (size < 16 || ! readExactly (input, fmt, 16))
+                return Verdict::damaged;
+
+            const auto format = juce::ByteOrder::littleEndianShort (fmt);
+            const auto numChannels = (juce::int64) juce::ByteOrder::littleEndianShort (fmt + 2);
+            const auto sampleRate = (double) juce::ByteOrder::littleEndianInt (fmt + 4);
+            const auto bits = (int) juce::ByteOrder::littleEndianShort (fmt + 14);
+
+            if (! isPlausible (numChannels, sampleRate) || bits == 0)
+                return Verdict::damaged;
+
+            // JUCE decodes integer PCM of 8 to 32 bits and 32-bit floats;
+            // anything else would come out as garbage.
+            const bool isFloat = format == 3;
+            const bool isKnown = format == 1 || format == 3 || format == 0xfffe;
+
+            if (! isKnown || (isFloat && bits != 32) || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+                return Verdict::unsupported;
+
+            bytesPerFrame = numChannels * bits / 8;
+            haveFormat = true;
+        }
+        else if (std::memcmp (header, "data", 4) == 0)
+        {
+            if (! haveFormat)
+                return Verdict::damaged;
+
+            auto dataSize = size;
+
+            if (isRf64 && ds64DataSize >= 0 && size == 0xffffffff)
+                dataSize = ds64DataSize;
+
+            // Zero sizes are the placeholders of a recording that was never
+            // finished; treated like any other claim the file cannot back.
+            if (dataSize == 0 && riffSizeIsPlaceholder && ! isRf64)
+                return Verdict::damaged;
+
+            const auto usedBytes = dataSize - dataSize % bytesPerFrame;
+            return body + usedBytes <= fileSize ? Verdict::plausible : Verdict::damaged;
+        }
+
+        position = body + size + (size & 1);
+    }
+
+    // No sound at all, whether it was cut off or never there.
+    return Verdict::damaged;
+}
+
+InputHeaderCheck::Verdict InputHeaderCheck::checkAiff (juce::InputStream& input)
+{
+    const auto fileSize = input.getTotalLength();
+    auto position = input.getPosition() + 12;
+    juce::int64 bytesPerFrame = 0, numFrames = 0;
+    bool haveFormat = false;
+
+    while (position + 8 <= fileSize)
+    {
+        uint8_t header[8];
+        input.setPosition (position);
+
+        if (! readExactly (input, header, 8))
+            break;
+
+        const auto size = (juce::int64) readBigEndian (header + 4, 4);
+        const auto body = position + 8;
+
+        if (std::memcmp (header, "COMM", 4) == 0)
+        {
+            uint8_t comm[18];
+
+            if (size < 18 || ! readExactly (input, comm, 18))
+                return Verdict::damaged;
+
+            const auto numChannels = (juce::int64) readBigEndian (comm, 2);
+            const auto bits = (int) readBigEndian (comm + 6, 2);
+
+            if (! isPlausible (numChannels, readExtended (comm + 8)) || bits == 0 || bits > 32)
+                return Verdict::damaged;
+
+            numFrames = (juce::int64) readBigEndian (comm + 2, 4);
+            bytesPerFrame = (numChannels * bits) / 8;
+            haveFormat = true;
+        }
+        else if (std::memcmp (header, "SSND", 4) == 0)
+        {
+            uint8_t offset[4];
+
+            if (! haveFormat || bytesPerFrame == 0 || ! readExactly (input, offset, 4))
+                return Verdict::damaged;
+
+            // What JUCE's reader will read: the lesser of the two lengths
+            // the header gives, from just past the block-size field.
+            const auto framesRead = juce::jmin (numFrames, size / bytesPerFrame);
+            const auto dataStart = body + 8 + (juce::int64) readBigEndian (offset, 4);
+            return dataStart + framesRead * bytesPerFrame <= fileSize ? Verdict::plausible : Verdict::damaged;
+        }
+
+        // JUCE's reader does not pad odd chunk sizes; walk the file as it does.
+        position = body + size;
+    }
+
+    return haveFormat && numFrames == 0 ? Verdict::plausible : Verdict::damaged;
+}
+
+InputHeaderCheck::Verdict InputHeaderCheck::checkFlac (juce::InputStream& input)
+{
+    auto position = input.getPosition();
+    uint8_t header[10];
+
+    if (! readExactly (input, header, 10))
+        return Verdict::damaged;
+
+    if (header[0] == 'I' && header[1] == 'D' && header[2] == '3')
+    {
+        // Skip a leading ID3v2 tag: its size is stored 7 bits per byte.
+        const auto tagSize = ((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f);
+        position += 10 + tagSize + ((header[5] & 0x10) != 0 ? 10 : 0);
+        input.setPosition (position);
+
+        if (! readExactly (input, header, 4) || std::memcmp (header, "fLaC", 4) != 0)
+            return Verdict::plausible; // not FLAC after all: other readers may try
+    }
+
+    // The first metadata block must be STREAMINFO (type 0, 34 bytes).
+    input.setPosition (position + 4);
+    uint8_t info[38];
+
+    if (! readExactly (input, info, 38) || (info[0] & 0x7f) != 0 || readBigEndian (info + 1, 3) != 34)
+        return Verdict::damaged;
+
+    const auto* streamInfo = info + 4;
+    const auto maxBlockSize = readBigEndian (streamInfo + 2, 2);
+    const auto sampleRate = (double) (readBigEndian (streamInfo + 10, 3) >> 4);
+    const auto numChannels = (juce::int64) ((streamInfo[12] >> 1) & 7) + 1;
+    const auto bits = (int) ((((streamInfo[12] & 1) << 4) | (streamInfo[13] >> 4)) + 1);
+
+    if (! isPlausible (numChannels, sampleRate) || maxBlockSize < 16 || bits < 4)
+        return Verdict::damaged;
+
+    return Verdict::plausible;
+}
+
+InputHeaderCheck::Verdict InputHeaderCheck::checkOgg (juce::InputStream& input)
+{
+    const auto start = input.getPosition();
+    const auto fileSize = input.getTotalLength();
+
+    // The first page carries the Vorbis identification header.
+    uint8_t page[27 + 255 + 16];
+    const auto numRead = input.read (page, (int) sizeof (page));
+
+    if (numRead < 27)
+        return Verdict::damaged;
+
+    const auto numSegments = (int) page[26];
+    const auto* packet = page + 27 + numSegments;
+
+    if (27 + numSegments + 16 <= numRead && std::memcmp (packet, "\x01vorbis", 7) == 0)
+    {
+        const auto numChannels = (juce::int64) packet[11];
+        const auto sampleRate = (double) juce::ByteOrder::littleEndianInt (packet + 12);
+
+        if (! isPlausible (numChannels, sampleRate))
+            return Verdict::damaged;
+    }
+
+    // A complete stream ends with a whole page flagged end-of-stream; a
+    // cut-off one loses it. Search the tail for such a page ending exactly
+    // at the end of the file.
+    const auto tailSize = (int) juce::jmin ((juce::int64) 65307, fileSize - start);
+    juce::HeapBlock<uint8_t> tail ((size_t) tailSize);
+    input.setPosition (fileSize - tailSize);
+
+    if (! readExactly (input, tail, tailSize))
+        return Verdict::damaged;
+
+    for (int i = tailSize - 27; i >= 0; --i)
+    {
+        const auto* p = tail + i;
+
+        if (std::memcmp (p, "OggS", 4) != 0 || p[4] != 0 || (p[5] & 4) == 0)
+            continue;
+
+        const auto segments = (int) p[26];
+
+        if (i + 27 + segments > tailSize)
+            continue;
+
+        auto pageSize = 27 + segments;
+
+        for (int s = 0; s < segments; ++s)
+            pageSize += p[27 + s];
+
+        if (i + pageSize == tailSize)
+            return Verdict::plausible;
+    }
+
+    return Verdict::damaged;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Looks at the header of an input file before any decoder sees it.
+
+    Values no decoder should be trusted with (no channels, absurd rates,
+    huge channel counts) and WAV or AIFF data that claims more bytes than
+    the file holds are caught here, because JUCE's readers would fill the
+    gap with silence or misbehave. Ogg files must end with a complete last
+    page. Files of other kinds pass unchecked. */
+class InputHeaderCheck
+{
+public:
+    enum class Verdict
+    {
+        plausible, // nothing wrong was found
+        damaged, // truncated, or impossible values
+        unsupported // a valid file of a variant the readers cannot decode
+    };
+
+    static Verdict check (juce::InputStream& input);
+
+    static constexpr int maxChannels = 256;
+    static constexpr double minSampleRate = 1000.0, maxSampleRate = 1536000.0;
+
+private:
+    static Verdict checkWav (juce::InputStream& input, bool isRf64);
+    static Verdict checkAiff (juce::InputStream& input);
+    static Verdict checkFlac (juce::InputStream& input);
+    static Verdict checkOgg (juce::InputStream& input);
+    static bool isPlausible (juce::int64 numChannels, double sampleRate);
+};

@@ -1,0 +1,42 @@
+#include "SoxrResampler.h"
+
+#include <soxr.h>
+
+SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels)
+    : numChannels (channels)
+{
+    const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+
+    // Very high quality: its stop band lies below 24-bit noise, and it
+    // costs only a little more time than the 20-bit setting.
+    const auto quality = soxr_quality_spec (SOXR_VHQ, 0);
+    const auto runtime = soxr_runtime_spec (1);
+
+    soxr_error_t error = nullptr;
+    resampler = soxr_create (inputRate, outputRate, (unsigned) numChannels, &error, &io, &quality, &runtime);
+
+    if (error != nullptr)
+    {
+        soxr_delete (resampler);
+        resampler = nullptr;
+    }
+}
+
+SoxrResampler::~SoxrResampler()
+{
+    soxr_delete (resampler);
+}
+
+int SoxrResampler::process (const float* const* input, int numInput, int& consumed, float* const* output, int outputCapacity)
+{
+    size_t inputDone = 0, outputDone = 0;
+    auto* out = const_cast<float**> (output);
+
+    if (input == nullptr)
+        soxr_process (resampler, nullptr, 0, nullptr, out, (size_t) outputCapacity, &outputDone);
+    else
+        soxr_process (resampler, input, (size_t) numInput, &inputDone, out, (size_t) outputCapacity, &outputDone);
+
+    consumed = (int) inputDone;
+    return (int) outputDone;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** A libsoxr resampler on split float channels. soxr compensates its own
+    filter delay, so output frame n lines up with input time n / outputRate. */
+class SoxrResampler
+{
+public:
+    SoxrResampler (double inputRate, double outputRate, int numChannels);
+    ~SoxrResampler();
+
+    bool isValid() const noexcept { return resampler != nullptr; }
+
+    /** Feeds up to numInput frames and collects up to outputCapacity frames.
+        Pass nullptr as input once the input is over, to drain the filter.
+        Returns the frames written to output; `consumed` gets the input
+        frames taken, which may be fewer when the output was full. */
+    int process (const float* const* input, int numInput, int& consumed, float* const* output, int outputCapacity);
+
+private:
+    struct soxr* resampler = nullptr;
+    int numChannels;
+
+    JUCE_DECLARE_NON_COPYABLE (SoxrResampler)
+};
