@@ -13,6 +13,7 @@ const juce::Colour startButtonColour (0xff5bc4fd);
 MainContentComponent::MainContentComponent()
 {
     registerAudioFormats (formatManager);
+    acceptedExtensions = getAcceptedExtensions();
     parameterList.Parse (EmbeddedData::comboList_json);
 
     makeLabel (bitUnitLabel, TRANS ("bit"), juce::Justification::centredLeft);
@@ -413,6 +414,17 @@ juce::StringArray MainContentComponent::getAcceptedExtensions() const
     return extensions;
 }
 
+bool MainContentComponent::hasAcceptedExtension (const juce::String& name, bool needsDot) const
+{
+    const auto lowerName = name.toLowerCase();
+
+    for (const auto& extension : acceptedExtensions)
+        if (lowerName.endsWith (needsDot ? "." + extension : extension))
+            return true;
+
+    return false;
+}
+
 bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
 {
     return ! writeThread.isThreadRunning();
@@ -423,9 +435,6 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
     if (writeThread.isThreadRunning())
         return;
 
-    const auto extensions = getAcceptedExtensions();
-    const auto wildcard = formatManager.getWildcardForAllFormats();
-
     // Gathered first and inserted once: the editor re-lays out its whole text
     // on every insertion, which a folder of thousands of files would feel.
     juce::String insertion;
@@ -434,21 +443,17 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
     {
         const juce::File dropped (path);
 
+        // JUCE matches wildcards case-sensitively where file names are, but
+        // "SONG.WAV" is as much a WAV file as "song.wav".
         if (dropped.isDirectory())
         {
-            for (const auto& found : dropped.findChildFiles (juce::File::findFiles, true, wildcard, juce::File::FollowSymlinks::noCycles))
-                insertion << found.getFullPathName() << "\n";
+            for (const auto& found : dropped.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))
+                if (hasAcceptedExtension (found.getFileName(), true))
+                    insertion << found.getFullPathName() << "\n";
         }
 
-        const auto lowerPath = path.toLowerCase();
-        for (const auto& extension : extensions)
-        {
-            if (lowerPath.endsWith (extension))
-            {
-                insertion << path << "\n";
-                break;
-            }
-        }
+        if (hasAcceptedExtension (path, false))
+            insertion << path << "\n";
     }
 
     if (insertion.isEmpty())

@@ -103,6 +103,10 @@ private:
     juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);
     juce::ComboBox* makeSelector (std::unique_ptr<juce::ComboBox>& box);
 
+    /** A dropped path is taken when it merely ends with an extension name;
+        a file found in a folder needs the dot as well, as a wildcard would. */
+    bool hasAcceptedExtension (const juce::String& name, bool needsDot) const;
+
     // The worker's progress: written on its thread, read by the timer.
     std::atomic<int> progressDone { 0 };
     std::atomic<int> progressTotal { 0 };
@@ -115,6 +119,7 @@ private:
     int logShownLength = 0;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::StringArray acceptedExtensions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -56,7 +56,7 @@ TEST_F (PanelTest, DroppedFolderWithALinkLoopEnds)
     TemporaryFolder folder;
     const auto root = folder.getChildFile ("loop");
     makeFile (root.getChildFile ("a.wav"));
-    ASSERT_TRUE (root.getChildFile ("self").createSymbolicLink (root, true));
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("self"), true));
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
     EXPECT_TRUE (panel->inputFilesEditor->getText().contains ("a.wav"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmbeddedData.h"
 #include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
 #include "TemporaryFolder.h"
@@ -14,6 +15,7 @@ protected:
     PanelTest()
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (EmbeddedData::languageEN_txt), false));
         panel = std::make_unique<MainContentComponent>();
     }
 
@@ -21,6 +23,7 @@ protected:
     {
         panel = nullptr;
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
     }
 
     void tick() { panel->timerCallback (MainContentComponent::refreshTimerId); }

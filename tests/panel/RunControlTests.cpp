@@ -46,8 +46,7 @@ TEST_F (PanelTest, WorkerReportsGoThroughTheLockedMembers)
                           {
                               p->appendLog ("first");
                               p->appendLog ("second");
-                              p->setRunState (Converting);
-                          });
+                              p->setRunState (Converting); });
 
     for (int i = 0; i < 200; ++i)
     {
