@@ -3,6 +3,7 @@
 #include "FlacBlockDecoder.h"
 #include "InputHeaderCheck.h"
 #include "PcmWavWriter.h"
+#include "ReadAheadDecoder.h"
 #include "ReaderBlockDecoder.h"
 #include "SoxrResampler.h"
 #include "TemporaryOutput.h"
@@ -365,17 +366,21 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (isSomethingAt (outputFile))
         return failWith (ConversionOutcome::outputExists);
 
-    auto decoder = createDecoder (std::move (detected), inputFile, juce::jmin (2, inputChannels));
+    const auto decodedChannels = juce::jmin (2, inputChannels);
+    auto decoder = createDecoder (std::move (detected), inputFile, decodedChannels);
 
     if (decoder == nullptr)
         return failWith (ConversionOutcome::damagedInput);
-
-    Conversion conversion (*decoder, inputRate, inputChannels, inputIntegerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
     TemporaryOutput output (outputFile);
 
     if (! output.create())
         return failWith (ConversionOutcome::cannotCreateOutput);
+
+    // Decoding runs ahead on a second thread while this one resamples and
+    // writes; the output (and so its temporary file) outlives that thread.
+    ReadAheadDecoder readAhead (std::move (decoder), decodedChannels, blockFrames);
+    Conversion conversion (readAhead, inputRate, inputChannels, inputIntegerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
     PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getOutputFrames());
     const auto outcome = conversion.run (writer);

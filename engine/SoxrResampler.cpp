@@ -9,7 +9,7 @@ SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels)
 
     // Very high quality: its stop band lies below 24-bit noise, and it
     // costs only a little more time than the 20-bit setting.
-    const auto quality = soxr_quality_spec (SOXR_VHQ, 0);
+    const auto quality = soxr_quality_spec (SOXR_24_BITQ, 0);
     const auto runtime = soxr_runtime_spec (1);
 
     soxr_error_t error = nullptr;

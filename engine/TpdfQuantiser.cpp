@@ -23,9 +23,13 @@ TpdfQuantiser::TpdfQuantiser (int bitsPerSample, bool useDither, uint32_t seed)
     : scale (std::ldexp (1.0f, bitsPerSample - 1)),
       lowest (-scale),
       highest (scale - 1.0f),
-      dither (useDither),
-      state (seed != 0 ? seed : 1)
+      dither (useDither)
 {
+    for (auto& lane : state)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        lane = seed != 0 ? seed : 1;
+    }
 }
 
 void TpdfQuantiser::process (const float* source, int32_t* dest, int numSamples) noexcept
@@ -38,20 +42,31 @@ void TpdfQuantiser::process (const float* source, int32_t* dest, int numSamples)
         return;
     }
 
-    // Sum of the two halves of one xorshift draw: triangular over (-1, 1)
-    // steps and centred on zero, which makes the error independent of the
-    // signal.
+    // Each of eight xorshift generators feeds every eighth sample, so the
+    // loop vectorises. The two halves of a draw sum to a triangular value
+    // over (-1, 1) steps centred on zero, which makes the error independent
+    // of the signal.
     constexpr float unit = 1.0f / 65536.0f;
-    auto x = state;
+    uint32_t x[numLanes];
+    std::copy_n (state, numLanes, x);
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto quantiseLane = [&] (int index, uint32_t& lane)
     {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        const auto noise = (float) ((x & 0xffff) + (x >> 16) + 1) * unit - 1.0f;
-        dest[i] = roundToInt32 (clampSample (source[i] * scale + noise, lowest, highest));
-    }
+        lane ^= lane << 13;
+        lane ^= lane >> 17;
+        lane ^= lane << 5;
+        const auto noise = (float) (int32_t) ((lane & 0xffff) + (lane >> 16) + 1) * unit - 1.0f;
+        dest[index] = roundToInt32 (clampSample (source[index] * scale + noise, lowest, highest));
+    };
 
-    state = x;
+    int i = 0;
+
+    for (; i + numLanes <= numSamples; i += numLanes)
+        for (int lane = 0; lane < numLanes; ++lane)
+            quantiseLane (i + lane, x[lane]);
+
+    for (int lane = 0; i < numSamples; ++i, ++lane)
+        quantiseLane (i, x[lane]);
+
+    std::copy_n (x, numLanes, state);
 }

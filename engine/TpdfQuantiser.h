@@ -14,8 +14,10 @@ public:
     void process (const float* source, int32_t* dest, int numSamples) noexcept;
 
 private:
+    static constexpr int numLanes = 8;
+
     float scale;
     float lowest, highest;
     bool dither;
-    uint32_t state;
+    uint32_t state[numLanes];
 };

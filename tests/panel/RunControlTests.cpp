@@ -131,8 +131,8 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     EXPECT_EQ (lines[1], missing + "    =>    " + output + "    not converted: cannot read the file");
     EXPECT_EQ (lines[2], "relative.wav    not converted: not a full path");
     EXPECT_EQ (lines[3], "");
-    EXPECT_EQ (lines[4], "");
-    EXPECT_EQ (lines[5], "all done!");
+    EXPECT_EQ (lines[4], "all done!");
+    EXPECT_EQ (lines.size(), 6);
 }
 
 TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
