@@ -83,9 +83,10 @@ wait_gone()
     return 1
 }
 
+# Asks the window manager to close the window, as the title bar's button does.
 close_window()
 {
-    xdotool key --window "$window" alt+F4
+    wmctrl -i -c "$window"
 }
 
 no_leftovers()

@@ -33,12 +33,11 @@ for locale in en_US.UTF-8 zh_TW.UTF-8 zh_CN.UTF-8; do
     [[ "$WIDTH" == 800 && "$HEIGHT" == 600 ]] || fail "$locale: content is ${WIDTH}x${HEIGHT}, not 800x600"
 
     # One window only: no splash screen or second top-level window.
-    count=$(xdotool search --onlyvisible --pid "$pid" --name "" 2> /dev/null | wc -l)
+    count=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | wc -l)
     [[ "$count" -le 1 ]] || fail "$locale: $count visible windows"
 
     # Close it through the window manager, as the title bar's button does.
-    xdotool windowactivate --sync "$window" 2> /dev/null || true
-    xdotool key --window "$window" alt+F4
+    wmctrl -i -c "$window"
 
     for _ in $(seq 20); do
         kill -0 "$pid" 2> /dev/null || break
