@@ -1,0 +1,51 @@
+#pragma once
+
+#include "BlockDecoder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+/** Runs another decoder on a thread of its own, a few blocks ahead of the
+    reader, so that decoding overlaps with resampling and writing. Memory
+    stays at a fixed number of blocks whatever the file's length.
+
+    Destroying it stops the thread, without waiting for the rest of the file. */
+class ReadAheadDecoder : public BlockDecoder
+{
+public:
+    ReadAheadDecoder (std::unique_ptr<BlockDecoder> source, int numChannels, int blockFrames);
+    ~ReadAheadDecoder() override;
+
+    juce::int64 getLengthInFrames() const override { return length; }
+    int read (float* const* dest, int maxFrames) override;
+
+private:
+    struct Slot
+    {
+        juce::AudioBuffer<float> samples;
+        int numFrames = 0; // as BlockDecoder::read returns it
+    };
+
+    void decodeAll();
+
+    static constexpr int numSlots = 4;
+
+    std::unique_ptr<BlockDecoder> decoder;
+    const juce::int64 length;
+    const int numChannels, blockFrames;
+    Slot slots[numSlots];
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int numFull = 0; // slots filled and not yet used up, guarded by lock
+    bool abandon = false; // guarded by lock
+
+    int readSlot = 0, readOffset = 0; // the reading side only
+    bool finished = false; // the reading side only
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (ReadAheadDecoder)
+};
