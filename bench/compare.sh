@@ -1,0 +1,56 @@
+#!/bin/bash
+# Times our conversion next to sox (default quality) and ffmpeg (defaults)
+# on the same 10-minute inputs, in the same run, and prints our wall time as
+# a ratio of theirs.
+#
+#   bench/compare.sh <build folder> [data folder]
+#
+# Builds nothing: ConversionBench must already exist in <build folder>/bench.
+
+set -euo pipefail
+
+build=${1:?usage: compare.sh <build folder> [data folder]}
+data=${2:-/tmp/sondrel-bench}
+bench="$build/bench/ConversionBench"
+
+[ -x "$bench" ] || { echo "no $bench: build the ConversionBench target first" >&2; exit 1; }
+command -v sox > /dev/null || { echo "sox is missing" >&2; exit 1; }
+command -v ffmpeg > /dev/null || { echo "ffmpeg is missing" >&2; exit 1; }
+
+mkdir -p "$data"
+ours=$("$bench" "$data")
+echo "$ours" | grep -v '^RESULT'
+echo
+
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" > /dev/null 2>&1
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+
+printf '%-22s %8s %8s %8s %8s %10s %10s %10s\n' case ours decode sox ffmpeg "ours/sox" "ours/ffm" "ours/dec"
+
+for kind in wav flac ogg; do
+    input="$data/signal.$kind"
+    decode=$(echo "$ours" | awk -v k="$kind" '$1 == "RESULT" && $2 == k && $3 == "decode" { print $4 }')
+
+    for target in 44k1-16-mono 22k05-16-stereo; do
+        case $target in
+            44k1-16-mono) rate=44100 channels=1 ;;
+            22k05-16-stereo) rate=22050 channels=2 ;;
+        esac
+
+        mine=$(echo "$ours" | awk -v k="$kind" -v t="$target" '$1 == "RESULT" && $2 == k && $3 == t { print $4 }')
+        soxTime=$(seconds sox "$input" -b 16 "$data/sox.wav" rate "$rate" channels "$channels")
+        ffmpegTime=$(seconds ffmpeg -nostdin -y -i "$input" -ar "$rate" -ac "$channels" -c:a pcm_s16le "$data/ffmpeg.wav")
+        rm -f "$data/sox.wav" "$data/ffmpeg.wav"
+
+        printf '%-22s %8.3f %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f\n' "$kind $target" "$mine" "$decode" "$soxTime" "$ffmpegTime" \
+            "$(echo "$mine / $soxTime" | bc -l)" "$(echo "$mine / $ffmpegTime" | bc -l)" "$(echo "$mine / $decode" | bc -l)"
+    done
+done
+
+echo
+echo "targets: ours/sox <= 0.60, ours/ffmpeg <= 0.90, ours/decode <= 1.30"
