@@ -153,3 +153,71 @@ TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
     EXPECT_TRUE (log.startsWith ("\nrelative-two.wav    "));
     EXPECT_EQ (log.indexOf ("all done!"), log.lastIndexOf ("all done!"));
 }
+
+TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
+{
+    TemporaryFolder folder;
+    const auto input = folder.getChildFile ("long.wav");
+    {
+        // A minute of noise: long enough to be mid-file when Stop comes.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (input.createOutputStream().release(), 48000, 2, 16, {}, 0));
+        juce::AudioBuffer<float> block (2, 48000);
+        juce::Random random (1);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (ch, i, random.nextFloat() - 0.5f);
+        for (int second = 0; second < 60; ++second)
+            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+    }
+
+    panel->inputFilesEditor->setText (input.getFullPathName());
+    panel->sampleRateBox->setSelectedItemIndex (0, juce::dontSendNotification); // 192000
+    panel->startButton->triggerClick();
+    runMessages();
+    tick();
+
+    ASSERT_TRUE (writeThread.isThreadRunning());
+    EXPECT_EQ (panel->startButton->getButtonText(), "Stop");
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({ input.getFullPathName() }));
+    panel->filesDropped ({ input.getFullPathName() }, 0, 0);
+    EXPECT_EQ (panel->inputFilesEditor->getText(), input.getFullPathName());
+
+    panel->startButton->triggerClick();
+    runMessages();
+    EXPECT_EQ (panel->startButton->getButtonText(), "Stopping");
+    EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
+
+    waitForBatchEnd();
+    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
+    EXPECT_EQ (panel->statusLabel->getText(), "all done");
+    EXPECT_TRUE (panel->outputLogEditor->getText().contains ("    stopped, nothing written"));
+    EXPECT_EQ (folder.listNames(), juce::StringArray { "long.wav" });
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({ input.getFullPathName() }));
+}
+
+TEST_F (PanelTest, DestroyingThePanelStopsItsBatch)
+{
+    TemporaryFolder folder;
+    const auto input = folder.getChildFile ("long.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (input.createOutputStream().release(), 48000, 2, 16, {}, 0));
+        juce::AudioBuffer<float> block (2, 48000);
+        block.clear();
+        for (int second = 0; second < 60; ++second)
+            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+    }
+
+    panel->inputFilesEditor->setText (input.getFullPathName());
+    panel->sampleRateBox->setSelectedItemIndex (0, juce::dontSendNotification);
+    panel->startButton->triggerClick();
+    ASSERT_TRUE (writeThread.isThreadRunning());
+
+    const auto started = juce::Time::getMillisecondCounter();
+    panel = nullptr;
+    EXPECT_FALSE (writeThread.isThreadRunning());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+    EXPECT_EQ (writeThread.owner, nullptr);
+    EXPECT_EQ (folder.listNames(), juce::StringArray { "long.wav" });
+}
