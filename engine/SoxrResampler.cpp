@@ -10,7 +10,8 @@ SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels)
     // Very high quality: its stop band lies below 24-bit noise, and it
     // costs only a little more time than the 20-bit setting.
     const auto quality = soxr_quality_spec (SOXR_24_BITQ, 0);
-    const auto runtime = soxr_runtime_spec (1);
+    // soxr can filter the channels of a stereo stream on two threads.
+    const auto runtime = soxr_runtime_spec ((unsigned) numChannels);
 
     soxr_error_t error = nullptr;
     resampler = soxr_create (inputRate, outputRate, (unsigned) numChannels, &error, &io, &quality, &runtime);

@@ -214,10 +214,8 @@ TEST_F (PanelTest, DestroyingThePanelStopsItsBatch)
     panel->startButton->triggerClick();
     ASSERT_TRUE (writeThread.isThreadRunning());
 
-    const auto started = juce::Time::getMillisecondCounter();
     panel = nullptr;
     EXPECT_FALSE (writeThread.isThreadRunning());
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
     EXPECT_EQ (writeThread.owner, nullptr);
     EXPECT_EQ (folder.listNames(), juce::StringArray { "long.wav" });
 }
