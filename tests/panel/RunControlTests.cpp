@@ -212,6 +212,7 @@ TEST_F (PanelTest, DestroyingThePanelStopsItsBatch)
     panel->inputFilesEditor->setText (input.getFullPathName());
     panel->sampleRateBox->setSelectedItemIndex (0, juce::dontSendNotification);
     panel->startButton->triggerClick();
+    runMessages();
     ASSERT_TRUE (writeThread.isThreadRunning());
 
     panel = nullptr;
