@@ -97,7 +97,7 @@ no_leftovers()
 }
 
 "$make_wav" "$work/first.wav" 1 48000 2
-"$make_wav" "$work/second.wav" 0.5 44100 1
+"$make_wav" "$work/second.wav" 0.5 22050 2
 "$make_wav" "$work/long.wav" 300 48000 2
 
 # 1. Two typed paths, Start, then both outputs appear, complete.
