@@ -98,7 +98,7 @@ no_leftovers()
 
 "$make_wav" "$work/first.wav" 1 48000 2
 "$make_wav" "$work/second.wav" 0.5 22050 2
-"$make_wav" "$work/long.wav" 300 48000 2
+"$make_wav" "$work/long.wav" 600 48000 2
 
 # 1. Two typed paths, Start, then both outputs appear, complete.
 start_program
@@ -123,7 +123,7 @@ start_program
 type_inputs "$work/long.wav"
 choose_slow_settings
 press_start
-sleep 0.4
+sleep 0.15
 press_start                       # now the Stop button
 sleep 1
 [[ ! -e "$work/long_192000_24_1.wav" ]] || fail "stopped output was kept"
@@ -138,7 +138,7 @@ start_program
 type_inputs "$work/long.wav"
 choose_slow_settings
 press_start
-sleep 0.4
+sleep 0.15
 close_window
 wait_gone 20 || fail "still running 2 s after closing during a batch"
 pid=""
