@@ -124,8 +124,7 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     existing.replaceWithText ("someone else's file");
     const auto missing = folder.getChildFile ("missing.flac");
 
-    worker.inputFiles.addArray ({ song.getFullPathName(), "", song.getFullPathName(), upperSong.getFullPathName(),
-                                  folder.getChildFile ("taken.wav").getFullPathName(), missing.getFullPathName(), "relative/path.wav" });
+    worker.inputFiles.addArray ({ song.getFullPathName(), "", song.getFullPathName(), upperSong.getFullPathName(), folder.getChildFile ("taken.wav").getFullPathName(), missing.getFullPathName(), "relative/path.wav" });
     worker.runBatch();
 
     const auto out = [this] (const char* name)

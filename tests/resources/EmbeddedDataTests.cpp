@@ -1,8 +1,8 @@
 #include "EmbeddedData.h"
 
 #include <gtest/gtest.h>
-#include <map>
 #include <juce_graphics/juce_graphics.h>
+#include <map>
 #include <rapidjson/document.h>
 
 namespace
@@ -179,6 +179,6 @@ TEST (EmbeddedData, IconIsA256PixelImageWithAlpha)
     EXPECT_EQ (image.getWidth(), 256);
     EXPECT_EQ (image.getHeight(), 256);
     EXPECT_TRUE (image.hasAlphaChannel());
-    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);   // transparent corner
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // transparent corner
     EXPECT_EQ (image.getPixelAt (128, 30).getAlpha(), 255); // opaque tile
 }
