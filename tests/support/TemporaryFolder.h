@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <random>
 
 /** A fresh folder under the system's temporary directory, deleted with
     everything in it when the object goes. */
@@ -9,7 +10,7 @@ class TemporaryFolder
 public:
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("sondrel-test-", "", false))
+                      .getChildFile (uniqueName()))
     {
         folder.createDirectory();
     }
@@ -35,6 +36,14 @@ public:
     }
 
 private:
+    // Test programs run in parallel: the name must not depend on what
+    // exists at the moment, or two of them could pick the same folder.
+    static juce::String uniqueName()
+    {
+        std::random_device device;
+        return "sondrel-test-" + juce::String::toHexString ((juce::int64) (((juce::uint64) device() << 32) | device()));
+    }
+
     static void makeWritable (const juce::File& f)
     {
         f.setReadOnly (false, false);
