@@ -8,4 +8,4 @@ build_dir="${SONDREL_BUILD_DIR:-$here/build}"
 export CCACHE_SLOPPINESS=time_macros
 cmake --build "$build_dir"
 
-exec "$here/scripts/with-display.sh" ctest --test-dir "$build_dir" --output-on-failure "$@"
+exec "$here/scripts/with-display.sh" ctest --test-dir "$build_dir" --output-on-failure --parallel 2 "$@"
