@@ -1,5 +1,5 @@
 #!/bin/sh
-# Draws the application icon: a rounded tile with one sine period turning into
+# Draws the application icon (needs ImageMagick: apt-get install imagemagick): a rounded tile with one sine period turning into
 # stepped PCM samples. Rewrites icon.png next to this script. The PNG carries
 # no timestamps, so the same ImageMagick gives the same bytes.
 set -eu

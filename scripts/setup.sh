@@ -15,7 +15,7 @@ packages=(
     libsoxr-dev libfontconfig-dev rapidjson-dev
     libgtest-dev libgmock-dev
     fonts-wqy-microhei
-    xvfb xauth openbox xdotool wmctrl x11-utils imagemagick
+    xvfb xauth openbox xdotool wmctrl x11-utils
 )
 
 missing=()
