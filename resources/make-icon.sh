@@ -1,7 +1,8 @@
 #!/bin/sh
-# Draws the application icon (needs ImageMagick: apt-get install imagemagick): a rounded tile with one sine period turning into
+# Draws the application icon: a rounded tile with one sine period turning into
 # stepped PCM samples. Rewrites icon.png next to this script. The PNG carries
 # no timestamps, so the same ImageMagick gives the same bytes.
+# Needs ImageMagick (apt-get install imagemagick); the build does not run it.
 set -eu
 here="$(dirname "$0")"
 mvg="$(mktemp)"
