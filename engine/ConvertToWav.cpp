@@ -123,7 +123,7 @@ public:
           quantiser (outputBits, ! isLossless (inputIntegerBits, outputBits, inputRate, outputRate) && outputBits < 24)
     {
         if (inputRate != outputRate)
-            resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, processedChannels);
+            resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, processedChannels, outputBits);
     }
 
     bool isLossless (int inputIntegerBits, int outputBits, double inputRate, double outputRate) const

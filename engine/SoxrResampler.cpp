@@ -2,14 +2,15 @@
 
 #include <soxr.h>
 
-SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels)
+SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels, int outputBits)
     : numChannels (channels)
 {
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
 
-    // Very high quality: its stop band lies below 24-bit noise, and it
-    // costs only a little more time than the 20-bit setting.
-    const auto quality = soxr_quality_spec (SOXR_24_BITQ, 0);
+    // 24-bit output gets a stop band below 24-bit noise. For 16 bits and
+    // fewer the 20-bit setting (-120 dB) already lies far below the dither
+    // noise, and it is a good deal quicker.
+    const auto quality = soxr_quality_spec (outputBits > 16 ? SOXR_24_BITQ : SOXR_HQ, 0);
     // soxr can filter the channels of a stereo stream on two threads.
     const auto runtime = soxr_runtime_spec ((unsigned) numChannels);
 

@@ -7,7 +7,9 @@
 class SoxrResampler
 {
 public:
-    SoxrResampler (double inputRate, double outputRate, int numChannels);
+    /** `outputBits` picks the filter: one whose stop band lies below the
+        output's own noise floor, and no steeper, since steeper costs time. */
+    SoxrResampler (double inputRate, double outputRate, int numChannels, int outputBits);
     ~SoxrResampler();
 
     bool isValid() const noexcept { return resampler != nullptr; }
