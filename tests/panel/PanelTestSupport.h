@@ -43,6 +43,30 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    /** Three minutes of stereo noise at 48 kHz: with chooseSlowSettings,
+        long enough to be mid-file when a Stop or a teardown comes. */
+    static juce::File writeLongWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000, 2, 16, {}, 0));
+        juce::AudioBuffer<float> block (2, 48000);
+        juce::Random random (1);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (ch, i, random.nextFloat() - 0.5f);
+        for (int second = 0; second < 180; ++second)
+            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+        return file;
+    }
+
+    /** The input list holds `input`; the target is 192 kHz, 24 bits. */
+    void chooseSlowSettings (const juce::File& input)
+    {
+        panel->inputFilesEditor->setText (input.getFullPathName());
+        panel->sampleRateBox->setSelectedItemIndex (0, juce::dontSendNotification);
+        panel->bitDepthBox->setSelectedItemIndex (2, juce::dontSendNotification);
+    }
+
     juce::LookAndFeel_V4 lookAndFeel { juce::LookAndFeel_V4::getLightColourScheme() };
     std::unique_ptr<MainContentComponent> panel;
 };

@@ -157,22 +157,8 @@ TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
 TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
 {
     TemporaryFolder folder;
-    const auto input = folder.getChildFile ("long.wav");
-    {
-        // A minute of noise: long enough to be mid-file when Stop comes.
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (input.createOutputStream().release(), 48000, 2, 16, {}, 0));
-        juce::AudioBuffer<float> block (2, 48000);
-        juce::Random random (1);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                block.setSample (ch, i, random.nextFloat() - 0.5f);
-        for (int second = 0; second < 60; ++second)
-            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
-    }
-
-    panel->inputFilesEditor->setText (input.getFullPathName());
-    panel->sampleRateBox->setSelectedItemIndex (0, juce::dontSendNotification); // 192000
+    const auto input = writeLongWav (folder.getChildFile ("long.wav"));
+    chooseSlowSettings (input);
     panel->startButton->triggerClick();
     runMessages();
     tick();
@@ -199,18 +185,8 @@ TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
 TEST_F (PanelTest, DestroyingThePanelStopsItsBatch)
 {
     TemporaryFolder folder;
-    const auto input = folder.getChildFile ("long.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (input.createOutputStream().release(), 48000, 2, 16, {}, 0));
-        juce::AudioBuffer<float> block (2, 48000);
-        block.clear();
-        for (int second = 0; second < 60; ++second)
-            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
-    }
-
-    panel->inputFilesEditor->setText (input.getFullPathName());
-    panel->sampleRateBox->setSelectedItemIndex (0, juce::dontSendNotification);
+    const auto input = writeLongWav (folder.getChildFile ("long.wav"));
+    chooseSlowSettings (input);
     panel->startButton->triggerClick();
     runMessages();
     ASSERT_TRUE (writeThread.isThreadRunning());
