@@ -169,8 +169,9 @@ TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
     panel->filesDropped ({ input.getFullPathName() }, 0, 0);
     EXPECT_EQ (panel->inputFilesEditor->getText(), input.getFullPathName());
 
-    panel->startButton->triggerClick();
-    runMessages();
+    // Called directly: letting messages run would also let the panel's own
+    // timer apply the end of the batch before we look.
+    panel->buttonClicked (panel->startButton.get());
     EXPECT_EQ (panel->startButton->getButtonText(), "Stopping");
     EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
 
