@@ -122,9 +122,10 @@ echo "ok: batch of two typed paths converted"
 start_program
 type_inputs "$work/long.wav"
 choose_slow_settings
-press_start
-sleep 0.15
-press_start                       # now the Stop button
+# Start, and Stop 50 ms later: the converter is quick, so the stop must
+# come early to find the file in progress.
+xdotool mousemove --window "$window" 712 572 click 1 sleep 0.05 click 1
+sleep 0.3
 sleep 1
 [[ ! -e "$work/long_192000_24_1.wav" ]] || fail "stopped output was kept"
 no_leftovers
@@ -138,7 +139,7 @@ start_program
 type_inputs "$work/long.wav"
 choose_slow_settings
 press_start
-sleep 0.15
+sleep 0.05
 close_window
 wait_gone 20 || fail "still running 2 s after closing during a batch"
 pid=""
