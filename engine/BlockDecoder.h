@@ -19,4 +19,9 @@ public:
         channel). Returns the frames delivered, 0 at the end of the data, or
         -1 when the data turned out to be damaged. */
     virtual int read (float* const* dest, int maxFrames) = 0;
+
+    /** Moves to a frame, so that read() goes on from there with exactly the
+        samples a read from the start would give. False when this decoder
+        cannot do that (and then its position is undefined). */
+    virtual bool seek (juce::int64 /*frame*/) { return false; }
 };

@@ -62,6 +62,13 @@ int VorbisBlockDecoder::read (float* const* dest, int maxFrames)
     return done;
 }
 
+bool VorbisBlockDecoder::seek (juce::int64 frame)
+{
+    return isOpen && ov_seekable (&file) != 0 && ov_streams (&file) == 1
+           && frame >= 0 && frame <= totalFrames
+           && ov_pcm_seek (&file, (ogg_int64_t) frame) == 0;
+}
+
 size_t VorbisBlockDecoder::readCallback (void* buffer, size_t size, size_t count, void* source)
 {
     if (size == 0)

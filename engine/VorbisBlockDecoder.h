@@ -19,6 +19,10 @@ public:
     juce::int64 getLengthInFrames() const override { return totalFrames; }
     int read (float* const* dest, int maxFrames) override;
 
+    /** Only for a seekable stream of one link: across links the decoder
+        restarts, and a seek could not promise the same samples. */
+    bool seek (juce::int64 frame) override;
+
 private:
     static size_t readCallback (void* buffer, size_t size, size_t count, void* source);
     static int seekCallback (void* source, ogg_int64_t offset, int whence);
