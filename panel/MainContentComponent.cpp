@@ -260,9 +260,22 @@ void MainContentComponent::startBatch()
 {
     if (writeThread.isThreadRunning())
     {
-        startButton->setButtonText (TRANS ("Stopping"));
-        writeThread.stopRequested = true;
-        return;
+        int state;
+        {
+            const juce::ScopedLock lock (sharedStateLock);
+            state = runState;
+        }
+
+        if (state == Converting)
+        {
+            startButton->setButtonText (TRANS ("Stopping"));
+            writeThread.stopRequested = true;
+            return;
+        }
+
+        // The last batch has posted its end and is returning: let it go
+        // rather than take this press for a Stop of a batch that is over.
+        writeThread.waitForThreadToExit (-1);
     }
 
     setRunState (Converting);
