@@ -20,8 +20,11 @@ public:
         -1 when the data turned out to be damaged. */
     virtual int read (float* const* dest, int maxFrames) = 0;
 
+    /** True if seek() can work on this input. */
+    virtual bool canSeek() const { return false; }
+
     /** Moves to a frame, so that read() goes on from there with exactly the
-        samples a read from the start would give. False when this decoder
-        cannot do that (and then its position is undefined). */
+        samples a read from the start would give. False when that failed;
+        the position is undefined then. */
     virtual bool seek (juce::int64 /*frame*/) { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include "FlacBlockDecoder.h"
 #include "InputHeaderCheck.h"
+#include "ParallelChunkDecoder.h"
 #include "PcmWavWriter.h"
 #include "ReadAheadDecoder.h"
 #include "ReaderBlockDecoder.h"
@@ -17,6 +18,13 @@
 namespace
 {
 constexpr int blockFrames = 4096;
+
+// Ogg Vorbis is decoded on two threads in chunks of about 1.4 s at 48 kHz.
+// Each starts one long Vorbis block early, so that the page at a seam is
+// read in sequence by both neighbours and a hole there cannot slip through.
+constexpr int decodingThreads = 2;
+constexpr int chunkFrames = 65536;
+constexpr int chunkLeadIn = 2048;
 
 ConversionResult failWith (ConversionOutcome outcome)
 {
@@ -95,6 +103,42 @@ std::unique_ptr<BlockDecoder> createDecoder (DetectedReader detected, const juce
     }
 
     return std::make_unique<ReaderBlockDecoder> (std::move (detected.reader), numChannels);
+}
+
+/** Starts decoding on threads of its own: Ogg Vorbis, the slowest to decode,
+        on several in parallel where the stream allows seeking; anything
+        else on one, running ahead of the reader. */
+std::unique_ptr<BlockDecoder> startDecoding (std::unique_ptr<BlockDecoder> decoder, const juce::File& input, int numChannels)
+{
+    const auto length = decoder->getLengthInFrames();
+
+    if (dynamic_cast<VorbisBlockDecoder*> (decoder.get()) != nullptr && decoder->canSeek() && length > chunkFrames)
+    {
+        std::vector<std::unique_ptr<BlockDecoder>> decoders;
+        decoders.push_back (std::move (decoder));
+
+        while (decoders.size() < (size_t) decodingThreads)
+        {
+            auto stream = input.createInputStream();
+
+            if (stream == nullptr)
+                break;
+
+            auto another = std::make_unique<VorbisBlockDecoder> (std::move (stream), numChannels);
+
+            if (! another->open() || ! another->canSeek() || another->getLengthInFrames() != length)
+                break;
+
+            decoders.push_back (std::move (another));
+        }
+
+        if (decoders.size() > 1)
+            return std::make_unique<ParallelChunkDecoder> (std::move (decoders), numChannels, chunkFrames, chunkLeadIn);
+
+        decoder = std::move (decoders.front());
+    }
+
+    return std::make_unique<ReadAheadDecoder> (std::move (decoder), numChannels, blockFrames);
 }
 
 /** Everything after the checks: decode, mix, resample, quantise, write. */
@@ -377,10 +421,10 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (! output.create())
         return failWith (ConversionOutcome::cannotCreateOutput);
 
-    // Decoding runs ahead on a second thread while this one resamples and
-    // writes; the output (and so its temporary file) outlives that thread.
-    ReadAheadDecoder readAhead (std::move (decoder), decodedChannels, blockFrames);
-    Conversion conversion (readAhead, inputRate, inputChannels, inputIntegerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
+    // Decoding runs ahead on other threads while this one resamples and
+    // writes; the output (and so its temporary file) outlives those threads.
+    const auto decoding = startDecoding (std::move (decoder), inputFile, decodedChannels);
+    Conversion conversion (*decoding, inputRate, inputChannels, inputIntegerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
     PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getOutputFrames());
     const auto outcome = conversion.run (writer);

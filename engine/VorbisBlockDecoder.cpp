@@ -62,11 +62,15 @@ int VorbisBlockDecoder::read (float* const* dest, int maxFrames)
     return done;
 }
 
+bool VorbisBlockDecoder::canSeek() const
+{
+    auto& vorbisFile = const_cast<OggVorbis_File&> (file);
+    return isOpen && ov_seekable (&vorbisFile) != 0 && ov_streams (&vorbisFile) == 1 && file.pcmlengths != nullptr && file.pcmlengths[0] == 0;
+}
+
 bool VorbisBlockDecoder::seek (juce::int64 frame)
 {
-    return isOpen && ov_seekable (&file) != 0 && ov_streams (&file) == 1
-           && frame >= 0 && frame <= totalFrames
-           && ov_pcm_seek (&file, (ogg_int64_t) frame) == 0;
+    return canSeek() && frame >= 0 && frame <= totalFrames && ov_pcm_seek (&file, (ogg_int64_t) frame) == 0;
 }
 
 size_t VorbisBlockDecoder::readCallback (void* buffer, size_t size, size_t count, void* source)

@@ -19,8 +19,11 @@ public:
     juce::int64 getLengthInFrames() const override { return totalFrames; }
     int read (float* const* dest, int maxFrames) override;
 
-    /** Only for a seekable stream of one link: across links the decoder
-        restarts, and a seek could not promise the same samples. */
+    /** Only a seekable stream of one link that starts at sample 0: across
+        links the decoder starts afresh, and in a stream whose first granule
+        position says it began earlier, vorbisfile's seeking does not land
+        on the samples a straight read gives. */
+    bool canSeek() const override;
     bool seek (juce::int64 frame) override;
 
 private:
