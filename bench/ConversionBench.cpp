@@ -9,6 +9,7 @@
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
 #include "FlacBlockDecoder.h"
+#include "ParallelChunkDecoder.h"
 #include "ReaderBlockDecoder.h"
 #include "VorbisBlockDecoder.h"
 
@@ -83,14 +84,28 @@ double secondsSince (double startMs)
     return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
 }
 
-/** Decodes the first two channels of the whole file, as the converter does. */
-double timeDecoding (juce::AudioFormatManager& formats, const juce::File& file)
+/** Decodes the first two channels of the whole file on one thread; Ogg
+        Vorbis also on two, in chunks, as the converter does. */
+double timeDecoding (juce::AudioFormatManager& formats, const juce::File& file, bool onTwoThreads = false)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
     std::unique_ptr<BlockDecoder> decoder;
     const auto extension = file.getFileExtension();
 
-    if (extension == ".flac")
+    if (onTwoThreads)
+    {
+        std::vector<std::unique_ptr<BlockDecoder>> decoders;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto vorbis = std::make_unique<VorbisBlockDecoder> (file.createInputStream(), 2);
+            vorbis->open();
+            decoders.push_back (std::move (vorbis));
+        }
+
+        decoder = std::make_unique<ParallelChunkDecoder> (std::move (decoders), 2, 65536, 2048);
+    }
+    else if (extension == ".flac")
     {
         auto flac = std::make_unique<FlacBlockDecoder> (file.createInputStream(), 2);
         flac->open (0);
@@ -196,6 +211,9 @@ int main (int argc, char** argv)
         const auto decodeTime = timeDecoding (formats, input);
         std::printf ("%-5s decode only            %7.3f\n", kind.toRawUTF8(), decodeTime);
         std::printf ("RESULT %s decode %.4f\n", kind.toRawUTF8(), decodeTime);
+
+        if (kind == "ogg")
+            std::printf ("%-5s decode on 2 threads     %7.3f\n", kind.toRawUTF8(), timeDecoding (formats, input, true));
 
         for (const auto& target : targets)
         {
