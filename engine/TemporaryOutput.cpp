@@ -19,8 +19,35 @@ TemporaryOutput::~TemporaryOutput()
 {
     stream.reset();
 
+#if JUCE_WINDOWS
     if (temporaryExists)
         temporary.deleteFile();
+#else
+    if (temporaryExists)
+    {
+        if (folderHandle >= 0)
+            ::unlinkat (folderHandle, temporary.getFileName().toRawUTF8(), 0);
+        else
+            temporary.deleteFile();
+    }
+
+    if (folderHandle >= 0)
+        ::close (folderHandle);
+#endif
+}
+
+juce::String TemporaryOutput::makeTemporaryName (const juce::String& targetName, juce::Random& random)
+{
+    // A name may have 255 bytes (UTF-8 here, UTF-16 units on Windows, never
+    // more than the bytes): the dot, the random part and ".part" take 23 of
+    // them, so a long target name is cut, at a whole character.
+    constexpr size_t maxNameBytes = 255 - 23;
+    auto kept = targetName;
+
+    while (kept.getNumBytesAsUTF8() > maxNameBytes)
+        kept = kept.dropLastCharacters (1);
+
+    return "." + kept + "." + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + ".part";
 }
 
 bool TemporaryOutput::create()
@@ -30,11 +57,24 @@ bool TemporaryOutput::create()
     if (! folder.isDirectory())
         return false;
 
+#if ! JUCE_WINDOWS
+    // A name too long for the file system fails here, not at the final
+    // rename after the whole conversion.
+    struct stat info;
+
+    if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENAMETOOLONG)
+        return false;
+#endif
+
     juce::Random random;
+
+#if ! JUCE_WINDOWS
+    folderHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        const auto name = "." + target.getFileName() + "." + juce::String::toHexString (random.nextInt64()) + ".part";
+        const auto name = makeTemporaryName (target.getFileName(), random);
         const auto candidate = folder.getChildFile (name);
 
         if (createExclusively (candidate))

@@ -6,7 +6,9 @@
 
     The file is created next to the target (so the final rename stays on
     one file system) and is deleted by the destructor unless it was renamed:
-    on every path that does not end in commit(), nothing is left behind. */
+    on every path that does not end in commit(), nothing is left behind,
+    even when the folder was moved away meanwhile. Its name is cut to fit
+    the file system's limit however long the target's name is. */
 class TemporaryOutput
 {
 public:
@@ -38,9 +40,17 @@ private:
     bool createExclusively (const juce::File& file) const;
     CommitResult renameWithoutReplacing();
 
+    static juce::String makeTemporaryName (const juce::String& targetName, juce::Random& random);
+
     juce::File target, temporary;
     std::unique_ptr<juce::FileOutputStream> stream;
     bool temporaryExists = false;
+
+#if ! JUCE_WINDOWS
+    // The folder itself, so that the temporary file is found and removed
+    // even if someone moves the folder while we write.
+    int folderHandle = -1;
+#endif
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryOutput)
 };
