@@ -1,6 +1,7 @@
 #include "ConvertToWav.h"
 
 #include "FlacBlockDecoder.h"
+#include "GuardedInputStream.h"
 #include "InputHeaderCheck.h"
 #include "ParallelChunkDecoder.h"
 #include "PcmWavWriter.h"
@@ -55,7 +56,7 @@ struct DetectedReader
     juce::AudioFormat* format = nullptr;
 };
 
-DetectedReader detectReader (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::FileInputStream> stream)
+DetectedReader detectReader (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream)
 {
     const auto start = stream->getPosition();
 
@@ -360,10 +361,14 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (! isRegularFile (inputFile))
         return failWith (ConversionOutcome::cannotRead);
 
-    auto stream = inputFile.createInputStream();
+    auto fileStream = inputFile.createInputStream();
 
-    if (stream == nullptr)
+    if (fileStream == nullptr)
         return failWith (ConversionOutcome::cannotRead);
+
+    // JUCE's readers fill data that vanished under them with silence; the
+    // guard lets the decoder see that the file was cut short meanwhile.
+    auto stream = std::make_unique<GuardedInputStream> (std::move (fileStream));
 
     switch (InputHeaderCheck::check (*stream))
     {

@@ -1,5 +1,7 @@
 #include "ReaderBlockDecoder.h"
 
+#include "GuardedInputStream.h"
+
 ReaderBlockDecoder::ReaderBlockDecoder (std::unique_ptr<juce::AudioFormatReader> readerToUse, int numChannelsToDecode)
     : reader (std::move (readerToUse)),
       numChannels (numChannelsToDecode)
@@ -24,6 +26,10 @@ int ReaderBlockDecoder::read (float* const* dest, int maxFrames)
     int* ints[2] = { reinterpret_cast<int*> (dest[0]), numChannels > 1 ? reinterpret_cast<int*> (dest[1]) : nullptr };
 
     if (! reader->read (ints, numChannels, position, numFrames, false))
+        return -1;
+
+    // The file shrank under the reader, which then made up silence.
+    if (auto* guard = dynamic_cast<GuardedInputStream*> (reader->input); guard != nullptr && guard->lostData())
         return -1;
 
     position += numFrames;

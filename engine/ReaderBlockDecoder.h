@@ -5,7 +5,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /** Decodes through a JUCE reader; used for the formats whose readers report
-    their data faithfully (WAV and AIFF once their header was checked, MP3). */
+    their data faithfully (WAV and AIFF once their header was checked, MP3).
+    A reader on a GuardedInputStream reports a file cut short meanwhile as
+    damage. */
 class ReaderBlockDecoder : public BlockDecoder
 {
 public:
