@@ -4,6 +4,9 @@
 #include "EmbeddedData.h"
 #include "HID_Write_Thread.h"
 
+#include <cstdlib>
+#include <unordered_map>
+
 namespace
 {
 const juce::Colour panelColour (0xffc6c6c6);
@@ -443,6 +446,37 @@ bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
     return ! writeThread.isThreadRunning();
 }
 
+juce::StringArray MainContentComponent::findFilesOnce (const juce::File& folder)
+{
+    // Links inside the folder (to a sibling, or two folders to each other)
+    // reach one file by several paths: it is listed once, by the shortest.
+    juce::StringArray paths;
+    std::unordered_map<std::string, int> indexOfTarget;
+
+    for (const auto& found : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))
+    {
+        const auto path = found.getFullPathName();
+        std::string target = path.toStdString();
+
+#if ! JUCE_WINDOWS
+        if (auto* resolved = ::realpath (path.toRawUTF8(), nullptr))
+        {
+            target = resolved;
+            std::free (resolved);
+        }
+#endif
+
+        const auto [entry, isNew] = indexOfTarget.emplace (target, paths.size());
+
+        if (isNew)
+            paths.add (path);
+        else if (path.length() < paths[entry->second].length())
+            paths.set (entry->second, path);
+    }
+
+    return paths;
+}
+
 void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
 {
     if (writeThread.isThreadRunning())
@@ -460,9 +494,9 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
         // "SONG.WAV" is as much a WAV file as "song.wav".
         if (dropped.isDirectory())
         {
-            for (const auto& found : dropped.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))
-                if (hasAcceptedExtension (found.getFileName(), true))
-                    insertion << found.getFullPathName() << "\n";
+            for (const auto& found : findFilesOnce (dropped))
+                if (hasAcceptedExtension (juce::File (found).getFileName(), true))
+                    insertion << found << "\n";
         }
 
         if (hasAcceptedExtension (path, false))

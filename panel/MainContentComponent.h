@@ -103,6 +103,9 @@ private:
     juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);
     juce::ComboBox* makeSelector (std::unique_ptr<juce::ComboBox>& box);
 
+    /** Every file under a folder, each once however many links lead to it. */
+    static juce::StringArray findFilesOnce (const juce::File& folder);
+
     /** A dropped path is taken when it merely ends with an extension name;
         a file found in a folder needs the dot as well, as a wildcard would. */
     bool hasAcceptedExtension (const juce::String& name, bool needsDot) const;
