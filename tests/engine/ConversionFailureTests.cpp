@@ -1,5 +1,6 @@
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
+#include "ScopedTmpfs.h"
 #include "TemporaryFolder.h"
 #include "TestPrinters.h"
 #include "TestSignals.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
-#include <sys/mount.h>
 #include <unistd.h>
 #endif
 
@@ -34,33 +34,6 @@ public:
     mutable int polls = 0;
     std::vector<double> progress;
 };
-
-#if JUCE_LINUX
-/** A small tmpfs mounted on a folder, for file systems that fill up or
-        refuse writes even to root. Unmounted when it goes. */
-class ScopedTmpfs
-{
-public:
-    ScopedTmpfs (const juce::File& mountPoint, const char* options, unsigned long flags = 0)
-        : folder (mountPoint)
-    {
-        folder.createDirectory();
-        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", flags, options) == 0;
-    }
-
-    ~ScopedTmpfs()
-    {
-        if (mounted)
-            ::umount (folder.getFullPathName().toRawUTF8());
-    }
-
-    bool isMounted() const noexcept { return mounted; }
-
-private:
-    juce::File folder;
-    bool mounted = false;
-};
-#endif
 
 class ConversionFailureTest : public testing::Test
 {
