@@ -58,7 +58,7 @@ InputHeaderCheck::Verdict InputHeaderCheck::check (juce::InputStream& input)
     if (is ("OggS", 0))
         return checkOgg (input);
 
-    return Verdict::plausible;
+    return checkMp3 (input);
 }
 
 bool InputHeaderCheck::isPlausible (juce::int64 numChannels, double sampleRate)
@@ -212,7 +212,8 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkAiff (juce::InputStream& input)
 
 InputHeaderCheck::Verdict InputHeaderCheck::checkFlac (juce::InputStream& input)
 {
-    auto position = input.getPosition();
+    const auto start = input.getPosition();
+    auto position = start;
     uint8_t header[10];
 
     if (! readExactly (input, header, 10))
@@ -226,7 +227,10 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkFlac (juce::InputStream& input)
         input.setPosition (position);
 
         if (! readExactly (input, header, 4) || std::memcmp (header, "fLaC", 4) != 0)
-            return Verdict::plausible; // not FLAC after all: other readers may try
+        {
+            input.setPosition (start);
+            return checkMp3 (input); // an MP3 file's tag, not FLAC's
+        }
     }
 
     // The first metadata block must be STREAMINFO (type 0, 34 bytes).
@@ -304,4 +308,71 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkOgg (juce::InputStream& input)
     }
 
     return Verdict::damaged;
+}
+
+InputHeaderCheck::Verdict InputHeaderCheck::checkMp3 (juce::InputStream& input)
+{
+    const auto fileSize = input.getTotalLength();
+    auto position = input.getPosition();
+    uint8_t header[10];
+
+    // Leading ID3v2 tags; their size is stored 7 bits per byte.
+    while (input.setPosition (position) && readExactly (input, header, 10) && std::memcmp (header, "ID3", 3) == 0)
+        position += 10 + (((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f)) + ((header[5] & 0x10) != 0 ? 10 : 0);
+
+    static constexpr int bitrates[2][3][15] = {
+        { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 }, // MPEG 1, layers I, II, III
+          { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },
+          { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 } },
+        { { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 }, // MPEG 2 and 2.5
+          { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 },
+          { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } }
+    };
+    static constexpr int sampleRates[3] = { 44100, 48000, 32000 };
+
+    int numFrames = 0;
+
+    while (position < fileSize)
+    {
+        input.setPosition (position);
+        const auto numRead = input.read (header, 8);
+
+        // Tags that may follow the last frame.
+        if ((numRead >= 3 && std::memcmp (header, "TAG", 3) == 0 && fileSize - position == 128)
+            || (numRead == 8 && std::memcmp (header, "APETAGEX", 8) == 0)
+            || (numRead >= 6 && std::memcmp (header, "LYRICS", 6) == 0))
+            break;
+
+        if (numRead < 4 || header[0] != 0xff || (header[1] & 0xe0) != 0xe0)
+            return numFrames == 0 ? Verdict::unsupported : Verdict::damaged; // no MP3, or junk between frames
+
+        const auto version = (header[1] >> 3) & 3; // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+        const auto layer = 4 - ((header[1] >> 1) & 3); // 1, 2 or 3; 4 is reserved
+        const auto bitrateIndex = header[2] >> 4;
+        const auto rateIndex = (header[2] >> 2) & 3;
+
+        // Free-format and reserved values are not decoded.
+        if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+            return numFrames == 0 ? Verdict::unsupported : Verdict::damaged;
+
+        const auto isMpeg1 = version == 3;
+        const auto bitrate = bitrates[isMpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
+        const auto sampleRate = sampleRates[rateIndex] >> (isMpeg1 ? 0 : (version == 2 ? 1 : 2));
+        const auto padding = (header[2] >> 1) & 1;
+        const auto mode = header[3] >> 6, modeExtension = (header[3] >> 4) & 3;
+
+        if (layer == 3 && mode == 1 && (modeExtension & 1) != 0)
+            return Verdict::unsupported;
+
+        const auto frameSize = layer == 1 ? (12 * bitrate / sampleRate + padding) * 4
+                                          : (layer == 3 && ! isMpeg1 ? 72 : 144) * bitrate / sampleRate + padding;
+
+        if (position + frameSize > fileSize)
+            return Verdict::damaged; // the last frame was cut off
+
+        position += frameSize;
+        ++numFrames;
+    }
+
+    return numFrames > 0 ? Verdict::plausible : Verdict::unsupported;
 }

@@ -8,7 +8,10 @@
     huge channel counts) and WAV or AIFF data that claims more bytes than
     the file holds are caught here, because JUCE's readers would fill the
     gap with silence or misbehave. Ogg files must end with a complete last
-    page. Files of other kinds pass unchecked. */
+    page. Anything else can only be MP3, and JUCE's MP3 decoder must only
+    see a clean chain of frames without intensity stereo: it resynchronises
+    on junk anywhere in a file, and its intensity-stereo code writes past
+    its buffers on crafted data. */
 class InputHeaderCheck
 {
 public:
@@ -29,5 +32,6 @@ private:
     static Verdict checkAiff (juce::InputStream& input);
     static Verdict checkFlac (juce::InputStream& input);
     static Verdict checkOgg (juce::InputStream& input);
+    static Verdict checkMp3 (juce::InputStream& input);
     static bool isPlausible (juce::int64 numChannels, double sampleRate);
 };
