@@ -60,8 +60,20 @@ DetectedReader detectReader (juce::AudioFormatManager& formatManager, std::uniqu
 {
     const auto start = stream->getPosition();
 
+#if JUCE_USE_MP3AUDIOFORMAT
+    // JUCE's MP3 reader locks on to anything that looks like a frame, even
+    // inside another format's file: it only sees clean MP3 frame chains.
+    const auto isCleanMp3 = InputHeaderCheck::isCleanMp3 (*stream);
+    stream->setPosition (start);
+#endif
+
     for (auto* format : formatManager)
     {
+#if JUCE_USE_MP3AUDIOFORMAT
+        if (! isCleanMp3 && dynamic_cast<juce::MP3AudioFormat*> (format) != nullptr)
+            continue;
+#endif
+
         // On success the reader owns the stream; on failure it stays ours.
         if (auto* reader = format->createReaderFor (stream.get(), false))
         {
@@ -409,6 +421,17 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     if (inputChannels < 1 || inputRate <= 0.0)
         return failWith (ConversionOutcome::damagedInput);
+
+    // JUCE's WAV and AIFF readers read every chunk, so a later one can undo
+    // what the header check saw: no whole byte per frame would make them
+    // divide by zero, and more frames than the file holds come out as silence.
+    if (dynamic_cast<juce::WavAudioFormat*> (detected.format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (detected.format) != nullptr)
+    {
+        const auto bytesPerFrame = (juce::int64) inputChannels * inputBits / 8;
+
+        if (bytesPerFrame < 1 || reader.lengthInSamples < 0 || reader.lengthInSamples > inputFile.getSize() / bytesPerFrame)
+            return failWith (ConversionOutcome::damagedInput);
+    }
 
     const juce::File outputFile (outputPath);
 

@@ -24,6 +24,10 @@ public:
 
     static Verdict check (juce::InputStream& input);
 
+    /** True if the input, from its current position, is a chain of MP3
+        frames that JUCE's decoder may be given. */
+    static bool isCleanMp3 (juce::InputStream& input) { return checkMp3 (input) == Verdict::plausible; }
+
     static constexpr int maxChannels = 256;
     static constexpr double minSampleRate = 1000.0, maxSampleRate = 1536000.0;
 
