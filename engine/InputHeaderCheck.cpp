@@ -337,11 +337,30 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkMp3 (juce::InputStream& input)
         input.setPosition (position);
         const auto numRead = input.read (header, 8);
 
-        // Tags that may follow the last frame.
-        if ((numRead >= 3 && std::memcmp (header, "TAG", 3) == 0 && fileSize - position == 128)
-            || (numRead == 8 && std::memcmp (header, "APETAGEX", 8) == 0)
-            || (numRead >= 6 && std::memcmp (header, "LYRICS", 6) == 0))
+        // Tags that may follow the last frame. Nothing after them may look
+        // like a frame: the decoder would resynchronise there.
+        if (numRead >= 3 && std::memcmp (header, "TAG", 3) == 0 && fileSize - position == 128)
             break;
+
+        if ((numRead == 8 && std::memcmp (header, "APETAGEX", 8) == 0) || (numRead >= 6 && std::memcmp (header, "LYRICS", 6) == 0))
+        {
+            const auto restSize = fileSize - position;
+
+            if (restSize > 65536)
+                return Verdict::damaged;
+
+            juce::HeapBlock<uint8_t> rest ((size_t) restSize);
+            input.setPosition (position);
+
+            if (! readExactly (input, rest, (int) restSize))
+                return Verdict::damaged;
+
+            for (juce::int64 i = 0; i + 1 < restSize; ++i)
+                if (rest[i] == 0xff && (rest[i + 1] & 0xe0) == 0xe0)
+                    return Verdict::damaged;
+
+            break;
+        }
 
         if (numRead < 4 || header[0] != 0xff || (header[1] & 0xe0) != 0xe0)
             return numFrames == 0 ? Verdict::unsupported : Verdict::damaged; // no MP3, or junk between frames
