@@ -39,6 +39,9 @@ set(SONDREL_JUCE_DEFINITIONS
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     $<$<NOT:$<PLATFORM_ID:Windows>>:JUCE_USE_MP3AUDIOFORMAT=1>
+    # The Windows build links libFLAC statically (scripts/windows-deps.sh);
+    # without this its header declares every function as a DLL import.
+    $<$<PLATFORM_ID:Windows>:FLAC__NO_DLL>
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
 
 foreach(module IN LISTS SONDREL_JUCE_MODULES)

@@ -34,6 +34,9 @@ TEST (DisplayLanguage, LocaleNamesGiveTags)
         EXPECT_EQ (DisplayLanguage::fromLocaleName (locale), tag) << locale;
 }
 
+// The locale variables are how POSIX sessions give the language; Windows
+// asks the system instead (tests/windows).
+#if ! JUCE_WINDOWS
 TEST (DisplayLanguage, VariablesAreReadInPrecedenceOrder)
 {
     struct Environment
@@ -75,6 +78,8 @@ TEST (DisplayLanguage, VariablesAreReadInPrecedenceOrder)
     set ("LC_MESSAGES", saved[1].toRawUTF8());
     set ("LANG", saved[2].toRawUTF8());
 }
+
+#endif
 
 TEST (Localisation, TagChoosesTableExactly)
 {
@@ -129,6 +134,8 @@ TEST (Localisation, InstalledTableAnswersLookups)
     }
 }
 
+// fontconfig picks the face for "SimSun" off Windows only.
+#if ! JUCE_WINDOWS
 TEST (Localisation, DefaultSansSerifNameIsSimSunInEveryLanguage)
 {
     TableGuard guard;
@@ -169,6 +176,8 @@ TEST (FontResolver, SimSunResolvesToAFontWithChineseGlyphs)
         EXPECT_GT (font.getStringWidthFloat ("Sample Rate:"), 40.0f);
     }
 }
+
+#endif
 
 TEST (Localisation, EveryLogReasonIsTranslated)
 {

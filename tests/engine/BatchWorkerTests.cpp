@@ -66,6 +66,8 @@ protected:
 };
 } // namespace
 
+// POSIX paths; tests/windows checks the same rule with drive-letter paths.
+#if ! JUCE_WINDOWS
 TEST (BatchWorkerNaming, OutputPathsFollowTheNamingRule)
 {
     struct Case
@@ -89,6 +91,8 @@ TEST (BatchWorkerNaming, OutputPathsFollowTheNamingRule)
     for (const auto& c : cases)
         EXPECT_EQ (HID_Write_Thread::makeOutputPath (c.input, HID_Write_Thread::makeSuffix (c.rate, c.bits, c.channels)), c.output) << c.input;
 }
+
+#endif
 
 TEST (BatchWorkerNaming, LogLinesNameEveryOutcome)
 {
@@ -131,16 +135,20 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     { return folder.getChildFile (name).getFullPathName(); };
 
     // Names differ only in case: two files on this file system.
-    const juce::StringArray expected {
+    juce::StringArray expected {
         song.getFullPathName() + "    =>    " + out ("song_22050_16_1.wav"),
         upperSong.getFullPathName() + "    =>    " + out ("Song_22050_16_1.wav"),
         out ("taken.wav") + "    =>    " + existing.getFullPathName() + "    exists not convert",
         missing.getFullPathName() + "    =>    " + out ("missing_22050_16_1.wav") + "    not converted: cannot read the file",
         "relative/path.wav    not converted: not a full path",
     };
+#if JUCE_WINDOWS
+    // There they are one file: the second name is a duplicate of the first.
+    expected.remove (1);
+#endif
     EXPECT_EQ (owner.lines, expected);
     EXPECT_EQ (owner.states, std::vector<int> { Finished });
-    EXPECT_EQ (owner.lastTotal, 5);
+    EXPECT_EQ (owner.lastTotal, expected.size());
     EXPECT_TRUE (worker.inputFiles.isEmpty());
 
     EXPECT_EQ (existing.loadFileAsString(), "someone else's file");

@@ -51,6 +51,9 @@ TEST_F (PanelTest, DroppedFolderIsSearchedRecursively)
     EXPECT_EQ (lines, expected);
 }
 
+// Symbolic links need extra rights on Windows; POSIX paths below. The
+// Windows forms are in tests/windows.
+#if ! JUCE_WINDOWS
 TEST_F (PanelTest, DroppedFolderWithALinkLoopEnds)
 {
     TemporaryFolder folder;
@@ -87,6 +90,8 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
     panel->addInputFile (juce::File ("/added/only.wav"));
     EXPECT_EQ (editor.getText(), "/added/only.wav");
 }
+
+#endif
 
 TEST_F (PanelTest, ClearEmptiesTheListForGood)
 {

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Builds the codec and image libraries for the Windows build as static MinGW
+# libraries, from Debian's own source packages (Debian ships no MinGW builds
+# of them), into PREFIX. Runs once: a stamp holding this script's checksum
+# makes later calls return at once.
+#
+#   scripts/windows-deps.sh WORK_DIR PREFIX
+#
+# Sources are fetched with apt-get source through a private apt state in
+# WORK_DIR; the system's apt configuration is not touched.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+work_dir="$(mkdir -p "$1" && cd "$1" && pwd)"
+prefix="$(mkdir -p "$2" && cd "$2" && pwd)"
+toolchain="$here/cmake/toolchains/mingw-w64-x86_64.cmake"
+
+stamp="$prefix/.sondrel-deps"
+checksum="$(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -d' ' -f1)"
+if [[ -f "$stamp" && "$(cat "$stamp")" == "$checksum" ]]; then
+    exit 0
+fi
+
+jobs="${SONDREL_JOBS:-2}"
+nice_cmd=(nice -n 19)
+
+# --- Sources -----------------------------------------------------------------
+apt_dir="$work_dir/apt"
+mkdir -p "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
+cat > "$apt_dir/sources.list" << 'EOF'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
+EOF
+apt_options=(
+    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+    -o "Dir::Etc::SourceParts=/dev/null"
+    -o "Dir::State=$apt_dir/state"
+    -o "Dir::Cache=$apt_dir/cache"
+    -o "APT::Sandbox::User=root"
+)
+
+source_packages=(libogg libvorbis flac libsoxr libpng1.6 libjpeg-turbo)
+src_dir="$work_dir/src"
+mkdir -p "$src_dir"
+
+need_fetch=0
+for package in "${source_packages[@]}"; do
+    [[ -f "$src_dir/$package.dir" ]] || need_fetch=1
+done
+if ((need_fetch)); then
+    apt-get "${apt_options[@]}" -q update
+    for package in "${source_packages[@]}"; do
+        [[ -f "$src_dir/$package.dir" ]] && continue
+        fetch_dir="$src_dir/$package"
+        rm -rf "$fetch_dir"
+        mkdir -p "$fetch_dir"
+        (cd "$fetch_dir" && apt-get "${apt_options[@]}" -q source "$package")
+        # apt-get source unpacks into NAME-VERSION next to the downloads.
+        unpacked="$(find "$fetch_dir" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+        [[ -n "$unpacked" ]] || { echo "apt-get source $package: nothing unpacked" >&2; exit 1; }
+        echo "$unpacked" > "$src_dir/$package.dir"
+    done
+fi
+
+# --- Builds ------------------------------------------------------------------
+build_root="$work_dir/build"
+rm -rf "$build_root"
+mkdir -p "$build_root"
+
+build_cmake()
+{
+    local package="$1"
+    shift
+    local source
+    source="$(cat "$src_dir/$package.dir")"
+    echo "== $package ($(basename "$source"))"
+    "${nice_cmd[@]}" cmake -S "$source" -B "$build_root/$package" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DSONDREL_WINDOWS_PREFIX="$prefix" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DCMAKE_PREFIX_PATH="$prefix" \
+        -DBUILD_SHARED_LIBS=OFF \
+        "$@" > "$build_root/$package.configure.log" 2>&1 \
+        || { cat "$build_root/$package.configure.log" >&2; exit 1; }
+    "${nice_cmd[@]}" cmake --build "$build_root/$package" -j "$jobs" > "$build_root/$package.build.log" 2>&1 \
+        || { tail -n 60 "$build_root/$package.build.log" >&2; exit 1; }
+    cmake --install "$build_root/$package" > /dev/null
+}
+
+build_cmake libogg -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+build_cmake libvorbis -DBUILD_TESTING=OFF
+# Its stack protector would need libssp in every link.
+build_cmake flac -DWITH_OGG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF
+build_cmake libsoxr -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DBUILD_EXAMPLES=OFF
+# soxr's own build writes no pkg-config file for Windows; the main build
+# finds every library through one.
+cat > "$prefix/lib/pkgconfig/soxr.pc" << EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: soxr
+Description: High quality, one-dimensional sample-rate conversion library
+Version: 0.1.3
+Libs: -L\${libdir} -lsoxr
+Libs.private: -lm
+Cflags: -I\${includedir}
+EOF
+build_cmake libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+build_cmake libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+
+# JUCE includes jpeglib.h with JPEG_INTERNALS, which pulls in jpegint.h, and
+# declares `boolean` inside its own namespace: the Windows jconfig.h must
+# define it even after <windows.h> (whose rpcndr.h defines the same type).
+jpeg_source="$(cat "$src_dir/libjpeg-turbo.dir")"
+cp "$jpeg_source/jpegint.h" "$prefix/include/"
+sed -i 's|^#ifndef __RPCNDR_H__.*|#if 1 /* same type as rpcndr.h: a repeated typedef is allowed */|' "$prefix/include/jconfig.h"
+grep -q "^typedef unsigned char boolean;" "$prefix/include/jconfig.h" \
+    || { echo "jconfig.h: no boolean typedef found" >&2; exit 1; }
+
+# RapidJSON (the resource tests) is headers only: Debian's serve as they are,
+# but the cross compiler must not search the host's /usr/include.
+rm -rf "$prefix/include/rapidjson"
+cp -r /usr/include/rapidjson "$prefix/include/"
+
+echo "$checksum" > "$stamp"
+echo "Windows libraries installed in $prefix"
