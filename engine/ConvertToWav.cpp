@@ -4,6 +4,7 @@
 #include "GuardedInputStream.h"
 #include "InputHeaderCheck.h"
 #include "ParallelChunkDecoder.h"
+#include "ParallelResampler.h"
 #include "PcmWavWriter.h"
 #include "ReadAheadDecoder.h"
 #include "ReaderBlockDecoder.h"
@@ -165,6 +166,7 @@ public:
                 double outputRate,
                 int outputBits,
                 int outputChannelCount,
+                bool splitResampling,
                 ConversionObserver* observerToUse)
         : decoder (decoderToUse),
           observer (observerToUse),
@@ -179,7 +181,16 @@ public:
           quantised ((size_t) (processedChannels * blockFrames)),
           quantiser (outputBits, ! isLossless (inputIntegerBits, outputBits, inputRate, outputRate) && outputBits < 24)
     {
-        if (inputRate != outputRate)
+        if (inputRate == outputRate)
+            return;
+
+        // One channel is split in time over two threads; soxr spreads two
+        // channels over two threads itself, which measures as fast. While
+        // two threads decode, the cores are busy already.
+        if (splitResampling && processedChannels == 1)
+            parallelResampler = ParallelResampler::create (inputRate, outputRate, processedChannels, outputBits, inputFrames, blockFrames);
+
+        if (parallelResampler == nullptr)
             resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, processedChannels, outputBits);
     }
 
@@ -192,7 +203,7 @@ public:
 
     ConversionOutcome run (PcmWavWriter& writerToUse)
     {
-        if (resampler != nullptr && ! resampler->isValid())
+        if ((resampler != nullptr && ! resampler->isValid()) || (parallelResampler != nullptr && ! parallelResampler->isValid()))
             return ConversionOutcome::writeFailed;
 
         writer = &writerToUse;
@@ -225,14 +236,18 @@ public:
                     left[i] = (left[i] + right[i]) * 0.5f;
             }
 
-            if (! (resampler != nullptr ? resample (numRead) : emit (decoded.getArrayOfReadPointers(), numRead)))
+            if (! (parallelResampler != nullptr ? parallelResampler->process (decoded.getArrayOfReadPointers(), numRead, sink)
+                   : resampler != nullptr       ? resample (numRead)
+                                                : emit (decoded.getArrayOfReadPointers(), numRead)))
                 return ConversionOutcome::writeFailed;
 
             if (observer != nullptr && outputFrames > 0)
                 observer->conversionProgress ((double) framesWritten / (double) outputFrames);
         }
 
-        if (resampler != nullptr && ! drain())
+        if (! (parallelResampler != nullptr ? parallelResampler->finish (sink)
+               : resampler != nullptr       ? drain()
+                                            : true))
             return ConversionOutcome::writeFailed;
 
         if (! padWithSilence() || ! writer->writePadding())
@@ -333,6 +348,9 @@ private:
     juce::HeapBlock<int32_t> quantised;
     TpdfQuantiser quantiser;
     std::unique_ptr<SoxrResampler> resampler;
+    std::unique_ptr<ParallelResampler> parallelResampler;
+    const ParallelResampler::Sink sink = [this] (const float* const* channels, int numFrames)
+    { return emit (channels, numFrames); };
     PcmWavWriter* writer = nullptr;
 };
 } // namespace
@@ -452,7 +470,9 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     // Decoding runs ahead on other threads while this one resamples and
     // writes; the output (and so its temporary file) outlives those threads.
     const auto decoding = startDecoding (std::move (decoder), inputFile, decodedChannels);
-    Conversion conversion (*decoding, inputRate, inputChannels, inputIntegerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
+    // Resampling may take a second thread, unless decoding has both already.
+    const auto decodingInParallel = dynamic_cast<ParallelChunkDecoder*> (decoding.get()) != nullptr;
+    Conversion conversion (*decoding, inputRate, inputChannels, inputIntegerBits, (double) sampleRate, bitsPerSample, numChannels, ! decodingInParallel, observer);
 
     PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getOutputFrames());
     const auto outcome = conversion.run (writer);
