@@ -58,6 +58,13 @@ InputHeaderCheck::Verdict InputHeaderCheck::check (juce::InputStream& input)
     if (is ("OggS", 0))
         return checkOgg (input);
 
+    // Windows Media files (ASF: .wma, .wmv, .asf, .wm) start with the GUID
+    // of their header object. Only the system's reader opens them, on
+    // Windows, and it checks them itself.
+    static constexpr uint8_t asfHeaderGuid[12] = { 0x30, 0x26, 0xb2, 0x75, 0x8e, 0x66, 0xcf, 0x11, 0xa6, 0xd9, 0x00, 0xaa };
+    if (numRead == 12 && std::memcmp (magic, asfHeaderGuid, sizeof (asfHeaderGuid)) == 0)
+        return Verdict::plausible;
+
     return checkMp3 (input);
 }
 
