@@ -85,18 +85,18 @@ double secondsSince (double startMs)
 }
 
 /** Decodes the first two channels of the whole file on one thread; Ogg
-        Vorbis also on two, in chunks, as the converter does. */
-double timeDecoding (juce::AudioFormatManager& formats, const juce::File& file, bool onTwoThreads = false)
+        Vorbis also on three, in chunks, as the converter does. */
+double timeDecoding (juce::AudioFormatManager& formats, const juce::File& file, bool inParallel = false)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
     std::unique_ptr<BlockDecoder> decoder;
     const auto extension = file.getFileExtension();
 
-    if (onTwoThreads)
+    if (inParallel)
     {
         std::vector<std::unique_ptr<BlockDecoder>> decoders;
 
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
         {
             auto vorbis = std::make_unique<VorbisBlockDecoder> (file.createInputStream(), 2);
             vorbis->open();
@@ -213,7 +213,7 @@ int main (int argc, char** argv)
         std::printf ("RESULT %s decode %.4f\n", kind.toRawUTF8(), decodeTime);
 
         if (kind == "ogg")
-            std::printf ("%-5s decode on 2 threads     %7.3f\n", kind.toRawUTF8(), timeDecoding (formats, input, true));
+            std::printf ("%-5s decode on 3 threads     %7.3f\n", kind.toRawUTF8(), timeDecoding (formats, input, true));
 
         for (const auto& target : targets)
         {

@@ -21,10 +21,13 @@ namespace
 {
 constexpr int blockFrames = 4096;
 
-// Ogg Vorbis is decoded on two threads in chunks of about 1.4 s at 48 kHz.
-// Each starts one long Vorbis block early, so that the page at a seam is
-// read in sequence by both neighbours and a hole there cannot slip through.
-constexpr int decodingThreads = 2;
+// Ogg Vorbis is decoded on several threads in chunks of about 1.4 s at
+// 48 kHz. Each starts one long Vorbis block early, so that the page at a
+// seam is read in sequence by both neighbours and a hole there cannot slip
+// through. Three threads on two cores: this thread waits for chunks part of
+// the time, and a third decoder keeps both cores busy then (about a fifth
+// quicker than two, with the same CPU time).
+constexpr int decodingThreads = 3;
 constexpr int chunkFrames = 65536;
 constexpr int chunkLeadIn = 2048;
 
