@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Windows installer build-windows/Sondrel-<version>-setup.exe with
+# Debian's NSIS, then checks it under Wine: a silent install into Program
+# Files with its Start-menu shortcut, the installed program starting in a
+# window, and a silent uninstall that leaves nothing behind.
+#   package-windows.sh [--no-install-test]
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${SONDREL_WINDOWS_BUILD_DIR:-$here/build-windows}"
+version=$(sed -n 's/^project(Sondrel VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
+installer="$build_dir/Sondrel-$version-setup.exe"
+
+"$here/scripts/build-windows.sh" Sondrel
+"$here/scripts/ensure-packages.sh" nsis
+
+makensis -V2 -NOCD \
+    "-DEXE=$build_dir/Sondrel.exe" \
+    "-DICON=$build_dir/app/Sondrel.ico" \
+    "-DLICENSE=$here/LICENSE" \
+    "-DOUTFILE=$installer" \
+    "$here/packaging/windows/Sondrel.nsi"
+echo "Installer: $installer"
+
+[[ "${1:-}" == "--no-install-test" ]] && exit 0
+
+# A prefix of its own, so the test starts from a machine without Sondrel.
+export WINEPREFIX="$build_dir/wineprefix-installer"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+
+check_install()
+{
+    set -euo pipefail
+    local wine_run="$here/scripts/wine-run.sh"
+    local program_files="$WINEPREFIX/drive_c/Program Files/Sondrel"
+    local shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Sondrel.lnk"
+    trap 'wineserver -k 2> /dev/null || true' EXIT
+
+    "$wine_run" "$WINEPREFIX" "$installer" /S
+    wineserver -w
+    [[ -f "$program_files/Sondrel.exe" ]] || { echo "FAIL: not installed in Program Files" >&2; exit 1; }
+    [[ -f "$program_files/Uninstall.exe" ]] || { echo "FAIL: no uninstaller" >&2; exit 1; }
+    [[ -f "$shortcut" ]] || { echo "FAIL: no Start-menu shortcut" >&2; exit 1; }
+    "$wine_run" "$WINEPREFIX" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sondrel' /v DisplayVersion | grep -q "$version" \
+        || { echo "FAIL: not registered for uninstalling" >&2; exit 1; }
+    echo "ok: installed silently, with shortcut and uninstall entry"
+
+    "$here/tests/windows/smoke.sh" "$build_dir/screenshots-installed" "$program_files/Sondrel.exe" "$wine_run" "$WINEPREFIX"
+    echo "ok: the installed program starts"
+
+    "$wine_run" "$WINEPREFIX" "$program_files/Uninstall.exe" /S
+    wineserver -w
+    # The uninstaller finishes from a copy of itself; give it a moment.
+    for _ in $(seq 50); do
+        [[ -e "$program_files" || -e "$shortcut" ]] || break
+        sleep 0.2
+    done
+    [[ ! -e "$program_files" ]] || { echo "FAIL: left behind: $(ls -A "$program_files")" >&2; exit 1; }
+    [[ ! -e "$shortcut" ]] || { echo "FAIL: shortcut left behind" >&2; exit 1; }
+    echo "ok: uninstalled silently, nothing left"
+}
+export -f check_install
+export here build_dir installer version
+
+"$here/scripts/with-display.sh" bash -c check_install
