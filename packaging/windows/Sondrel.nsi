@@ -3,7 +3,9 @@
 ; system. Built by scripts/package-windows.sh, which passes:
 ;   /DEXE=<Sondrel.exe> /DICON=<Sondrel.ico> /DLICENSE=<LICENSE> /DOUTFILE=<setup.exe>
 
-Unicode true
+; A 64-bit installer for a 64-bit program; it also runs where only 64-bit
+; Windows programs can (a 64-bit-only Wine, for one).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "x64.nsh"
 
