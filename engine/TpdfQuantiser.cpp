@@ -43,11 +43,9 @@ void TpdfQuantiser::process (const float* source, int32_t* dest, int numSamples)
     }
 
     // Each of eight xorshift generators feeds every eighth sample, so the
-    // loop vectorises. Which one is counted over the whole stream, not per
-    // call: the output must not depend on how the stream was cut into
-    // blocks (resampling on two threads cuts it differently). The two
-    // halves of a draw sum to a triangular value over (-1, 1) steps centred
-    // on zero, which makes the error independent of the signal.
+    // loop vectorises. The two halves of a draw sum to a triangular value
+    // over (-1, 1) steps centred on zero, which makes the error independent
+    // of the signal.
     constexpr float unit = 1.0f / 65536.0f;
     uint32_t x[numLanes];
     std::copy_n (state, numLanes, x);
@@ -63,15 +61,12 @@ void TpdfQuantiser::process (const float* source, int32_t* dest, int numSamples)
 
     int i = 0;
 
-    for (; nextLane != 0 && i < numSamples; ++i, nextLane = (nextLane + 1) % numLanes)
-        quantiseLane (i, x[nextLane]);
-
     for (; i + numLanes <= numSamples; i += numLanes)
         for (int lane = 0; lane < numLanes; ++lane)
             quantiseLane (i + lane, x[lane]);
 
-    for (; i < numSamples; ++i, ++nextLane)
-        quantiseLane (i, x[nextLane]);
+    for (int lane = 0; i < numSamples; ++i, ++lane)
+        quantiseLane (i, x[lane]);
 
     std::copy_n (x, numLanes, state);
 }

@@ -20,5 +20,4 @@ private:
     float lowest, highest;
     bool dither;
     uint32_t state[numLanes];
-    int nextLane = 0; // the lane of the next sample: the count so far, mod numLanes
 };
