@@ -4,7 +4,6 @@
 #include "GuardedInputStream.h"
 #include "InputHeaderCheck.h"
 #include "ParallelChunkDecoder.h"
-#include "ParallelResampler.h"
 #include "PcmWavWriter.h"
 #include "ReadAheadDecoder.h"
 #include "ReaderBlockDecoder.h"
@@ -169,7 +168,6 @@ public:
                 double outputRate,
                 int outputBits,
                 int outputChannelCount,
-                bool splitResampling,
                 ConversionObserver* observerToUse)
         : decoder (decoderToUse),
           observer (observerToUse),
@@ -184,16 +182,7 @@ public:
           quantised ((size_t) (processedChannels * blockFrames)),
           quantiser (outputBits, ! isLossless (inputIntegerBits, outputBits, inputRate, outputRate) && outputBits < 24)
     {
-        if (inputRate == outputRate)
-            return;
-
-        // One channel is split in time over two threads; soxr spreads two
-        // channels over two threads itself, which measures as fast. While
-        // two threads decode, the cores are busy already.
-        if (splitResampling && processedChannels == 1)
-            parallelResampler = ParallelResampler::create (inputRate, outputRate, processedChannels, outputBits, inputFrames, blockFrames);
-
-        if (parallelResampler == nullptr)
+        if (inputRate != outputRate)
             resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, processedChannels, outputBits);
     }
 
@@ -206,7 +195,7 @@ public:
 
     ConversionOutcome run (PcmWavWriter& writerToUse)
     {
-        if ((resampler != nullptr && ! resampler->isValid()) || (parallelResampler != nullptr && ! parallelResampler->isValid()))
+        if (resampler != nullptr && ! resampler->isValid())
             return ConversionOutcome::writeFailed;
 
         writer = &writerToUse;
@@ -239,18 +228,14 @@ public:
                     left[i] = (left[i] + right[i]) * 0.5f;
             }
 
-            if (! (parallelResampler != nullptr ? parallelResampler->process (decoded.getArrayOfReadPointers(), numRead, sink)
-                   : resampler != nullptr       ? resample (numRead)
-                                                : emit (decoded.getArrayOfReadPointers(), numRead)))
+            if (! (resampler != nullptr ? resample (numRead) : emit (decoded.getArrayOfReadPointers(), numRead)))
                 return ConversionOutcome::writeFailed;
 
             if (observer != nullptr && outputFrames > 0)
                 observer->conversionProgress ((double) framesWritten / (double) outputFrames);
         }
 
-        if (! (parallelResampler != nullptr ? parallelResampler->finish (sink)
-               : resampler != nullptr       ? drain()
-                                            : true))
+        if (resampler != nullptr && ! drain())
             return ConversionOutcome::writeFailed;
 
         if (! padWithSilence() || ! writer->writePadding())
@@ -351,9 +336,6 @@ private:
     juce::HeapBlock<int32_t> quantised;
     TpdfQuantiser quantiser;
     std::unique_ptr<SoxrResampler> resampler;
-    std::unique_ptr<ParallelResampler> parallelResampler;
-    const ParallelResampler::Sink sink = [this] (const float* const* channels, int numFrames)
-    { return emit (channels, numFrames); };
     PcmWavWriter* writer = nullptr;
 };
 } // namespace
@@ -473,9 +455,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     // Decoding runs ahead on other threads while this one resamples and
     // writes; the output (and so its temporary file) outlives those threads.
     const auto decoding = startDecoding (std::move (decoder), inputFile, decodedChannels);
-    // Resampling may take a second thread, unless decoding has both already.
-    const auto decodingInParallel = dynamic_cast<ParallelChunkDecoder*> (decoding.get()) != nullptr;
-    Conversion conversion (*decoding, inputRate, inputChannels, inputIntegerBits, (double) sampleRate, bitsPerSample, numChannels, ! decodingInParallel, observer);
+    Conversion conversion (*decoding, inputRate, inputChannels, inputIntegerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
     PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getOutputFrames());
     const auto outcome = conversion.run (writer);

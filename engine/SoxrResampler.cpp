@@ -2,7 +2,7 @@
 
 #include <soxr.h>
 
-SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels, int outputBits, bool threadPerChannel)
+SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels, int outputBits)
     : numChannels (channels)
 {
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
@@ -12,7 +12,7 @@ SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels,
     // noise, and it is a good deal quicker.
     const auto quality = soxr_quality_spec (outputBits > 16 ? SOXR_24_BITQ : SOXR_HQ, 0);
     // soxr can filter the channels of a stereo stream on two threads.
-    const auto runtime = soxr_runtime_spec (threadPerChannel ? (unsigned) numChannels : 1u);
+    const auto runtime = soxr_runtime_spec ((unsigned) numChannels);
 
     soxr_error_t error = nullptr;
     resampler = soxr_create (inputRate, outputRate, (unsigned) numChannels, &error, &io, &quality, &runtime);
@@ -41,9 +41,4 @@ int SoxrResampler::process (const float* const* input, int numInput, int& consum
 
     consumed = (int) inputDone;
     return (int) outputDone;
-}
-
-void SoxrResampler::reset()
-{
-    soxr_clear (resampler);
 }

@@ -8,9 +8,8 @@ class SoxrResampler
 {
 public:
     /** `outputBits` picks the filter: one whose stop band lies below the
-        output's own noise floor, and no steeper, since steeper costs time.
-        With `threadPerChannel`, soxr filters the channels in parallel. */
-    SoxrResampler (double inputRate, double outputRate, int numChannels, int outputBits, bool threadPerChannel = true);
+        output's own noise floor, and no steeper, since steeper costs time. */
+    SoxrResampler (double inputRate, double outputRate, int numChannels, int outputBits);
     ~SoxrResampler();
 
     bool isValid() const noexcept { return resampler != nullptr; }
@@ -20,9 +19,6 @@ public:
         Returns the frames written to output; `consumed` gets the input
         frames taken, which may be fewer when the output was full. */
     int process (const float* const* input, int numInput, int& consumed, float* const* output, int outputCapacity);
-
-    /** Makes it ready for a new stream, keeping its filter. */
-    void reset();
 
 private:
     struct soxr* resampler = nullptr;

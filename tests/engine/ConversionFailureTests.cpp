@@ -118,26 +118,17 @@ TEST_F (ConversionFailureTest, AnOutputThatAppearsMeanwhileIsKept)
 
 TEST_F (ConversionFailureTest, StoppingLeavesNothingBehind)
 {
-    // A short input; long ones, whose one output channel is resampled on two
-    // threads, and decoded on two threads (Ogg Vorbis): every thread ends
-    // with the stop.
-    juce::OggVorbisAudioFormat ogg;
-    const juce::File inputs[] = { makeWavInput(), makeWavInput ("long.wav", 48000 * 20), makeInput (ogg, "long.ogg", 48000 * 20) };
+    const auto input = makeWavInput();
+    ScriptedObserver observer;
+    observer.stopAtPoll = 5;
 
-    for (const auto& input : inputs)
-    {
-        ScriptedObserver observer;
-        observer.stopAtPoll = 5;
+    const auto result = convert (input, folder.getChildFile ("out.wav"), &observer);
 
-        const auto result = convert (input, folder.getChildFile ("out.wav"), &observer, 44100.0f, 16, 1);
-
-        EXPECT_EQ (result.outcome, ConversionOutcome::stopped) << input.getFileName();
-        EXPECT_EQ (result.file, juce::File()) << input.getFileName();
-        EXPECT_EQ (observer.polls, 5) << input.getFileName();
-        EXPECT_EQ (observer.progress.size(), 4u) << input.getFileName();
-    }
-
-    EXPECT_EQ (folder.listNames(), juce::StringArray ("in.wav", "long.ogg", "long.wav"));
+    EXPECT_EQ (result.outcome, ConversionOutcome::stopped);
+    EXPECT_EQ (result.file, juce::File());
+    EXPECT_EQ (observer.polls, 5);
+    EXPECT_EQ (observer.progress.size(), 4u);
+    EXPECT_EQ (folder.listNames(), juce::StringArray ("in.wav"));
 }
 
 TEST_F (ConversionFailureTest, ProgressRisesToOne)

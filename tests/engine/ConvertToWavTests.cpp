@@ -311,23 +311,18 @@ TEST_F (ConvertToWavTest, ResamplingKeepsFrequencyLevelAndTiming)
         double inputRate;
         float outputRate;
         double frequency;
-        int seconds = 1;
     };
 
-    // The long ones are resampled in segments on two threads, with seams
-    // inside the checked middle half.
     const Case cases[] = {
         { 48000, 44100, 1000 },
         { 44100, 96000, 5000 },
         { 48000, 8000, 1000 },
         { 22050, 44100, 10000 },
-        { 48000, 44100, 1000, 8 },
-        { 48000, 8000, 1000, 12 },
     };
 
     for (const auto& c : cases)
     {
-        const auto inputFrames = (int) c.inputRate * c.seconds;
+        const auto inputFrames = (int) c.inputRate;
         const auto input = makeWav ("in.wav", TestSignals::sine (1, inputFrames, c.frequency, c.inputRate, 0.5f), c.inputRate, 24);
         const auto name = "out" + juce::String (c.outputRate) + ".wav";
         const auto result = convert (input, name, c.outputRate, 24, 1);
@@ -336,7 +331,7 @@ TEST_F (ConvertToWavTest, ResamplingKeepsFrequencyLevelAndTiming)
         const auto contents = TestSignals::read (result.file);
         const auto* samples = contents.floats.getReadPointer (0);
         const auto numFrames = contents.floats.getNumSamples();
-        const auto label = juce::String (c.inputRate) + " -> " + juce::String (c.outputRate) + ", " + juce::String (c.seconds) + " s";
+        const auto label = juce::String (c.inputRate) + " -> " + juce::String (c.outputRate);
 
         const auto level = TestSignals::amplitudeAt (samples, numFrames, c.frequency, c.outputRate);
         EXPECT_NEAR (juce::Decibels::gainToDecibels (level), juce::Decibels::gainToDecibels (0.5), 0.1) << label;
