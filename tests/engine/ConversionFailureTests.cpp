@@ -118,17 +118,25 @@ TEST_F (ConversionFailureTest, AnOutputThatAppearsMeanwhileIsKept)
 
 TEST_F (ConversionFailureTest, StoppingLeavesNothingBehind)
 {
-    const auto input = makeWavInput();
-    ScriptedObserver observer;
-    observer.stopAtPoll = 5;
+    // A short input, and a long Ogg Vorbis one, decoded on several threads:
+    // they all end with the stop.
+    juce::OggVorbisAudioFormat ogg;
+    const juce::File inputs[] = { makeWavInput(), makeInput (ogg, "long.ogg", 48000 * 20) };
 
-    const auto result = convert (input, folder.getChildFile ("out.wav"), &observer);
+    for (const auto& input : inputs)
+    {
+        ScriptedObserver observer;
+        observer.stopAtPoll = 5;
 
-    EXPECT_EQ (result.outcome, ConversionOutcome::stopped);
-    EXPECT_EQ (result.file, juce::File());
-    EXPECT_EQ (observer.polls, 5);
-    EXPECT_EQ (observer.progress.size(), 4u);
-    EXPECT_EQ (folder.listNames(), juce::StringArray ("in.wav"));
+        const auto result = convert (input, folder.getChildFile ("out.wav"), &observer);
+
+        EXPECT_EQ (result.outcome, ConversionOutcome::stopped) << input.getFileName();
+        EXPECT_EQ (result.file, juce::File()) << input.getFileName();
+        EXPECT_EQ (observer.polls, 5) << input.getFileName();
+        EXPECT_EQ (observer.progress.size(), 4u) << input.getFileName();
+    }
+
+    EXPECT_EQ (folder.listNames(), juce::StringArray ("in.wav", "long.ogg"));
 }
 
 TEST_F (ConversionFailureTest, ProgressRisesToOne)
