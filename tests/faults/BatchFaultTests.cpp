@@ -131,9 +131,12 @@ TEST_F (BatchFaultTest, InputTruncatedWhileConverting)
     for (auto* format : std::initializer_list<juce::AudioFormat*> { &wav, &aiff, &flac, &ogg })
     {
         SCOPED_TRACE (format->getFormatName());
-        const auto file = writeNoise (*format, folder.getChildFile ("in-" + format->getFormatName().removeCharacters (" ") + format->getFileExtensions()[0]), 4.0);
+        // Long enough that the cut lands beyond what the decoders have read
+        // ahead (several seconds, for Ogg Vorbis on three threads): input they
+        // had already read in full was converted in full, and rightly so.
+        const auto file = writeNoise (*format, folder.getChildFile ("in-" + format->getFormatName().removeCharacters (" ") + format->getFileExtensions()[0]), 30.0);
         const auto input = file.getFullPathName();
-        const auto cutTo = file.getSize() / 3;
+        const auto cutTo = file.getSize() / 2;
         bool cut = false;
 
         owner.onProgress = [&] (int, double fraction)
