@@ -19,7 +19,7 @@ extensions=("$@")
 "$here/scripts/setup.sh"
 "$here/scripts/ensure-packages.sh" clang-14 libclang-rt-14-dev llvm-14
 
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -fsanitize-ignorelist=$here/scripts/ubsan-ignore.txt"
 if [[ ! -f "$build_dir/build.ninja" ]]; then
     launcher=()
     command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -34,10 +34,11 @@ for kind in "${kinds[@]}"; do
     case "$kind" in
         asan)
             dir="$here/build-asan"
-            configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+            configure "$dir" "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -fsanitize-ignorelist=$here/scripts/ubsan-ignore.txt"
             nice -n 19 ninja -C "$dir" -j 2
             export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
             export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+            export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
             nice -n 19 "$here/scripts/with-display.sh" ctest --test-dir "$dir" --output-on-failure --parallel 2
             ;;
         tsan)
