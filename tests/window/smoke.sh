@@ -21,7 +21,8 @@ for locale in en_US.UTF-8 zh_TW.UTF-8 zh_CN.UTF-8; do
 
     window=""
     for _ in $(seq 100); do
-        window=$(xdotool search --sync --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
+        window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
+        kill -0 "$pid" 2> /dev/null || fail "$locale: the program ended before showing a window"
         sleep 0.1
     done
     [[ -n "$window" ]] || fail "$locale: no window titled '$title'"
