@@ -59,13 +59,23 @@ struct DetectedReader
     juce::AudioFormat* format = nullptr;
 };
 
-DetectedReader detectReader (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream)
+juce::String getExtension (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot < 0 ? juce::String() : name.substring (dot + 1);
+}
+
+DetectedReader detectReader (juce::AudioFormatManager& formatManager, std::unique_ptr<juce::InputStream> stream, const juce::String& extension)
 {
     const auto start = stream->getPosition();
 
 #if JUCE_USE_MP3AUDIOFORMAT
     // JUCE's MP3 reader locks on to anything that looks like a frame, even
-    // inside another format's file: it only sees clean MP3 frame chains.
+    // inside another format's file or a frame of another MPEG layer, and is
+    // not safe on all it may find: it only sees clean MP3 frame chains, and
+    // only in files named as MP3. Other content in such a file is refused
+    // as unreadable.
     const auto isCleanMp3 = InputHeaderCheck::isCleanMp3 (*stream);
     stream->setPosition (start);
 #endif
@@ -73,7 +83,8 @@ DetectedReader detectReader (juce::AudioFormatManager& formatManager, std::uniqu
     for (auto* format : formatManager)
     {
 #if JUCE_USE_MP3AUDIOFORMAT
-        if (! isCleanMp3 && dynamic_cast<juce::MP3AudioFormat*> (format) != nullptr)
+        if (dynamic_cast<juce::MP3AudioFormat*> (format) != nullptr
+            && (! isCleanMp3 || ! format->getFileExtensions().contains ("." + extension, true)))
             continue;
 #endif
 
@@ -88,13 +99,6 @@ DetectedReader detectReader (juce::AudioFormatManager& formatManager, std::uniqu
     }
 
     return {};
-}
-
-juce::String getExtension (const juce::File& file)
-{
-    const auto name = file.getFileName();
-    const auto dot = name.lastIndexOfChar ('.');
-    return dot < 0 ? juce::String() : name.substring (dot + 1);
 }
 
 /** FLAC and Ogg Vorbis are decoded with their libraries directly, to
@@ -396,7 +400,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     }
 
     stream->setPosition (0);
-    auto detected = detectReader (formatManager, std::move (stream));
+    auto detected = detectReader (formatManager, std::move (stream), getExtension (inputFile));
 
     if (detected.reader == nullptr)
         return failWith (ConversionOutcome::cannotRead);

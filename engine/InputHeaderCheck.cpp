@@ -87,7 +87,7 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkWav (juce::InputStream& input, 
     const bool riffSizeIsPlaceholder = riffSize == 0 || riffSize == 0xffffffff;
     position += 12;
     juce::int64 ds64DataSize = -1, bytesPerFrame = 0;
-    bool haveFormat = false;
+    bool haveFormat = false, foundData = false;
 
     while (position + 8 <= fileSize)
     {
@@ -151,14 +151,26 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkWav (juce::InputStream& input, 
                 return Verdict::damaged;
 
             const auto usedBytes = dataSize - dataSize % bytesPerFrame;
-            return body + usedBytes <= fileSize ? Verdict::plausible : Verdict::damaged;
+
+            if (body + usedBytes > fileSize)
+                return Verdict::damaged;
+
+            foundData = true;
+            position = body + dataSize + (dataSize & 1);
+            continue;
+        }
+        else if (body + size > fileSize)
+        {
+            // JUCE reads other chunks whole, at the size they claim: a
+            // claim the file cannot back would have it allocate gigabytes.
+            return Verdict::damaged;
         }
 
         position = body + size + (size & 1);
     }
 
     // No sound at all, whether it was cut off or never there.
-    return Verdict::damaged;
+    return foundData ? Verdict::plausible : Verdict::damaged;
 }
 
 InputHeaderCheck::Verdict InputHeaderCheck::checkAiff (juce::InputStream& input)
@@ -208,6 +220,12 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkAiff (juce::InputStream& input)
             const auto framesRead = juce::jmin (numFrames, size / bytesPerFrame);
             const auto dataStart = body + 8 + (juce::int64) readBigEndian (offset, 4);
             return dataStart + framesRead * bytesPerFrame <= fileSize ? Verdict::plausible : Verdict::damaged;
+        }
+
+        else if (body + size > fileSize)
+        {
+            // As for WAV: JUCE reads some chunks whole, at their claimed size.
+            return Verdict::damaged;
         }
 
         // JUCE's reader does not pad odd chunk sizes; walk the file as it does.
@@ -387,7 +405,9 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkMp3 (juce::InputStream& input)
         const auto padding = (header[2] >> 1) & 1;
         const auto mode = header[3] >> 6, modeExtension = (header[3] >> 4) & 3;
 
-        if (layer == 3 && mode == 1 && (modeExtension & 1) != 0)
+        // JUCE's decoder is only trusted with Layer III (MP3 proper), and
+        // not with its intensity stereo.
+        if (layer != 3 || (mode == 1 && (modeExtension & 1) != 0))
             return Verdict::unsupported;
 
         const auto frameSize = layer == 1 ? (12 * bitrate / sampleRate + padding) * 4
