@@ -6,12 +6,16 @@
 # build-fuzz/artifacts/<extension>-crash-... (or -timeout-, -leak-, -oom-).
 #   fuzz.sh [extension...]        (default: wav aiff flac ogg mp3)
 # Environment: SONDREL_FUZZ_SECONDS per target (60), SONDREL_FUZZ_JOBS
-# parallel jobs per target (1), SONDREL_FUZZ_DIR build folder (build-fuzz).
+# parallel jobs per target (1), SONDREL_FUZZ_DIR build folder (build-fuzz),
+# SONDREL_FUZZ_RUNS: instead of a time, this many inputs per target from a
+# fixed random seed, so that a run is the same on every machine (CI uses it:
+# a check must not fail by the luck of the draw; longer runs explore).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${SONDREL_FUZZ_DIR:-$here/build-fuzz}"
 seconds="${SONDREL_FUZZ_SECONDS:-60}"
 jobs="${SONDREL_FUZZ_JOBS:-1}"
+runs="${SONDREL_FUZZ_RUNS:-}"
 extensions=("$@")
 ((${#extensions[@]})) || extensions=(wav aiff flac ogg mp3)
 
@@ -71,9 +75,15 @@ for extension in "${extensions[@]}"; do
     corpus="$build_dir/corpus/$extension"
     artifacts="$build_dir/artifacts"
     mkdir -p "$corpus" "$artifacts"
-    echo "== fuzz_convert_$extension: $seconds s, corpus $(find "$corpus" -type f | wc -l) files"
-    options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+    options=(-rss_limit_mb=2048 -timeout=10 -print_final_stats=1
         -dict="$here/fuzz/formats.dict" -artifact_prefix="$artifacts/$extension-")
+    if [[ -n "$runs" ]]; then
+        echo "== fuzz_convert_$extension: $runs inputs from seed 1, corpus $(find "$corpus" -type f | wc -l) files"
+        options+=(-runs="$runs" -seed=1)
+    else
+        echo "== fuzz_convert_$extension: $seconds s, corpus $(find "$corpus" -type f | wc -l) files"
+        options+=(-max_total_time="$seconds")
+    fi
     if ((jobs > 1)); then
         options+=(-jobs="$jobs" -workers="$jobs")
     fi
