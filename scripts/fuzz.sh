@@ -79,7 +79,8 @@ for extension in "${extensions[@]}"; do
         -dict="$here/fuzz/formats.dict" -artifact_prefix="$artifacts/$extension-")
     if [[ -n "$runs" ]]; then
         echo "== fuzz_convert_$extension: $runs inputs from seed 1, corpus $(find "$corpus" -type f | wc -l) files"
-        options+=(-runs="$runs" -seed=1)
+        # The time still caps it: a capped run is a prefix of the full one.
+        options+=(-runs="$runs" -seed=1 -max_total_time="$seconds")
     else
         echo "== fuzz_convert_$extension: $seconds s, corpus $(find "$corpus" -type f | wc -l) files"
         options+=(-max_total_time="$seconds")
