@@ -37,7 +37,9 @@ for locale in en_US.UTF-8 zh_TW.UTF-8 zh_CN.UTF-8; do
     count=$(xdotool search --onlyvisible --pid "$pid" 2> /dev/null | wc -l)
     [[ "$count" -le 1 ]] || fail "$locale: $count visible windows"
 
-    # Close it through the window manager, as the title bar's button does.
+    # Close it through the window manager, as the title bar's button does,
+    # once the program has settled after start-up.
+    sleep 0.5
     wmctrl -i -c "$window"
 
     for _ in $(seq 20); do
