@@ -61,8 +61,13 @@ TEST (FuzzFindings, AreRefusedWithAReason)
         { "hidden-frame.aiff", hiddenFrame, ConversionOutcome::cannotRead },
         { "hidden-frame.mp3", hiddenFrame, ConversionOutcome::cannotRead },
         { "hidden-frame.flac", hiddenFrameToo, ConversionOutcome::cannotRead },
-        // Only files named as MP3 are offered to the MP3 decoder at all.
+    // Only files named as MP3 are offered to JUCE's MP3 decoder at all;
+    // where the system reads MP3 instead, it is just the wrong content.
+#if JUCE_USE_MP3AUDIOFORMAT
         { "frames.wav", mp3Frames (20), ConversionOutcome::cannotRead },
+#else
+        { "frames.wav", mp3Frames (20), ConversionOutcome::contentMismatch },
+#endif
         { "frames.mp3", mp3Frames (20), ConversionOutcome::written },
     };
 
