@@ -203,26 +203,30 @@ TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
     for (int i = 0; i < 3; ++i)
         inputs.add (writeWav (folder.getChildFile ("long" + juce::String (i) + ".wav"), 48000, 20.0).getFullPathName());
 
+    // Hold the worker inside its first file until the stop arrives, so the
+    // stop lands mid-file however fast the machine converts.
+    juce::WaitableEvent midFile;
+    owner.onProgress = [this, &midFile] (int, double fraction)
+    {
+        if (fraction <= 0.0)
+            return;
+
+        midFile.signal();
+        for (int waited = 0; ! worker.threadShouldExit() && waited < 10000; waited += 5)
+            juce::Thread::sleep (5);
+    };
+
     worker.inputFiles.addArray (inputs);
     worker.sampleRate = 44100;
     worker.startThread();
-    juce::Thread::sleep (50);
+    ASSERT_TRUE (midFile.wait (10000));
 
     worker.stopAndWait();
     EXPECT_FALSE (worker.isThreadRunning());
     EXPECT_EQ (owner.states, std::vector<int> { Finished });
 
-    // Whatever was in progress left nothing behind; anything written before
-    // the stop is complete.
-    EXPECT_LT (owner.lines.size(), 3);
-    for (const auto& name : folder.listNames())
-    {
-        EXPECT_TRUE (name.startsWith ("long")) << name;
-        if (name.contains ("_44100_"))
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader (owner.formats.createReaderFor (folder.getChildFile (name)));
-            ASSERT_NE (reader, nullptr) << name;
-            EXPECT_EQ (reader->lengthInSamples, computeOutputFrames (48000 * 20, 48000.0, 44100.0)) << name;
-        }
-    }
+    // The file in progress left nothing behind and the rest were not started.
+    ASSERT_EQ (owner.lines.size(), 1);
+    EXPECT_TRUE (owner.lines[0].endsWith ("stopped, nothing written")) << owner.lines[0];
+    EXPECT_EQ (folder.listNames(), (juce::StringArray { "long0.wav", "long1.wav", "long2.wav" }));
 }
