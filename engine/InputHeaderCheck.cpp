@@ -176,11 +176,22 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkWav (juce::InputStream& input, 
 InputHeaderCheck::Verdict InputHeaderCheck::checkAiff (juce::InputStream& input)
 {
     const auto fileSize = input.getTotalLength();
-    auto position = input.getPosition() + 12;
-    juce::int64 bytesPerFrame = 0, numFrames = 0;
-    bool haveFormat = false;
+    const auto start = input.getPosition();
+    uint8_t form[12];
 
-    while (position + 8 <= fileSize)
+    if (! readExactly (input, form, 12))
+        return Verdict::damaged;
+
+    // JUCE's reader walks the chunks inside the FORM size (a signed field),
+    // each padded to an even address, in whatever order they come: the last
+    // COMM sets the length, and an SSND met after a COMM caps it at what the
+    // SSND holds.
+    const auto formEnd = start + 8 + (juce::int64) (int32_t) readBigEndian (form + 4, 4);
+    auto position = start + 12;
+    juce::int64 bytesPerFrame = 0, numFrames = 0, dataStart = 0, dataSize = 0;
+    bool haveFormat = false, haveData = false, haveVersion = false;
+
+    while (position < formEnd && position + 8 <= fileSize)
     {
         uint8_t header[8];
         input.setPosition (position);
@@ -190,8 +201,29 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkAiff (juce::InputStream& input)
 
         const auto size = (juce::int64) readBigEndian (header + 4, 4);
         const auto body = position + 8;
+        const auto is = [&header] (const char* name)
+        { return std::memcmp (header, name, 4) == 0; };
 
-        if (std::memcmp (header, "COMM", 4) == 0)
+        if (is ("SSND"))
+        {
+            uint8_t offset[4];
+
+            if (! readExactly (input, offset, 4))
+                return Verdict::damaged;
+
+            dataStart = body + 8 + (juce::int64) readBigEndian (offset, 4);
+            dataSize = size;
+            haveData = true;
+
+            if (bytesPerFrame > 0)
+                numFrames = juce::jmin (numFrames, size / bytesPerFrame);
+        }
+        else if (body + size > fileSize)
+        {
+            // As for WAV: JUCE reads some chunks whole, at their claimed size.
+            return Verdict::damaged;
+        }
+        else if (is ("COMM"))
         {
             uint8_t comm[18];
 
@@ -208,31 +240,78 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkAiff (juce::InputStream& input)
             bytesPerFrame = (numChannels * bits) / 8;
             haveFormat = true;
         }
-        else if (std::memcmp (header, "SSND", 4) == 0)
+        else if (is ("MARK") || is ("COMT"))
         {
-            uint8_t offset[4];
-
-            if (! haveFormat || bytesPerFrame == 0 || ! readExactly (input, offset, 4))
+            // Markers and comments carry their own counts, up to 65535 each,
+            // and JUCE stores every one it is promised, reading on past the
+            // chunk: a short chunk with a big count costs seconds and
+            // hundreds of megabytes. They must fit in their chunk.
+            if (! entriesFit (input, body, size, is ("MARK")))
                 return Verdict::damaged;
-
-            // What JUCE's reader will read: the lesser of the two lengths
-            // the header gives, from just past the block-size field.
-            const auto framesRead = juce::jmin (numFrames, size / bytesPerFrame);
-            const auto dataStart = body + 8 + (juce::int64) readBigEndian (offset, 4);
-            return dataStart + framesRead * bytesPerFrame <= fileSize ? Verdict::plausible : Verdict::damaged;
         }
-
-        else if (body + size > fileSize)
+        else if (is ("FVER"))
         {
-            // As for WAV: JUCE reads some chunks whole, at their claimed size.
-            return Verdict::damaged;
+            uint8_t version[4];
+            haveVersion = true;
+
+            // JUCE stops reading the header at a version it does not know.
+            if (! readExactly (input, version, 4) || (readBigEndian (version, 4) != 0 && readBigEndian (version, 4) != 0xa2805140))
+                break;
+        }
+        else if (haveVersion && haveFormat && haveData)
+        {
+            break;
         }
 
-        // JUCE's reader does not pad odd chunk sizes; walk the file as it does.
-        position = body + size;
+        const auto end = body + size;
+        position = end + (end & 1);
     }
 
-    return haveFormat && numFrames == 0 ? Verdict::plausible : Verdict::damaged;
+    if (! haveFormat || bytesPerFrame == 0)
+        return Verdict::damaged;
+
+    // Without a sound chunk JUCE would read from the start of the file.
+    if (! haveData)
+        return numFrames == 0 ? Verdict::plausible : Verdict::damaged;
+
+    const auto dataBytes = numFrames * bytesPerFrame;
+    return dataBytes <= dataSize && dataStart + dataBytes <= fileSize ? Verdict::plausible : Verdict::damaged;
+}
+
+bool InputHeaderCheck::entriesFit (juce::InputStream& input, juce::int64 body, juce::int64 size, bool isMarkers)
+{
+    const auto chunkEnd = body + size;
+    uint8_t count[2];
+
+    if (size < 2 || ! input.setPosition (body) || ! readExactly (input, count, 2))
+        return false;
+
+    auto position = body + 2;
+
+    for (auto remaining = readBigEndian (count, 2); remaining > 0; --remaining)
+    {
+        // A marker: id (2), position (4), then a Pascal string padded to
+        // an even length. A comment: time (4), marker id (2), text length
+        // (2), then the text padded to an even length.
+        const int fixedBytes = isMarkers ? 7 : 8;
+        uint8_t fixed[8];
+
+        if (position + fixedBytes > chunkEnd || ! input.setPosition (position) || ! readExactly (input, fixed, fixedBytes))
+            return false;
+
+        if (isMarkers)
+        {
+            const auto textLength = (juce::int64) fixed[6];
+            position += fixedBytes + textLength + ((textLength & 1) == 0 ? 1 : 0);
+        }
+        else
+        {
+            const auto textLength = (juce::int64) readBigEndian (fixed + 6, 2);
+            position += fixedBytes + textLength + (textLength & 1);
+        }
+    }
+
+    return position <= chunkEnd;
 }
 
 InputHeaderCheck::Verdict InputHeaderCheck::checkFlac (juce::InputStream& input)

@@ -34,6 +34,7 @@ public:
 private:
     static Verdict checkWav (juce::InputStream& input, bool isRf64);
     static Verdict checkAiff (juce::InputStream& input);
+    static bool entriesFit (juce::InputStream& input, juce::int64 body, juce::int64 size, bool isMarkers);
     static Verdict checkFlac (juce::InputStream& input);
     static Verdict checkOgg (juce::InputStream& input);
     static Verdict checkMp3 (juce::InputStream& input);

@@ -31,6 +31,36 @@ juce::MemoryBlock mp3Frames (int count)
     }
     return bytes;
 }
+
+/** An AIFF file from its chunks; odd-sized chunks get their pad byte. */
+juce::MemoryBlock makeAiff (const std::vector<std::pair<const char*, juce::MemoryBlock>>& chunks, int formSizeAdjustment = 0)
+{
+    juce::MemoryOutputStream body;
+    body.write ("AIFF", 4);
+    for (const auto& [name, bytes] : chunks)
+    {
+        body.write (name, 4);
+        body.writeIntBigEndian ((int) bytes.getSize());
+        body << bytes;
+        if ((bytes.getSize() & 1) != 0)
+            body.writeByte (0);
+    }
+
+    juce::MemoryOutputStream file;
+    file.write ("FORM", 4);
+    file.writeIntBigEndian ((int) body.getDataSize() + formSizeAdjustment);
+    file << body.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
+juce::MemoryBlock bigEndian (std::initializer_list<std::pair<int, int>> fields)
+{
+    juce::MemoryOutputStream out;
+    for (const auto& [value, numBytes] : fields)
+        for (int shift = 8 * (numBytes - 1); shift >= 0; shift -= 8)
+            out.writeByte ((char) ((value >> shift) & 0xff));
+    return out.getMemoryBlock();
+}
 } // namespace
 
 TEST (FuzzFindings, AreRefusedWithAReason)
@@ -84,4 +114,73 @@ TEST (FuzzFindings, AreRefusedWithAReason)
     }
 
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0);
+}
+
+TEST (FuzzFindings, AiffHeadersAreReadAsJucesReaderReadsThem)
+{
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    TemporaryFolder folder;
+
+    // 100 frames of 16-bit mono at 22050 Hz (the rate as an 80-bit float).
+    auto comm = bigEndian ({ { 1, 2 }, { 100, 4 }, { 16, 2 } });
+    comm.append ("\x40\x0d\xac\x44\0\0\0\0\0\0", 10);
+    auto ssnd = bigEndian ({ { 0, 4 }, { 0, 4 } });
+    for (int i = 0; i < 100; ++i)
+        ssnd.append (bigEndian ({ { (int) (8000 * std::sin (i * 0.3)), 2 } }).getData(), 2);
+
+    const juce::MemoryBlock oddName ("Take1", 5);
+    // Two markers, "A" and "Intro", each a Pascal string padded to even.
+    auto markers = bigEndian ({ { 2, 2 }, { 1, 2 }, { 0, 4 }, { 1, 1 } });
+    markers.append ("A", 1);
+    markers.append (bigEndian ({ { 2, 2 }, { 50, 4 }, { 5, 1 } }).getData(), 7);
+    markers.append ("Intro\0", 6);
+    // Counts far beyond what the chunk holds: JUCE would store 65535
+    // entries of nothing, taking seconds and hundreds of megabytes.
+    const auto manyMarkers = bigEndian ({ { 0xffff, 2 }, { 1, 2 }, { 0, 4 }, { 0, 2 } });
+    const auto manyComments = bigEndian ({ { 0xffff, 2 }, { 0, 4 }, { 0, 2 }, { 0, 2 } });
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        ConversionOutcome expected;
+    };
+
+    const Case cases[] = {
+        { "plain.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd } }), ConversionOutcome::written },
+        { "odd-chunk.aiff", makeAiff ({ { "NAME", oddName }, { "COMM", comm }, { "SSND", ssnd } }), ConversionOutcome::written },
+        { "markers.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd }, { "MARK", markers } }), ConversionOutcome::written },
+        { "many-markers.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd }, { "MARK", manyMarkers } }), ConversionOutcome::damagedInput },
+        { "many-comments.aiff", makeAiff ({ { "COMM", comm }, { "COMT", manyComments }, { "SSND", ssnd } }), ConversionOutcome::damagedInput },
+        // The reader stops at the FORM's end, before the sound.
+        { "short-form.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd } }, -(int) ssnd.getSize() - 8), ConversionOutcome::damagedInput },
+        { "comm-after-sound.aiff", makeAiff ({ { "SSND", ssnd }, { "COMM", comm } }), ConversionOutcome::written },
+        // A second COMM after the sound promises more frames than it holds.
+        { "late-comm.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd }, { "COMM", [&]
+                                                                              {
+                                                                                  auto more = comm;
+                                                                                  more[5] = (char) 200;
+                                                                                  return more;
+                                                                              }() } }),
+          ConversionOutcome::damagedInput },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto input = folder.getChildFile (c.name);
+        ASSERT_TRUE (input.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto output = folder.getChildFile (juce::String (c.name) + "_out.wav");
+
+        const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
+
+        EXPECT_EQ (result.outcome, c.expected) << c.name;
+        EXPECT_EQ (output.existsAsFile(), c.expected == ConversionOutcome::written) << c.name;
+        if (output.existsAsFile())
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+            ASSERT_NE (reader, nullptr) << c.name;
+            EXPECT_EQ (reader->lengthInSamples, 100) << c.name;
+        }
+    }
 }
