@@ -10,9 +10,10 @@
 # SONDREL_FUZZ_RUNS: instead of a time, this many inputs per target from a
 # fixed random seed, so that a run is the same on every machine (CI uses it:
 # a check must not fail by the luck of the draw; longer runs explore).
+# With several jobs, each job's log is build-fuzz/logs/<extension>/fuzz-<n>.log.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${SONDREL_FUZZ_DIR:-$here/build-fuzz}"
+build_dir="$(realpath -m "${SONDREL_FUZZ_DIR:-$here/build-fuzz}")"
 seconds="${SONDREL_FUZZ_SECONDS:-60}"
 jobs="${SONDREL_FUZZ_JOBS:-1}"
 runs="${SONDREL_FUZZ_RUNS:-}"
@@ -86,9 +87,15 @@ for extension in "${extensions[@]}"; do
         options+=(-max_total_time="$seconds")
     fi
     if ((jobs > 1)); then
+        # Parallel jobs write fuzz-<n>.log into the working folder: one per target.
         options+=(-jobs="$jobs" -workers="$jobs")
+        logs="$build_dir/logs/$extension"
+        rm -rf "$logs"
+        mkdir -p "$logs"
+    else
+        logs="$PWD"
     fi
-    if ! nice -n 19 "$build_dir/fuzz/fuzz_convert_$extension" "${options[@]}" "$corpus" "$seeds/$extension"; then
+    if ! (cd "$logs" && nice -n 19 "$build_dir/fuzz/fuzz_convert_$extension" "${options[@]}" "$corpus" "$seeds/$extension"); then
         failed+=("$extension")
     fi
 done
