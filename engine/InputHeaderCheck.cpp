@@ -1,5 +1,7 @@
 #include "InputHeaderCheck.h"
 
+#include <bitset>
+
 namespace
 {
 using Verdict = InputHeaderCheck::Verdict;
@@ -77,19 +79,45 @@ bool InputHeaderCheck::isPlausible (juce::int64 numChannels, double sampleRate)
 InputHeaderCheck::Verdict InputHeaderCheck::checkWav (juce::InputStream& input, bool isRf64)
 {
     const auto fileSize = input.getTotalLength();
-    auto position = input.getPosition();
+    const auto start = input.getPosition();
     uint8_t riff[12];
 
     if (! readExactly (input, riff, 12))
         return Verdict::damaged;
 
+    // JUCE's reader walks the chunks up to the end the RIFF size gives. In
+    // RF64 that size is in a ds64 chunk that must come first, and the ds64's
+    // data size stands for every data chunk. The sums wrap as JUCE's do.
     const auto riffSize = juce::ByteOrder::littleEndianInt (riff + 4);
     const bool riffSizeIsPlaceholder = riffSize == 0 || riffSize == 0xffffffff;
-    position += 12;
-    juce::int64 ds64DataSize = -1, bytesPerFrame = 0;
+    auto position = start + 12;
+    auto end = (uint64_t) (start + 8) + riffSize;
+    juce::int64 ds64DataSize = 0, bytesPerFrame = 0;
+
+    if (isRf64)
+    {
+        uint8_t ds64[24];
+
+        if (! readExactly (input, ds64, sizeof (ds64)) || std::memcmp (ds64, "ds64", 4) != 0)
+            return Verdict::damaged;
+
+        const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (ds64 + 4);
+
+        if (size < 28)
+            return Verdict::damaged;
+
+        end = (uint64_t) (start + 8) + juce::ByteOrder::littleEndianInt64 (ds64 + 8);
+        ds64DataSize = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 16);
+
+        if (ds64DataSize < 0)
+            return Verdict::damaged;
+
+        position += 8 + size + (size & 1);
+    }
+
     bool haveFormat = false, foundData = false;
 
-    while (position + 8 <= fileSize)
+    while ((uint64_t) position < end && position + 8 <= fileSize)
     {
         uint8_t header[8];
         input.setPosition (position);
@@ -99,17 +127,10 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkWav (juce::InputStream& input, 
 
         const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (header + 4);
         const auto body = position + 8;
+        const auto is = [&header] (const char* name)
+        { return std::memcmp (header, name, 4) == 0; };
 
-        if (std::memcmp (header, "ds64", 4) == 0 && isRf64)
-        {
-            uint8_t ds64[16];
-
-            if (size < 28 || ! readExactly (input, ds64, 16))
-                return Verdict::damaged;
-
-            ds64DataSize = (juce::int64) juce::ByteOrder::littleEndianInt64 (ds64 + 8);
-        }
-        else if (std::memcmp (header, "fmt ", 4) == 0)
+        if (is ("fmt "))
         {
             uint8_t fmt[16];
 
@@ -132,18 +153,18 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkWav (juce::InputStream& input, 
             if (! isKnown || (isFloat && bits != 32) || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
                 return Verdict::unsupported;
 
+            if (format == 0xfffe && size >= 40 && ! extensibleLayoutFits (input, numChannels))
+                return Verdict::unsupported;
+
             bytesPerFrame = numChannels * bits / 8;
             haveFormat = true;
         }
-        else if (std::memcmp (header, "data", 4) == 0)
+        else if (is ("data"))
         {
             if (! haveFormat)
                 return Verdict::damaged;
 
-            auto dataSize = size;
-
-            if (isRf64 && ds64DataSize >= 0 && size == 0xffffffff)
-                dataSize = ds64DataSize;
+            const auto dataSize = isRf64 && ds64DataSize > 0 ? ds64DataSize : size;
 
             // Zero sizes are the placeholders of a recording that was never
             // finished; treated like any other claim the file cannot back.
@@ -165,12 +186,41 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkWav (juce::InputStream& input, 
             // claim the file cannot back would have it allocate gigabytes.
             return Verdict::damaged;
         }
+        else if (size == 0 && ! isWavChunkJuceReads (header))
+        {
+            // JUCE stops at an empty chunk it does not know.
+            break;
+        }
 
         position = body + size + (size & 1);
     }
 
     // No sound at all, whether it was cut off or never there.
     return foundData ? Verdict::plausible : Verdict::damaged;
+}
+
+bool InputHeaderCheck::isWavChunkJuceReads (const uint8_t* header)
+{
+    for (const auto* name : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
+        if (std::memcmp (header, name, 4) == 0)
+            return true;
+
+    return false;
+}
+
+bool InputHeaderCheck::extensibleLayoutFits (juce::InputStream& input, juce::int64 numChannels)
+{
+    // JUCE names the channels its channel mask leaves out as discrete
+    // channels, and its channel type can number only 128 of those.
+    uint8_t extension[8]; // extension size, valid bits, channel mask
+
+    if (! readExactly (input, extension, sizeof (extension)))
+        return false;
+
+    const auto mask = (int32_t) juce::ByteOrder::littleEndianInt (extension + 4);
+    const auto magnitude = (uint32_t) (mask < 0 ? -(juce::int64) mask : (juce::int64) mask);
+    const auto named = (juce::int64) std::bitset<32> (magnitude).count();
+    return numChannels - named <= 128;
 }
 
 InputHeaderCheck::Verdict InputHeaderCheck::checkAiff (juce::InputStream& input)

@@ -5,9 +5,10 @@
 /** Looks at the header of an input file before any decoder sees it.
 
     Values no decoder should be trusted with (no channels, absurd rates,
-    huge channel counts) and WAV or AIFF data that claims more bytes than
-    the file holds are caught here, because JUCE's readers would fill the
-    gap with silence or misbehave. Ogg files must end with a complete last
+    huge channel counts), WAV or AIFF data that claims more bytes than
+    the file holds, and AIFF marker or comment counts their chunk cannot
+    hold are caught here, because JUCE's readers would fill the gap with
+    silence or misbehave. Ogg files must end with a complete last
     page. Anything else can only be MP3, and JUCE's MP3 decoder must only
     see a clean chain of frames without intensity stereo: it resynchronises
     on junk anywhere in a file, and its intensity-stereo code writes past
@@ -34,6 +35,8 @@ public:
 private:
     static Verdict checkWav (juce::InputStream& input, bool isRf64);
     static Verdict checkAiff (juce::InputStream& input);
+    static bool isWavChunkJuceReads (const uint8_t* header);
+    static bool extensibleLayoutFits (juce::InputStream& input, juce::int64 numChannels);
     static bool entriesFit (juce::InputStream& input, juce::int64 body, juce::int64 size, bool isMarkers);
     static Verdict checkFlac (juce::InputStream& input);
     static Verdict checkOgg (juce::InputStream& input);

@@ -61,6 +61,37 @@ juce::MemoryBlock bigEndian (std::initializer_list<std::pair<int, int>> fields)
             out.writeByte ((char) ((value >> shift) & 0xff));
     return out.getMemoryBlock();
 }
+
+/** A WAV file from its chunks, little-endian; odd-sized chunks get their
+    pad byte. RF64 files get the placeholder size JUCE ignores. */
+juce::MemoryBlock makeWav (const std::vector<std::pair<const char*, juce::MemoryBlock>>& chunks, const char* kind = "RIFF", int riffSizeAdjustment = 0)
+{
+    juce::MemoryOutputStream body;
+    body.write ("WAVE", 4);
+    for (const auto& [name, bytes] : chunks)
+    {
+        body.write (name, 4);
+        body.writeInt ((int) bytes.getSize());
+        body << bytes;
+        if ((bytes.getSize() & 1) != 0)
+            body.writeByte (0);
+    }
+
+    juce::MemoryOutputStream file;
+    file.write (kind, 4);
+    file.writeInt (std::strcmp (kind, "RF64") == 0 ? -1 : (int) body.getDataSize() + riffSizeAdjustment);
+    file << body.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
+juce::MemoryBlock littleEndian (std::initializer_list<std::pair<juce::int64, int>> fields)
+{
+    juce::MemoryOutputStream out;
+    for (const auto& [value, numBytes] : fields)
+        for (int i = 0; i < numBytes; ++i)
+            out.writeByte ((char) ((value >> (8 * i)) & 0xff));
+    return out.getMemoryBlock();
+}
 } // namespace
 
 TEST (FuzzFindings, AreRefusedWithAReason)
@@ -173,6 +204,86 @@ TEST (FuzzFindings, AiffHeadersAreReadAsJucesReaderReadsThem)
         const auto output = folder.getChildFile (juce::String (c.name) + "_out.wav");
 
         const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
+
+        EXPECT_EQ (result.outcome, c.expected) << c.name;
+        EXPECT_EQ (output.existsAsFile(), c.expected == ConversionOutcome::written) << c.name;
+        if (output.existsAsFile())
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+            ASSERT_NE (reader, nullptr) << c.name;
+            EXPECT_EQ (reader->lengthInSamples, 100) << c.name;
+        }
+    }
+}
+
+TEST (FuzzFindings, WavHeadersAreReadAsJucesReaderReadsThem)
+{
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    TemporaryFolder folder;
+
+    // 100 frames of 16-bit mono at 22050 Hz.
+    const auto fmt = littleEndian ({ { 1, 2 }, { 1, 2 }, { 22050, 4 }, { 44100, 4 }, { 2, 2 }, { 16, 2 } });
+    juce::MemoryBlock samples;
+    for (int i = 0; i < 100; ++i)
+        samples.append (littleEndian ({ { (juce::int64) (8000 * std::sin (i * 0.3)), 2 } }).getData(), 2);
+
+    // WAVE_FORMAT_EXTENSIBLE, 16-bit PCM with the given channel mask.
+    const auto extensible = [] (int numChannels, juce::int64 mask)
+    {
+        auto bytes = littleEndian ({ { 0xfffe, 2 }, { numChannels, 2 }, { 22050, 4 }, { 44100 * numChannels, 4 }, { 2 * numChannels, 2 }, { 16, 2 }, { 22, 2 }, { 16, 2 }, { mask, 4 } });
+        bytes.append ("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16); // PCM
+        return bytes;
+    };
+    const auto silence = [] (int numChannels)
+    {
+        juce::MemoryBlock bytes;
+        bytes.setSize ((size_t) (100 * 2 * numChannels), true);
+        return bytes;
+    };
+
+    // RF64: the ds64 chunk (RIFF size, data size, sample count, no table)
+    // comes first and stands for the data chunk's size.
+    const auto ds64 = littleEndian ({ { 4 + 8 + 28 + 8 + 16 + 8 + 200, 8 }, { 200, 8 }, { 100, 8 }, { 0, 4 } });
+    const auto rf64 = [&]
+    {
+        auto file = makeWav ({ { "ds64", ds64 }, { "fmt ", fmt }, { "data", samples } }, "RF64");
+        for (int i = 0; i < 4; ++i)
+            file[12 + 8 + 28 + 8 + 16 + 4 + i] = 0xff; // data size: -1, see ds64
+        return file;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        ConversionOutcome expected;
+    };
+
+    const Case cases[] = {
+        { "plain.wav", makeWav ({ { "fmt ", fmt }, { "data", samples } }), ConversionOutcome::written },
+        { "rf64.wav", rf64(), ConversionOutcome::written },
+        { "rf64-ds64-late.wav", makeWav ({ { "fmt ", fmt }, { "ds64", ds64 }, { "data", samples } }, "RF64"), ConversionOutcome::damagedInput },
+        // JUCE's reader stops at an empty chunk it does not know, and at
+        // the RIFF's end: it would give no sound, and we would write none.
+        { "empty-chunk.wav", makeWav ({ { "fmt ", fmt }, { "JUNK", {} }, { "data", samples } }), ConversionOutcome::damagedInput },
+        { "short-riff.wav", makeWav ({ { "fmt ", fmt }, { "data", samples } }, "RIFF", -208), ConversionOutcome::damagedInput },
+        { "quad.wav", makeWav ({ { "fmt ", extensible (4, 0x33) }, { "data", silence (4) } }), ConversionOutcome::written },
+        // 131 channels, 2 of them named: JUCE cannot number 129 unnamed ones.
+        { "many-channels.wav", makeWav ({ { "fmt ", extensible (131, 0x3) }, { "data", silence (131) } }), ConversionOutcome::cannotRead },
+        // Found by the fuzzer: an RF64 file whose ds64 data size leads JUCE's
+        // reader to a cue chunk claiming 1.6 GB, with as many cue points
+        // as fit in it.
+        { "cue-bomb.wav", fromBase64 ("UkY2NCgBAABXQVZFZHM2NDQAAAAAAAAAAIAAALsAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAlAAAARkYoAAAAUksAAAAAAAAAZm10IBAAAAABAAIAQB8FAIA+AAACAAgAZGF0YcgAAAC1gIC1gLWAtoC2gLaBtoG2AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA/////wdJRDMABCAAAAAASUQzAAQvAAAAAElEMwBj/WRhYSX/////////////////////////////////AAAAAGZtdCABUklGRigBAGVXQVZFAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAGZtdCAQAAAAAQACAEAfAACAPgAAAgAIAGN1ZSBkYXRhyAAAZmFjdLaCH7c="), ConversionOutcome::damagedInput },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto input = folder.getChildFile (c.name);
+        ASSERT_TRUE (input.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto output = folder.getChildFile (juce::String (c.name) + "_out.wav");
+
+        const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 2); // not the input's own form
 
         EXPECT_EQ (result.outcome, c.expected) << c.name;
         EXPECT_EQ (output.existsAsFile(), c.expected == ConversionOutcome::written) << c.name;
