@@ -524,8 +524,12 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkMp3 (juce::InputStream& input)
         const auto bitrateIndex = header[2] >> 4;
         const auto rateIndex = (header[2] >> 2) & 3;
 
-        // Free-format and reserved values are not decoded.
-        if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        // Free-format and reserved values are not decoded. JUCE's decoder
+        // takes a header with the reserved emphasis for junk and hunts for
+        // the next frame inside this one's data.
+        const auto emphasis = header[3] & 3;
+
+        if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 || emphasis == 2)
             return numFrames == 0 ? Verdict::unsupported : Verdict::damaged;
 
         const auto isMpeg1 = version == 3;

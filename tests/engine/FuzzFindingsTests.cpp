@@ -110,6 +110,14 @@ TEST (FuzzFindings, AreRefusedWithAReason)
     const auto hiddenFrame = fromBase64 ("//9JVv/zU1NORAcA/EcAAAD8AGxPZ2dTZkxhbGxsbENsT2xORUdHR0dHAAAAAAA12gAINd8AIDXsAEk2AgCDNiEAzDZIASY2dwGRNiYv+iL3P/8kU1T/////LP91ZQAAAABm/v9HR0MAAIAAAAAAAAAAAAAAAEdHRwAAAAAAAAAAAAAAAAAAAAABAAAAJQAAAAAAAP/7AK8CDDbGxsbGxsbGxsbGxomJxomJiYmJiYmJRwAgwMGoR0dHR0VHR0dJ");
     const auto hiddenFrameToo = fromBase64 ("//wzmi8AcmVuY2UgbGliRkxBQyAxLjQuMjIyMiAxMjEwMgAAAAD/+Hnn/wFmbDMyAAAIAAGEAAGECMRC8AAAWGluZ2ZSS0FNK5nZQWRzMjj/+yhTZ09nmh+ZZXJlAQAAAWxpYkZMQUMgLi40MTIgMjAyMjEwMjIIAAAA//h5GAABK8JKAABmbwAgSQAggwDMtCE87zzvlnjm7chSggrEQvAQAAEsN0GJLSnwdf//AGAAAEH/LlJN");
 
+    // A first frame with the reserved emphasis, which JUCE's decoder skips
+    // as junk, hunting on for a frame in its data: there, one with
+    // intensity stereo.
+    auto reservedEmphasis = mp3Frames (3);
+    static_cast<uint8_t*> (reservedEmphasis.getData())[3] = 0x02;
+    const uint8_t intensityStereo[] = { 0xff, 0xfb, 0x90, 0x50 };
+    reservedEmphasis.copyFrom (intensityStereo, 100, sizeof (intensityStereo));
+
     struct Case
     {
         const char* name;
@@ -119,6 +127,7 @@ TEST (FuzzFindings, AreRefusedWithAReason)
 
     const Case cases[] = {
         { "huge-chunk.wav", hugeChunk, ConversionOutcome::damagedInput },
+        { "reserved-emphasis.mp3", reservedEmphasis, ConversionOutcome::cannotRead },
         { "hidden-frame.aiff", hiddenFrame, ConversionOutcome::cannotRead },
         { "hidden-frame.mp3", hiddenFrame, ConversionOutcome::cannotRead },
         { "hidden-frame.flac", hiddenFrameToo, ConversionOutcome::cannotRead },
