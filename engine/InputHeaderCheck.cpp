@@ -464,15 +464,68 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkOgg (juce::InputStream& input)
     return Verdict::damaged;
 }
 
+juce::int64 InputHeaderCheck::id3Size (const uint8_t* header)
+{
+    return ((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f);
+}
+
+bool InputHeaderCheck::containsFrameSync (juce::InputStream& input, juce::int64 start, juce::int64 end)
+{
+    // An 0xff followed by three set bits starting in [start, end); the byte
+    // after end counts as the second half of a sync.
+    uint8_t block[4096];
+    bool lastWasFF = false;
+
+    for (auto position = start; position < end || lastWasFF;)
+    {
+        const auto wanted = (int) juce::jmin ((juce::int64) sizeof (block), juce::jmax ((juce::int64) 1, end - position));
+
+        if (! input.setPosition (position))
+            return false;
+
+        const auto numRead = input.read (block, wanted);
+
+        if (numRead <= 0)
+            return false;
+
+        for (int i = 0; i < numRead; ++i)
+        {
+            if (lastWasFF && (block[i] & 0xe0) == 0xe0)
+                return true;
+
+            lastWasFF = block[i] == 0xff && position + i < end;
+        }
+
+        position += numRead;
+
+        if (position >= end && ! lastWasFF)
+            break;
+    }
+
+    return false;
+}
+
 InputHeaderCheck::Verdict InputHeaderCheck::checkMp3 (juce::InputStream& input)
 {
     const auto fileSize = input.getTotalLength();
     auto position = input.getPosition();
     uint8_t header[10];
 
-    // Leading ID3v2 tags; their size is stored 7 bits per byte.
+    // JUCE's decoder skips one leading ID3v2 tag, and only if its size
+    // field is well formed (7 bits per byte), then hunts for a frame. Where
+    // it starts hunting, nothing may look like a frame before ours.
+    auto decoderStart = position;
+
+    if (input.setPosition (position) && readExactly (input, header, 10) && std::memcmp (header, "ID3", 3) == 0
+        && header[4] != 0xff && ((header[6] | header[7] | header[8] | header[9]) & 0x80) == 0)
+        decoderStart += 10 + id3Size (header);
+
+    // Leading ID3v2 tags, with their footers.
     while (input.setPosition (position) && readExactly (input, header, 10) && std::memcmp (header, "ID3", 3) == 0)
-        position += 10 + (((header[6] & 0x7f) << 21) | ((header[7] & 0x7f) << 14) | ((header[8] & 0x7f) << 7) | (header[9] & 0x7f)) + ((header[5] & 0x10) != 0 ? 10 : 0);
+        position += 10 + id3Size (header) + ((header[5] & 0x10) != 0 ? 10 : 0);
+
+    if (decoderStart > position || containsFrameSync (input, decoderStart, position))
+        return Verdict::unsupported;
 
     static constexpr int bitrates[2][3][15] = {
         { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 }, // MPEG 1, layers I, II, III
@@ -491,27 +544,16 @@ InputHeaderCheck::Verdict InputHeaderCheck::checkMp3 (juce::InputStream& input)
         input.setPosition (position);
         const auto numRead = input.read (header, 8);
 
-        // Tags that may follow the last frame. Nothing after them may look
-        // like a frame: the decoder would resynchronise there.
-        if (numRead >= 3 && std::memcmp (header, "TAG", 3) == 0 && fileSize - position == 128)
-            break;
+        // Tags that may follow the last frame. Nothing in or after them may
+        // look like a frame: the decoder would resynchronise there.
+        const bool isTag = (numRead >= 3 && std::memcmp (header, "TAG", 3) == 0 && fileSize - position == 128)
+                           || (numRead == 8 && std::memcmp (header, "APETAGEX", 8) == 0)
+                           || (numRead >= 6 && std::memcmp (header, "LYRICS", 6) == 0);
 
-        if ((numRead == 8 && std::memcmp (header, "APETAGEX", 8) == 0) || (numRead >= 6 && std::memcmp (header, "LYRICS", 6) == 0))
+        if (isTag)
         {
-            const auto restSize = fileSize - position;
-
-            if (restSize > 65536)
+            if (fileSize - position > 65536 || containsFrameSync (input, position, fileSize))
                 return Verdict::damaged;
-
-            juce::HeapBlock<uint8_t> rest ((size_t) restSize);
-            input.setPosition (position);
-
-            if (! readExactly (input, rest, (int) restSize))
-                return Verdict::damaged;
-
-            for (juce::int64 i = 0; i + 1 < restSize; ++i)
-                if (rest[i] == 0xff && (rest[i + 1] & 0xe0) == 0xe0)
-                    return Verdict::damaged;
 
             break;
         }

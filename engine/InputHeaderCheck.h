@@ -41,5 +41,7 @@ private:
     static Verdict checkFlac (juce::InputStream& input);
     static Verdict checkOgg (juce::InputStream& input);
     static Verdict checkMp3 (juce::InputStream& input);
+    static juce::int64 id3Size (const uint8_t* id3Header);
+    static bool containsFrameSync (juce::InputStream& input, juce::int64 start, juce::int64 end);
     static bool isPlausible (juce::int64 numChannels, double sampleRate);
 };

@@ -118,6 +118,25 @@ TEST (FuzzFindings, AreRefusedWithAReason)
     const uint8_t intensityStereo[] = { 0xff, 0xfb, 0x90, 0x50 };
     reservedEmphasis.copyFrom (intensityStereo, 100, sizeof (intensityStereo));
 
+    // Tags around the frames: JUCE's decoder skips a leading ID3v2 tag
+    // only when its size field is well formed, and hunts through the rest,
+    // an ID3v1 tag at the end included.
+    const auto withTags = [&intensityStereo] (uint8_t id3SizeHighByte, bool hideFrameInId3, bool hideFrameInId3v1)
+    {
+        juce::MemoryBlock bytes ("ID3\x04\0\0\0\0\0\x14", 10);
+        bytes[6] = (char) id3SizeHighByte;
+        juce::MemoryBlock id3Body (20, true), id3v1 (128, true);
+        if (hideFrameInId3)
+            id3Body.copyFrom (intensityStereo, 4, sizeof (intensityStereo));
+        id3v1.copyFrom ("TAG", 0, 3);
+        if (hideFrameInId3v1)
+            id3v1.copyFrom (intensityStereo, 30, sizeof (intensityStereo));
+        bytes.append (id3Body.getData(), id3Body.getSize());
+        bytes.append (mp3Frames (3).getData(), 3 * 417);
+        bytes.append (id3v1.getData(), id3v1.getSize());
+        return bytes;
+    };
+
     struct Case
     {
         const char* name;
@@ -128,6 +147,9 @@ TEST (FuzzFindings, AreRefusedWithAReason)
     const Case cases[] = {
         { "huge-chunk.wav", hugeChunk, ConversionOutcome::damagedInput },
         { "reserved-emphasis.mp3", reservedEmphasis, ConversionOutcome::cannotRead },
+        { "tags.mp3", withTags (0, true, false), ConversionOutcome::written },
+        { "malformed-id3-size.mp3", withTags (0x80, true, false), ConversionOutcome::cannotRead },
+        { "frame-in-id3v1.mp3", withTags (0, false, true), ConversionOutcome::damagedInput },
         { "hidden-frame.aiff", hiddenFrame, ConversionOutcome::cannotRead },
         { "hidden-frame.mp3", hiddenFrame, ConversionOutcome::cannotRead },
         { "hidden-frame.flac", hiddenFrameToo, ConversionOutcome::cannotRead },
