@@ -344,13 +344,23 @@ TEST_F (BatchFaultTest, QuitDuringALongFile)
     setTarget (192000, 24, 2);
     const FolderSnapshot before (folder.get());
 
+    // The worker waits inside the file until the stop comes, so that the
+    // stop lands mid-file however fast this machine converts.
+    juce::WaitableEvent midFile;
+    owner.onProgress = [this, &midFile] (int, double fraction)
+    {
+        if (fraction <= 0.0)
+            return;
+
+        midFile.signal();
+        for (int waited = 0; ! worker.threadShouldExit() && waited < 10000; waited += 5)
+            juce::Thread::sleep (5);
+    };
+
     worker.inputFiles.addArray ({ input, next });
     worker.startThread();
 
-    for (int i = 0; i < 6000 && ! owner.progressSeen; ++i)
-        juce::Thread::sleep (5);
-
-    ASSERT_TRUE (owner.progressSeen);
+    ASSERT_TRUE (midFile.wait (30000));
     worker.stopAndWait();
 
     EXPECT_FALSE (worker.isThreadRunning());

@@ -30,9 +30,6 @@ public:
 
     void setProgress (int done, int, double fraction) override
     {
-        if (fraction > 0.0)
-            progressSeen = true;
-
         if (onProgress)
             onProgress (done, fraction);
     }
@@ -50,7 +47,6 @@ public:
     }
 
     std::function<void (int, double)> onProgress;
-    std::atomic<bool> progressSeen { false };
 
 private:
     juce::AudioFormatManager formats;
