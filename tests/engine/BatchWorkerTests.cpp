@@ -1,6 +1,7 @@
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
 #include "HID_Write_Thread.h"
+#include "RecordingOwner.h"
 #include "RunState.h"
 #include "TemporaryFolder.h"
 
@@ -8,30 +9,6 @@
 
 namespace
 {
-/** Records what the worker reports, as the panel would. */
-class RecordingOwner : public BatchOwner
-{
-public:
-    RecordingOwner() { registerAudioFormats (formats); }
-
-    juce::AudioFormatManager& getFormatManager() override { return formats; }
-    void appendLog (const juce::String& line) override { lines.add (line); }
-    void setRunState (int state) override { states.push_back (state); }
-
-    void setProgress (int done, int total, double fraction) override
-    {
-        lastTotal = total;
-        if (onProgress)
-            onProgress (done, fraction);
-    }
-
-    juce::AudioFormatManager formats;
-    juce::StringArray lines;
-    std::vector<int> states;
-    int lastTotal = -1;
-    std::function<void (int, double)> onProgress;
-};
-
 /** A 16-bit stereo WAV of a quiet sine, `seconds` long at `rate`. */
 juce::File writeWav (const juce::File& file, double rate, double seconds)
 {
@@ -115,8 +92,8 @@ TEST (BatchWorkerNaming, LogLinesNameEveryOutcome)
 TEST_F (BatchWorkerTest, EmptyBatchPostsFinishedAndNoLine)
 {
     worker.runBatch();
-    EXPECT_TRUE (owner.lines.isEmpty());
-    EXPECT_EQ (owner.states, std::vector<int> { Finished });
+    EXPECT_TRUE (owner.getLines().isEmpty());
+    EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
 }
 
 TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
@@ -146,8 +123,8 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     // There they are one file: the second name is a duplicate of the first.
     expected.remove (1);
 #endif
-    EXPECT_EQ (owner.lines, expected);
-    EXPECT_EQ (owner.states, std::vector<int> { Finished });
+    EXPECT_EQ (owner.getLines(), expected);
+    EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (owner.lastTotal, expected.size());
     EXPECT_TRUE (worker.inputFiles.isEmpty());
 
@@ -170,10 +147,10 @@ TEST_F (BatchWorkerTest, SecondRunSkipsWhatTheFirstWrote)
     worker.stopRequested = true; // left over from an earlier batch: ignored
     worker.runBatch();
 
-    ASSERT_EQ (owner.lines.size(), 2);
-    EXPECT_TRUE (owner.lines[1].endsWith ("exists not convert"));
+    ASSERT_EQ (owner.getLines().size(), 2);
+    EXPECT_TRUE (owner.getLines()[1].endsWith ("exists not convert"));
     EXPECT_EQ (output.getSize(), firstSize);
-    EXPECT_EQ (owner.states, (std::vector<int> { Finished, Finished }));
+    EXPECT_EQ (owner.getStates(), (std::vector<int> { Finished, Finished }));
 }
 
 TEST_F (BatchWorkerTest, StopAbandonsTheFileInProgressAndTheRest)
@@ -191,9 +168,9 @@ TEST_F (BatchWorkerTest, StopAbandonsTheFileInProgressAndTheRest)
     worker.inputFiles.addArray ({ first.getFullPathName(), second.getFullPathName() });
     worker.runBatch();
 
-    ASSERT_EQ (owner.lines.size(), 1);
-    EXPECT_TRUE (owner.lines[0].endsWith ("stopped, nothing written")) << owner.lines[0];
-    EXPECT_EQ (owner.states, std::vector<int> { Finished });
+    ASSERT_EQ (owner.getLines().size(), 1);
+    EXPECT_TRUE (owner.getLines()[0].endsWith ("stopped, nothing written")) << owner.getLines()[0];
+    EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (folder.listNames(), (juce::StringArray { "first.wav", "second.wav" }));
 }
 
@@ -203,30 +180,19 @@ TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
     for (int i = 0; i < 3; ++i)
         inputs.add (writeWav (folder.getChildFile ("long" + juce::String (i) + ".wav"), 48000, 20.0).getFullPathName());
 
-    // Hold the worker inside its first file until the stop arrives, so the
-    // stop lands mid-file however fast the machine converts.
-    juce::WaitableEvent midFile;
-    owner.onProgress = [this, &midFile] (int, double fraction)
-    {
-        if (fraction <= 0.0)
-            return;
-
-        midFile.signal();
-        for (int waited = 0; ! worker.threadShouldExit() && waited < 10000; waited += 5)
-            juce::Thread::sleep (5);
-    };
+    owner.holdMidFileUntilStopped (worker);
 
     worker.inputFiles.addArray (inputs);
     worker.sampleRate = 44100;
     worker.startThread();
-    ASSERT_TRUE (midFile.wait (10000));
+    ASSERT_TRUE (owner.midFile.wait (10000));
 
     worker.stopAndWait();
     EXPECT_FALSE (worker.isThreadRunning());
-    EXPECT_EQ (owner.states, std::vector<int> { Finished });
+    EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
 
     // The file in progress left nothing behind and the rest were not started.
-    ASSERT_EQ (owner.lines.size(), 1);
-    EXPECT_TRUE (owner.lines[0].endsWith ("stopped, nothing written")) << owner.lines[0];
+    ASSERT_EQ (owner.getLines().size(), 1);
+    EXPECT_TRUE (owner.getLines()[0].endsWith ("stopped, nothing written")) << owner.getLines()[0];
     EXPECT_EQ (folder.listNames(), (juce::StringArray { "long0.wav", "long1.wav", "long2.wav" }));
 }

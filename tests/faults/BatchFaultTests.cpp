@@ -344,23 +344,11 @@ TEST_F (BatchFaultTest, QuitDuringALongFile)
     setTarget (192000, 24, 2);
     const FolderSnapshot before (folder.get());
 
-    // The worker waits inside the file until the stop comes, so that the
-    // stop lands mid-file however fast this machine converts.
-    juce::WaitableEvent midFile;
-    owner.onProgress = [this, &midFile] (int, double fraction)
-    {
-        if (fraction <= 0.0)
-            return;
-
-        midFile.signal();
-        for (int waited = 0; ! worker.threadShouldExit() && waited < 10000; waited += 5)
-            juce::Thread::sleep (5);
-    };
-
+    owner.holdMidFileUntilStopped (worker);
     worker.inputFiles.addArray ({ input, next });
     worker.startThread();
 
-    ASSERT_TRUE (midFile.wait (30000));
+    ASSERT_TRUE (owner.midFile.wait (30000));
     worker.stopAndWait();
 
     EXPECT_FALSE (worker.isThreadRunning());

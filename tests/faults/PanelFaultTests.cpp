@@ -5,39 +5,21 @@
 #include "ScopedNoFileOverride.h"
 #include "TestPrinters.h"
 
-namespace
-{
-juce::StringArray droppedLines (MainContentComponent& panel)
-{
-    juce::StringArray lines;
-    lines.addTokens (panel.inputFilesEditor->getText(), "\n", {});
-    lines.removeEmptyStrings();
-    return lines;
-}
-
-juce::File touch (const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("x");
-    return file;
-}
-} // namespace
-
 TEST_F (PanelTest, DroppedFolderWithLinkLoopsListsEveryFileOnce)
 {
     // A link to the folder itself, and two sub-folders linking to each other.
     TemporaryFolder folder;
     const auto root = folder.getChildFile ("music");
-    touch (root.getChildFile ("top.wav"));
-    touch (root.getChildFile ("a/one.flac"));
-    touch (root.getChildFile ("b/two.ogg"));
+    makeFile (root.getChildFile ("top.wav"));
+    makeFile (root.getChildFile ("a/one.flac"));
+    makeFile (root.getChildFile ("b/two.ogg"));
     ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("self"), true));
     ASSERT_TRUE (root.getChildFile ("b").createSymbolicLink (root.getChildFile ("a/to-b"), true));
     ASSERT_TRUE (root.getChildFile ("a").createSymbolicLink (root.getChildFile ("b/to-a"), true));
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
 
-    auto lines = droppedLines (*panel);
+    auto lines = droppedLines();
     lines.sort (false);
     juce::StringArray expected { root.getChildFile ("a/one.flac").getFullPathName(),
                                  root.getChildFile ("b/two.ogg").getFullPathName(),
@@ -49,10 +31,10 @@ TEST_F (PanelTest, DroppedFolderWithAnUnreadableSubFolder)
 {
     TemporaryFolder folder;
     const auto root = folder.getChildFile ("music");
-    touch (root.getChildFile ("open/one.wav"));
-    touch (root.getChildFile ("closed/hidden.wav"));
-    touch (root.getChildFile ("closed/deeper/two.wav"));
-    touch (root.getChildFile ("last.wav"));
+    makeFile (root.getChildFile ("open/one.wav"));
+    makeFile (root.getChildFile ("closed/hidden.wav"));
+    makeFile (root.getChildFile ("closed/deeper/two.wav"));
+    makeFile (root.getChildFile ("last.wav"));
     const auto closed = root.getChildFile ("closed").getFullPathName().toRawUTF8();
     ASSERT_EQ (::chmod (closed, 0), 0);
 
@@ -69,7 +51,7 @@ TEST_F (PanelTest, DroppedFolderWithAnUnreadableSubFolder)
     }
 
     ::chmod (closed, 0755);
-    auto lines = droppedLines (*panel);
+    auto lines = droppedLines();
     lines.sort (false);
     EXPECT_EQ (lines, juce::StringArray (root.getChildFile ("last.wav").getFullPathName(), root.getChildFile ("open/one.wav").getFullPathName()));
 }
@@ -95,7 +77,7 @@ TEST_F (PanelTest, DroppedFolderOfTenThousandFiles)
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
 
-    auto lines = droppedLines (*panel);
+    auto lines = droppedLines();
     ASSERT_EQ (lines.size(), 10000);
     lines.sort (false);
     expected.sort (false);

@@ -1,15 +1,5 @@
 #include "PanelTestSupport.h"
 
-namespace
-{
-juce::File makeFile (const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("x");
-    return file;
-}
-} // namespace
-
 TEST_F (PanelTest, DroppedFilesEachGetALine)
 {
     TemporaryFolder folder;
@@ -38,9 +28,7 @@ TEST_F (PanelTest, DroppedFolderIsSearchedRecursively)
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
 
-    juce::StringArray lines;
-    lines.addTokens (panel->inputFilesEditor->getText(), "\n", {});
-    lines.removeEmptyStrings();
+    auto lines = droppedLines();
     lines.sort (false);
 
     juce::StringArray expected { root.getChildFile ("one.wav").getFullPathName(),

@@ -43,6 +43,23 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    /** A small file at `file`, its folders created as needed. */
+    static juce::File makeFile (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("x");
+        return file;
+    }
+
+    /** The input list's non-empty lines. */
+    juce::StringArray droppedLines() const
+    {
+        juce::StringArray lines;
+        lines.addTokens (panel->inputFilesEditor->getText(), "\n", {});
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
     /** Three minutes of stereo noise at 48 kHz: with chooseSlowSettings,
         long enough to be mid-file when a Stop or a teardown comes. */
     static juce::File writeLongWav (const juce::File& file)

@@ -28,8 +28,10 @@ public:
         states.push_back (state);
     }
 
-    void setProgress (int done, int, double fraction) override
+    void setProgress (int done, int total, double fraction) override
     {
+        lastTotal = total;
+
         if (onProgress)
             onProgress (done, fraction);
     }
@@ -46,7 +48,25 @@ public:
         return states;
     }
 
+    /** Makes the worker wait inside the first file that shows progress
+        until it is asked to stop, signalling midFile as it starts waiting:
+        a stop then lands mid-file however fast this machine converts. */
+    void holdMidFileUntilStopped (const juce::Thread& worker)
+    {
+        onProgress = [this, &worker] (int, double fraction)
+        {
+            if (fraction <= 0.0)
+                return;
+
+            midFile.signal();
+            for (int waited = 0; ! worker.threadShouldExit() && waited < 10000; waited += 5)
+                juce::Thread::sleep (5);
+        };
+    }
+
     std::function<void (int, double)> onProgress;
+    juce::WaitableEvent midFile;
+    int lastTotal = -1; // read once the worker has finished
 
 private:
     juce::AudioFormatManager formats;
