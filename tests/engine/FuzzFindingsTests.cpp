@@ -1,105 +1,68 @@
 // Inputs the fuzzer found (fuzz/ConvertFuzzer.cpp) that made JUCE's readers
 // misbehave, kept as they were found. Each must be refused with a reason,
 // leaving nothing behind.
-#include "AudioFormats.h"
-#include "ConvertToWav.h"
-#include "TemporaryFolder.h"
-#include "TestPrinters.h"
+#include "CraftedInputs.h"
 
-#include <gtest/gtest.h>
+#include <cstring>
+#include <optional>
+
+using namespace CraftedInputs;
 
 namespace
 {
-juce::MemoryBlock fromBase64 (const char* text)
-{
-    juce::MemoryOutputStream bytes;
-    juce::Base64::convertFromBase64 (bytes, text);
-    return bytes.getMemoryBlock();
-}
+using Chunks = std::vector<std::pair<const char*, juce::MemoryBlock>>;
 
-/** MPEG-1 Layer III frames of silence, 128 kbit/s at 44.1 kHz. */
-juce::MemoryBlock mp3Frames (int count)
-{
-    juce::MemoryBlock bytes;
-    for (int i = 0; i < count; ++i)
-    {
-        uint8_t frame[417] {};
-        frame[0] = 0xff;
-        frame[1] = 0xfb;
-        frame[2] = 0x90;
-        bytes.append (frame, sizeof (frame));
-    }
-    return bytes;
-}
-
-/** An AIFF file from its chunks; odd-sized chunks get their pad byte. */
-juce::MemoryBlock makeAiff (const std::vector<std::pair<const char*, juce::MemoryBlock>>& chunks, int formSizeAdjustment = 0)
-{
-    juce::MemoryOutputStream body;
-    body.write ("AIFF", 4);
-    for (const auto& [name, bytes] : chunks)
-    {
-        body.write (name, 4);
-        body.writeIntBigEndian ((int) bytes.getSize());
-        body << bytes;
-        if ((bytes.getSize() & 1) != 0)
-            body.writeByte (0);
-    }
-
-    juce::MemoryOutputStream file;
-    file.write ("FORM", 4);
-    file.writeIntBigEndian ((int) body.getDataSize() + formSizeAdjustment);
-    file << body.getMemoryBlock();
-    return file.getMemoryBlock();
-}
-
-juce::MemoryBlock bigEndian (std::initializer_list<std::pair<int, int>> fields)
-{
-    juce::MemoryOutputStream out;
-    for (const auto& [value, numBytes] : fields)
-        for (int shift = 8 * (numBytes - 1); shift >= 0; shift -= 8)
-            out.writeByte ((char) ((value >> shift) & 0xff));
-    return out.getMemoryBlock();
-}
-
-/** A WAV file from its chunks, little-endian; odd-sized chunks get their
-    pad byte. RF64 files get the placeholder size JUCE ignores. */
-juce::MemoryBlock makeWav (const std::vector<std::pair<const char*, juce::MemoryBlock>>& chunks, const char* kind = "RIFF", int riffSizeAdjustment = 0)
-{
-    juce::MemoryOutputStream body;
-    body.write ("WAVE", 4);
-    for (const auto& [name, bytes] : chunks)
-    {
-        body.write (name, 4);
-        body.writeInt ((int) bytes.getSize());
-        body << bytes;
-        if ((bytes.getSize() & 1) != 0)
-            body.writeByte (0);
-    }
-
-    juce::MemoryOutputStream file;
-    file.write (kind, 4);
-    file.writeInt (std::strcmp (kind, "RF64") == 0 ? -1 : (int) body.getDataSize() + riffSizeAdjustment);
-    file << body.getMemoryBlock();
-    return file.getMemoryBlock();
-}
-
-juce::MemoryBlock littleEndian (std::initializer_list<std::pair<juce::int64, int>> fields)
+/** Integers of the given widths in bytes, most significant byte first or last. */
+juce::MemoryBlock pack (std::initializer_list<std::pair<juce::int64, int>> fields, bool mostSignificantFirst)
 {
     juce::MemoryOutputStream out;
     for (const auto& [value, numBytes] : fields)
         for (int i = 0; i < numBytes; ++i)
-            out.writeByte ((char) ((value >> (8 * i)) & 0xff));
+            out.writeByte ((char) ((value >> (8 * (mostSignificantFirst ? numBytes - 1 - i : i))) & 0xff));
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bigEndian (std::initializer_list<std::pair<juce::int64, int>> fields) { return pack (fields, true); }
+juce::MemoryBlock littleEndian (std::initializer_list<std::pair<juce::int64, int>> fields) { return pack (fields, false); }
+
+/** A RIFF or IFF container: its id, a size field, the form type and the
+    chunks, odd-sized ones padded. The size field is the size of what
+    follows it plus `sizeAdjustment`, or `fixedSize` when given. */
+juce::MemoryBlock makeChunkFile (const char* container, const char* formType, const Chunks& chunks, bool isBigEndian, int sizeAdjustment, std::optional<juce::int64> fixedSize = {})
+{
+    juce::MemoryOutputStream body;
+    body.write (formType, 4);
+    for (const auto& [name, bytes] : chunks)
+    {
+        body.write (name, 4);
+        body << pack ({ { (juce::int64) bytes.getSize(), 4 } }, isBigEndian);
+        body << bytes;
+        if ((bytes.getSize() & 1) != 0)
+            body.writeByte (0);
+    }
+
+    juce::MemoryOutputStream file;
+    file.write (container, 4);
+    file << pack ({ { fixedSize.value_or ((juce::int64) body.getDataSize() + sizeAdjustment), 4 } }, isBigEndian);
+    file << body.getMemoryBlock();
+    return file.getMemoryBlock();
+}
+
+juce::MemoryBlock makeAiff (const Chunks& chunks, int formSizeAdjustment = 0)
+{
+    return makeChunkFile ("FORM", "AIFF", chunks, true, formSizeAdjustment);
+}
+
+/** RF64 files get the placeholder size JUCE ignores. */
+juce::MemoryBlock makeWav (const Chunks& chunks, const char* kind = "RIFF", int riffSizeAdjustment = 0)
+{
+    const bool isRf64 = std::strcmp (kind, "RF64") == 0;
+    return makeChunkFile (kind, "WAVE", chunks, false, riffSizeAdjustment, isRf64 ? std::optional<juce::int64> (0xffffffff) : std::nullopt);
 }
 } // namespace
 
 TEST (FuzzFindings, AreRefusedWithAReason)
 {
-    juce::AudioFormatManager formats;
-    registerAudioFormats (formats);
-    TemporaryFolder folder;
-
     // A WAV file whose chunk after the sound claims 2 GB: JUCE's reader
     // would allocate all of it.
     const auto hugeChunk = fromBase64 ("UklGRigBAABXQVZFSlVOSzQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAZm10IBAAAAABAAIAQB8AAIA+AAACAAgAZGF0YZYAAACAtYC1gLWAtoC2gLaBtoG2graCt4O3g7eEuIW4hriHuYi5ibqKuou7jE40anVjZTE1RmxhY0F1ZGlvRm9ybWF0u428j7yQvZK9k72Vvpa+mL6av5u/nb+fv6G/or8ApL+mv6i/qr+svq2+r72xvLO8tLu2ube4ube6tbuzvLG9r76tv6u/qL+lv6K/n7+cv5i+lb2RvI1JTlNUuoq4hbaBAAAAAAAAAAAAAKH/////////HmSdYJlclFiQNAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAZm10IBAAVItRhk2BSnxId0VyQ2xCZ0FiQF5AWUBVQFFBTUNKRUdIREtCT0FTQFdAXEBiQWg=");
@@ -137,14 +100,7 @@ TEST (FuzzFindings, AreRefusedWithAReason)
         return bytes;
     };
 
-    struct Case
-    {
-        const char* name;
-        juce::MemoryBlock bytes;
-        ConversionOutcome expected;
-    };
-
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         { "huge-chunk.wav", hugeChunk, ConversionOutcome::damagedInput },
         { "reserved-emphasis.mp3", reservedEmphasis, ConversionOutcome::cannotRead },
         { "tags.mp3", withTags (0, true, false), ConversionOutcome::written },
@@ -163,27 +119,11 @@ TEST (FuzzFindings, AreRefusedWithAReason)
         { "frames.mp3", mp3Frames (20), ConversionOutcome::written },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto input = folder.getChildFile (c.name);
-        ASSERT_TRUE (input.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        const auto output = folder.getChildFile (juce::String (c.name) + "_out.wav");
-
-        const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
-
-        EXPECT_EQ (result.outcome, c.expected) << c.name;
-        EXPECT_EQ (output.existsAsFile(), c.expected == ConversionOutcome::written) << c.name;
-    }
-
-    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0);
+    expectOutcomes (cases);
 }
 
 TEST (FuzzFindings, AiffHeadersAreReadAsJucesReaderReadsThem)
 {
-    juce::AudioFormatManager formats;
-    registerAudioFormats (formats);
-    TemporaryFolder folder;
-
     // 100 frames of 16-bit mono at 22050 Hz (the rate as an 80-bit float).
     auto comm = bigEndian ({ { 1, 2 }, { 100, 4 }, { 16, 2 } });
     comm.append ("\x40\x0d\xac\x44\0\0\0\0\0\0", 10);
@@ -201,15 +141,11 @@ TEST (FuzzFindings, AiffHeadersAreReadAsJucesReaderReadsThem)
     // entries of nothing, taking seconds and hundreds of megabytes.
     const auto manyMarkers = bigEndian ({ { 0xffff, 2 }, { 1, 2 }, { 0, 4 }, { 0, 2 } });
     const auto manyComments = bigEndian ({ { 0xffff, 2 }, { 0, 4 }, { 0, 2 }, { 0, 2 } });
+    // A second COMM after the sound, promising more frames than it holds.
+    auto lateComm = comm;
+    lateComm[5] = (char) 200;
 
-    struct Case
-    {
-        const char* name;
-        juce::MemoryBlock bytes;
-        ConversionOutcome expected;
-    };
-
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         { "plain.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd } }), ConversionOutcome::written },
         { "odd-chunk.aiff", makeAiff ({ { "NAME", oddName }, { "COMM", comm }, { "SSND", ssnd } }), ConversionOutcome::written },
         { "markers.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd }, { "MARK", markers } }), ConversionOutcome::written },
@@ -218,41 +154,14 @@ TEST (FuzzFindings, AiffHeadersAreReadAsJucesReaderReadsThem)
         // The reader stops at the FORM's end, before the sound.
         { "short-form.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd } }, -(int) ssnd.getSize() - 8), ConversionOutcome::damagedInput },
         { "comm-after-sound.aiff", makeAiff ({ { "SSND", ssnd }, { "COMM", comm } }), ConversionOutcome::written },
-        // A second COMM after the sound promises more frames than it holds.
-        { "late-comm.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd }, { "COMM", [&]
-                                                                              {
-                                                                                  auto more = comm;
-                                                                                  more[5] = (char) 200;
-                                                                                  return more;
-                                                                              }() } }),
-          ConversionOutcome::damagedInput },
+        { "late-comm.aiff", makeAiff ({ { "COMM", comm }, { "SSND", ssnd }, { "COMM", lateComm } }), ConversionOutcome::damagedInput },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto input = folder.getChildFile (c.name);
-        ASSERT_TRUE (input.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        const auto output = folder.getChildFile (juce::String (c.name) + "_out.wav");
-
-        const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
-
-        EXPECT_EQ (result.outcome, c.expected) << c.name;
-        EXPECT_EQ (output.existsAsFile(), c.expected == ConversionOutcome::written) << c.name;
-        if (output.existsAsFile())
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
-            ASSERT_NE (reader, nullptr) << c.name;
-            EXPECT_EQ (reader->lengthInSamples, 100) << c.name;
-        }
-    }
+    expectOutcomes (cases, 1, 100);
 }
 
 TEST (FuzzFindings, WavHeadersAreReadAsJucesReaderReadsThem)
 {
-    juce::AudioFormatManager formats;
-    registerAudioFormats (formats);
-    TemporaryFolder folder;
-
     // 100 frames of 16-bit mono at 22050 Hz.
     const auto fmt = littleEndian ({ { 1, 2 }, { 1, 2 }, { 22050, 4 }, { 44100, 4 }, { 2, 2 }, { 16, 2 } });
     juce::MemoryBlock samples;
@@ -284,14 +193,7 @@ TEST (FuzzFindings, WavHeadersAreReadAsJucesReaderReadsThem)
         return file;
     };
 
-    struct Case
-    {
-        const char* name;
-        juce::MemoryBlock bytes;
-        ConversionOutcome expected;
-    };
-
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         { "plain.wav", makeWav ({ { "fmt ", fmt }, { "data", samples } }), ConversionOutcome::written },
         { "rf64.wav", rf64(), ConversionOutcome::written },
         { "rf64-ds64-late.wav", makeWav ({ { "fmt ", fmt }, { "ds64", ds64 }, { "data", samples } }, "RF64"), ConversionOutcome::damagedInput },
@@ -308,21 +210,5 @@ TEST (FuzzFindings, WavHeadersAreReadAsJucesReaderReadsThem)
         { "cue-bomb.wav", fromBase64 ("UkY2NCgBAABXQVZFZHM2NDQAAAAAAAAAAIAAALsAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAlAAAARkYoAAAAUksAAAAAAAAAZm10IBAAAAABAAIAQB8FAIA+AAACAAgAZGF0YcgAAAC1gIC1gLWAtoC2gLaBtoG2AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA/////wdJRDMABCAAAAAASUQzAAQvAAAAAElEMwBj/WRhYSX/////////////////////////////////AAAAAGZtdCABUklGRigBAGVXQVZFAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAGZtdCAQAAAAAQACAEAfAACAPgAAAgAIAGN1ZSBkYXRhyAAAZmFjdLaCH7c="), ConversionOutcome::damagedInput },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto input = folder.getChildFile (c.name);
-        ASSERT_TRUE (input.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        const auto output = folder.getChildFile (juce::String (c.name) + "_out.wav");
-
-        const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 2); // not the input's own form
-
-        EXPECT_EQ (result.outcome, c.expected) << c.name;
-        EXPECT_EQ (output.existsAsFile(), c.expected == ConversionOutcome::written) << c.name;
-        if (output.existsAsFile())
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
-            ASSERT_NE (reader, nullptr) << c.name;
-            EXPECT_EQ (reader->lengthInSamples, 100) << c.name;
-        }
-    }
+    expectOutcomes (cases, 2, 100); // stereo: not the inputs' own form
 }
