@@ -1,17 +1,16 @@
 // Times convertToWav on a 10-minute 48 kHz 24-bit stereo signal stored as
-// WAV, FLAC and Ogg Vorbis, next to decoding alone, and reports peak memory.
+// WAV, FLAC, Ogg Vorbis, MP3 (LAME V2) and M4A (AAC), next to decoding
+// alone, and reports peak memory. The WAV is written here; the others are
+// encoded from it by the ffmpeg command.
 //
-//   ConversionBench <folder> [wav|flac|ogg ...]
+//   ConversionBench <folder> [wav|flac|ogg|mp3|m4a ...]
 //
 // The inputs are made in <folder> on the first run and reused after that.
 // Lines starting with "RESULT" are read by compare.sh.
 
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
-#include "FlacBlockDecoder.h"
-#include "ParallelChunkDecoder.h"
-#include "ReaderBlockDecoder.h"
-#include "VorbisBlockDecoder.h"
+#include "FfmpegDecoder.h"
 
 #include <sys/resource.h>
 
@@ -84,59 +83,42 @@ double secondsSince (double startMs)
     return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
 }
 
-/** Decodes the first two channels of the whole file on one thread; Ogg
-        Vorbis also on three, in chunks, as the converter does. */
-double timeDecoding (juce::AudioFormatManager& formats, const juce::File& file, bool inParallel = false)
+/** Decodes (and mixes to two channels) the whole file on this thread. */
+double timeDecoding (const juce::File& file)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    std::unique_ptr<BlockDecoder> decoder;
-    const auto extension = file.getFileExtension();
+    FfmpegDecoder decoder (file, *InputFormatTable::findForFileName (file.getFileName()));
 
-    if (inParallel)
-    {
-        std::vector<std::unique_ptr<BlockDecoder>> decoders;
-
-        for (int i = 0; i < 3; ++i)
-        {
-            auto vorbis = std::make_unique<VorbisBlockDecoder> (file.createInputStream(), 2);
-            vorbis->open();
-            decoders.push_back (std::move (vorbis));
-        }
-
-        decoder = std::make_unique<ParallelChunkDecoder> (std::move (decoders), 2, 65536, 2048);
-    }
-    else if (extension == ".flac")
-    {
-        auto flac = std::make_unique<FlacBlockDecoder> (file.createInputStream(), 2);
-        flac->open (0);
-        decoder = std::move (flac);
-    }
-    else if (extension == ".ogg")
-    {
-        auto vorbis = std::make_unique<VorbisBlockDecoder> (file.createInputStream(), 2);
-        vorbis->open();
-        decoder = std::move (vorbis);
-    }
-    else
-    {
-        decoder = std::make_unique<ReaderBlockDecoder> (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)), 2);
-    }
+    if (decoder.open() != FfmpegDecoder::Status::ok)
+        return -1.0;
 
     juce::AudioBuffer<float> block (2, 4096);
-    juce::int64 total = 0;
 
-    while (auto n = decoder->read (block.getArrayOfWritePointers(), 4096))
-    {
+    while (auto n = decoder.read (block.getArrayOfWritePointers(), 4096))
         if (n < 0)
             return -1.0;
 
-        total += n;
-
-        if (total >= decoder->getLengthInFrames())
-            break;
-    }
-
     return secondsSince (start);
+}
+
+/** Encodes the WAV signal with the ffmpeg command, once. */
+bool encodeInput (const juce::File& wav, const juce::File& file, const juce::StringArray& options)
+{
+    if (file.existsAsFile())
+        return true;
+
+    const auto partial = file.getSiblingFile ("making-" + file.getFileName());
+    juce::StringArray command { "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", wav.getFullPathName() };
+    command.addArray (options);
+    command.add (partial.getFullPathName());
+
+    juce::ChildProcess process;
+
+    if (! process.start (command, 0))
+        return false;
+
+    process.waitForProcessToFinish (-1);
+    return process.getExitCode() == 0 && partial.moveFileTo (file);
 }
 
 /** User plus system time of all threads of the process, in seconds. */
@@ -174,14 +156,19 @@ int main (int argc, char** argv)
         kinds.add (argv[i]);
 
     if (kinds.isEmpty())
-        kinds = { "wav", "flac", "ogg" };
+        kinds = { "wav", "flac", "ogg", "mp3", "m4a" };
 
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
 
     juce::WavAudioFormat wav;
-    juce::FlacAudioFormat flac;
-    juce::OggVorbisAudioFormat ogg;
+    const auto wavSignal = folder.getChildFile ("signal.wav");
+
+    if (! makeInput (wav, wavSignal, 0))
+    {
+        std::printf ("cannot make %s\n", wavSignal.getFullPathName().toRawUTF8());
+        return 1;
+    }
 
     struct Target
     {
@@ -196,24 +183,25 @@ int main (int argc, char** argv)
 
     for (const auto& kind : kinds)
     {
-        auto& format = kind == "flac" ? (juce::AudioFormat&) flac : kind == "ogg" ? (juce::AudioFormat&) ogg
-                                                                                  : (juce::AudioFormat&) wav;
         const auto input = folder.getChildFile ("signal." + kind);
 
-        // Ogg at its default quality (about 160 kbps); FLAC at its default level.
-        if (! makeInput (format, input, kind == "ogg" ? 4 : (kind == "flac" ? 5 : 0)))
+        // FLAC at its default level, Vorbis and AAC at their defaults, MP3 as LAME V2.
+        const juce::StringArray options = kind == "flac"  ? juce::StringArray { "-c:a", "flac" }
+                                          : kind == "ogg" ? juce::StringArray { "-c:a", "libvorbis" }
+                                          : kind == "mp3" ? juce::StringArray { "-c:a", "libmp3lame", "-q:a", "2" }
+                                          : kind == "m4a" ? juce::StringArray { "-c:a", "aac" }
+                                                          : juce::StringArray();
+
+        if (kind != "wav" && ! encodeInput (wavSignal, input, options))
         {
-            std::printf ("cannot make %s\n", input.getFullPathName().toRawUTF8());
+            std::printf ("cannot make %s (is ffmpeg installed?)\n", input.getFullPathName().toRawUTF8());
             return 1;
         }
 
-        timeDecoding (formats, input); // warm the file cache
-        const auto decodeTime = timeDecoding (formats, input);
+        timeDecoding (input); // warm the file cache
+        const auto decodeTime = timeDecoding (input);
         std::printf ("%-5s decode only            %7.3f\n", kind.toRawUTF8(), decodeTime);
         std::printf ("RESULT %s decode %.4f\n", kind.toRawUTF8(), decodeTime);
-
-        if (kind == "ogg")
-            std::printf ("%-5s decode on 3 threads     %7.3f\n", kind.toRawUTF8(), timeDecoding (formats, input, true));
 
         for (const auto& target : targets)
         {

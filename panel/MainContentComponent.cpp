@@ -1,6 +1,7 @@
 #include "MainContentComponent.h"
 
 #include "AudioFormats.h"
+#include "InputFormatTable.h"
 #include "EmbeddedData.h"
 #include "HID_Write_Thread.h"
 
@@ -421,11 +422,9 @@ void MainContentComponent::refreshProgress()
 juce::StringArray MainContentComponent::getAcceptedExtensions() const
 {
     juce::StringArray extensions;
-    extensions.addTokens (formatManager.getWildcardForAllFormats().replace ("*.", ""), ";", {});
-    extensions.removeEmptyStrings();
 
-    for (auto& extension : extensions)
-        extension = extension.toLowerCase();
+    for (const auto& entry : InputFormatTable::getEntries())
+        extensions.add (entry.extension);
 
     return extensions;
 }
@@ -530,7 +529,7 @@ void MainContentComponent::addInputFile (const juce::File& file)
 
 void MainContentComponent::chooseFileToAdd()
 {
-    fileChooser = std::make_unique<juce::FileChooser> (juce::String(), juce::File(), formatManager.getWildcardForAllFormats(), true, true, this);
+    fileChooser = std::make_unique<juce::FileChooser> (juce::String(), juce::File(), InputFormatTable::getWildcard(), true, true, this);
 
     juce::Component::SafePointer<MainContentComponent> safeThis (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

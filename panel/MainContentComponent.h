@@ -55,7 +55,7 @@ public:
     /** The path entries that Start hands to the worker for this text. */
     static juce::StringArray splitEntries (const juce::String& inputText);
 
-    /** The registered formats' extensions, lower case, without dots. */
+    /** The extensions of the input format table, lower case, without dots. */
     juce::StringArray getAcceptedExtensions() const;
 
     enum

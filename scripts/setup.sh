@@ -13,6 +13,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libsoxr-dev libfontconfig-dev rapidjson-dev
+    libavformat-dev libavcodec-dev libavutil-dev
+    ffmpeg
     libgtest-dev libgmock-dev
     fonts-wqy-microhei
     xvfb xauth openbox xdotool wmctrl x11-utils

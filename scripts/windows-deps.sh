@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the codec and image libraries for the Windows build as static MinGW
-# libraries, from Debian's own source packages (Debian ships no MinGW builds
-# of them), into PREFIX. Runs once: a stamp holding this script's checksum
-# makes later calls return at once.
+# Builds the codec and image libraries for the Windows build (FFmpeg's among
+# them) as static MinGW libraries, from Debian's own source packages (Debian
+# ships no MinGW builds of them), into PREFIX. Runs once: a stamp holding this
+# script's checksum makes later calls return at once.
 #
 #   scripts/windows-deps.sh WORK_DIR PREFIX
 #
@@ -39,7 +39,7 @@ apt_options=(
     -o "APT::Sandbox::User=root"
 )
 
-source_packages=(libogg libvorbis flac libsoxr libpng1.6 libjpeg-turbo)
+source_packages=(libogg libvorbis flac libsoxr libpng1.6 libjpeg-turbo ffmpeg)
 src_dir="$work_dir/src"
 mkdir -p "$src_dir"
 
@@ -119,6 +119,44 @@ cp "$jpeg_source/jpegint.h" "$prefix/include/"
 sed -i 's|^#ifndef __RPCNDR_H__.*|#if 1 /* same type as rpcndr.h: a repeated typedef is allowed */|' "$prefix/include/jconfig.h"
 grep -q "^typedef unsigned char boolean;" "$prefix/include/jconfig.h" \
     || { echo "jconfig.h: no boolean typedef found" >&2; exit 1; }
+
+# FFmpeg: only the audio demuxers and decoders the program reads, and no
+# protocols at all (it hands FFmpeg its own AVIOContext). --disable-autodetect
+# keeps anything found on the build machine or in the MinGW sysroot (zlib,
+# iconv, Media Foundation, ...) out of the link. Threads stay on, as Win32
+# threads (no extra library): without any, FFmpeg's locks around codec
+# initialisation are no-ops, and the program may decode several files at once.
+# libswresample stays: the Opus decoder resamples SILK through it. The x86
+# SIMD assembly would need nasm; the C decoders are fast enough for audio.
+ffmpeg_demuxers=wav,w64,aiff,caf,au,flac,ogg,mp3,mov,aac,asf,wv,ape,tta,matroska,ac3,eac3
+ffmpeg_decoders="pcm_*,adpcm_*,flac,vorbis,opus,mp1,mp1float,mp2,mp2float,mp3,mp3float"
+ffmpeg_decoders+=",aac,aac_fixed,aac_latm,alac,wmav1,wmav2,wmapro,wmalossless,wmavoice"
+ffmpeg_decoders+=",wavpack,ape,tta,ac3,ac3_fixed,eac3,amrnb,amrwb,gsm,gsm_ms,truehd,mlp,dca"
+ffmpeg_parsers=mpegaudio,aac,aac_latm,ac3,flac,vorbis,opus,dca,mlp
+ffmpeg_source="$(cat "$src_dir/ffmpeg.dir")"
+echo "== ffmpeg ($(basename "$ffmpeg_source"))"
+mkdir -p "$build_root/ffmpeg"
+(
+    cd "$build_root/ffmpeg"
+    PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" "${nice_cmd[@]}" "$ffmpeg_source/configure" \
+        --prefix="$prefix" \
+        --enable-cross-compile --arch=x86_64 --target-os=mingw32 \
+        --cross-prefix=x86_64-w64-mingw32- \
+        --cc=x86_64-w64-mingw32-gcc-posix --cxx=x86_64-w64-mingw32-g++-posix \
+        --pkg-config=pkg-config \
+        --enable-static --disable-shared \
+        --disable-everything --disable-programs --disable-doc --disable-network \
+        --disable-autodetect --disable-hwaccels --disable-devices \
+        --disable-swscale --disable-avdevice --disable-avfilter --disable-postproc \
+        --disable-protocols --disable-debug --disable-x86asm --enable-w32threads \
+        --enable-demuxer="$ffmpeg_demuxers" \
+        --enable-decoder="$ffmpeg_decoders" \
+        --enable-parser="$ffmpeg_parsers"
+) > "$build_root/ffmpeg.configure.log" 2>&1 \
+    || { tail -n 60 "$build_root/ffmpeg.configure.log" >&2; tail -n 40 "$build_root/ffmpeg/ffbuild/config.log" >&2 || true; exit 1; }
+"${nice_cmd[@]}" make -C "$build_root/ffmpeg" -j "$jobs" > "$build_root/ffmpeg.build.log" 2>&1 \
+    || { tail -n 60 "$build_root/ffmpeg.build.log" >&2; exit 1; }
+make -C "$build_root/ffmpeg" install > /dev/null
 
 # RapidJSON (the resource tests) is headers only: Debian's serve as they are,
 # but the cross compiler must not search the host's /usr/include.

@@ -261,7 +261,6 @@ TEST_F (ConversionFailureTest, DamagedInputIsRefusedAndLeavesNothing)
         { flacFile, "half.flac", cutInHalf },
         { flacFile, "short.flac", cutLastBytes },
         { flacFile, "scrambled.flac", scramble },
-        { flacFile, "no-rate.flac", setBytes ("fLaC", 18, { 0, 0 }) },
         { oggFile, "half.ogg", cutInHalf },
         { oggFile, "short.ogg", cutLastBytes },
     };

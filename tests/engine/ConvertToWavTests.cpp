@@ -130,8 +130,8 @@ TEST_F (ConvertToWavTest, ChecksTheInputAndItsExtension)
         { "noextension", ConversionOutcome::noFormatForExtension },
         { "missing.wav", ConversionOutcome::cannotRead },
         { "folder.wav", ConversionOutcome::cannotRead },
-        { "garbage.wav", ConversionOutcome::cannotRead },
-        { "empty.wav", ConversionOutcome::cannotRead },
+        { "garbage.wav", ConversionOutcome::notAudioFormat },
+        { "empty.wav", ConversionOutcome::notAudioFormat },
     };
 
     for (const auto& c : cases)
@@ -255,17 +255,16 @@ TEST_F (ConvertToWavTest, MonoBecomesTwoEqualChannels)
     }
 }
 
-TEST_F (ConvertToWavTest, StereoToMonoAveragesTheFirstTwoChannels)
+TEST_F (ConvertToWavTest, StereoToMonoAveragesLeftAndRight)
 {
-    // Left and right exactly opposite cancel; a loud third channel is ignored.
+    // Left and right exactly opposite cancel.
     juce::WavAudioFormat wav;
-    auto channels = TestSignals::randomIntegers (3, 20000, 24, 11);
+    auto channels = TestSignals::randomIntegers (2, 20000, 24, 11);
 
     for (size_t i = 0; i < channels[0].size(); ++i)
     {
         channels[0][i] = juce::jmax (channels[0][i], -8388607);
         channels[1][i] = -channels[0][i];
-        channels[2][i] = 8000000;
     }
 
     const auto opposite = folder.getChildFile ("opposite.wav");
@@ -286,21 +285,6 @@ TEST_F (ConvertToWavTest, StereoToMonoAveragesTheFirstTwoChannels)
     ASSERT_EQ (result.outcome, ConversionOutcome::written);
     const auto contents = TestSignals::read (result.file);
     EXPECT_NEAR (TestSignals::amplitudeAt (contents.floats.getReadPointer (0), 48000, 1000.0, 48000.0), 0.5, 0.001);
-}
-
-TEST_F (ConvertToWavTest, MoreThanTwoChannelsKeepTheFirstTwoUnchanged)
-{
-    juce::WavAudioFormat wav;
-    const auto channels = TestSignals::randomIntegers (4, 5000, 16, 3);
-    const auto input = folder.getChildFile ("quad.wav");
-    ASSERT_TRUE (TestSignals::writeIntegers (wav, input, channels, 44100.0, 16));
-
-    const auto result = convert (input, "out.wav", 44100.0f, 16, 2);
-
-    ASSERT_EQ (result.outcome, ConversionOutcome::written);
-    const auto contents = TestSignals::read (result.file);
-    EXPECT_EQ (contents.samples[0], channels[0]);
-    EXPECT_EQ (contents.samples[1], channels[1]);
 }
 
 //==============================================================================

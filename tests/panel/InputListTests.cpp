@@ -93,9 +93,12 @@ TEST_F (PanelTest, ClearEmptiesTheListForGood)
     EXPECT_EQ (editor.getText(), "");
 }
 
-TEST_F (PanelTest, AcceptedExtensionsComeFromTheRegisteredFormats)
+TEST_F (PanelTest, AcceptedExtensionsAreTheInputFormatTable)
 {
     const auto extensions = panel->getAcceptedExtensions();
-    for (const auto* expected : { "wav", "bwf", "aiff", "aif", "flac", "ogg", "mp3" })
-        EXPECT_TRUE (extensions.contains (expected)) << expected;
+    const auto expected = juce::StringArray::fromTokens ("wav bwf rf64 w64 aiff aif aifc caf au snd flac ogg oga opus mp3 mp2 "
+                                                         "m4a m4b mp4 aac 3gp wma asf wmv wm wv ape tta mka webm ac3",
+                                                         " ",
+                                                         {});
+    EXPECT_EQ (extensions, expected);
 }

@@ -10,13 +10,16 @@ enum class ConversionOutcome
     alreadyInTargetForm, // the input is a WAV file with the target settings
     outputExists, // something already exists at the output name
     notAbsolutePath, // the entry is not an absolute path
-    cannotRead, // missing, a directory, unreadable, or no format reads it
-    noFormatForExtension, // no registered format claims the extension
-    contentMismatch, // a format reads it, but not the one the extension names
-    damagedInput, // truncated data or a decoder error
+    cannotRead, // missing, a directory, not a regular file, or unreadable
+    noFormatForExtension, // the extension is not one the program reads
+    contentMismatch, // a container (or codec) that the extension does not name
+    damagedInput, // truncated data, less than declared, or a decoder error
     cannotCreateOutput, // the output (or its temporary file) cannot be opened
     writeFailed, // a write failed part-way (disk full, folder gone...)
-    stopped // cancelled while converting
+    stopped, // cancelled while converting
+    notAudioFormat, // neither a known container nor the one the extension names
+    noAudio, // a known container without an audio stream
+    formatChanges // the sample rate or channel count changes inside the stream
 };
 
 /** The translation key of the reason shown in the log for an outcome;

@@ -9,7 +9,9 @@
     bit depth (8, 16 or 24) and channel count (1 or 2).
 
     Called on the batch worker's thread; blocks until the file is done, the
-    observer asks to stop, or something fails. `formatManager` is only read.
+    observer asks to stop, or something fails. Every input is read through
+    the decoding front end (FfmpegDecoder) for the formats of
+    InputFormatTable; `formatManager` is kept for callers and not read.
 
     The output is written to a temporary file in the output's folder and
     renamed to `outputPath` only when complete, never replacing anything:

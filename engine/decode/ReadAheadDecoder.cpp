@@ -26,8 +26,6 @@ ReadAheadDecoder::~ReadAheadDecoder()
 
 void ReadAheadDecoder::decodeAll()
 {
-    juce::int64 framesDecoded = 0;
-
     for (int writeSlot = 0;; writeSlot = (writeSlot + 1) % numSlots)
     {
         {
@@ -41,11 +39,7 @@ void ReadAheadDecoder::decodeAll()
 
         // The slot is free: only this thread touches it until it is handed over.
         auto& slot = slots[writeSlot];
-        const auto wanted = (int) juce::jmin ((juce::int64) blockFrames, length - framesDecoded);
-        slot.numFrames = wanted > 0 ? decoder->read (slot.samples.getArrayOfWritePointers(), wanted) : 0;
-
-        if (slot.numFrames > 0)
-            framesDecoded += slot.numFrames;
+        slot.numFrames = decoder->read (slot.samples.getArrayOfWritePointers(), blockFrames);
 
         {
             const std::lock_guard<std::mutex> guard (lock);

@@ -26,6 +26,12 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: writing the output failed";
         case ConversionOutcome::stopped:
             return "stopped, nothing written";
+        case ConversionOutcome::notAudioFormat:
+            return "not converted: not an audio format this program reads";
+        case ConversionOutcome::noAudio:
+            return "not converted: no audio in this file";
+        case ConversionOutcome::formatChanges:
+            return "not converted: the sample rate or channels change inside the file";
     }
 
     return {};

@@ -1,0 +1,6 @@
+#include "AudioFormats.h"
+
+void registerAudioFormats (juce::AudioFormatManager& formatManager)
+{
+    formatManager.registerBasicFormats();
+}

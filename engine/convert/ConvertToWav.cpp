@@ -1,0 +1,357 @@
+#include "ConvertToWav.h"
+
+#include "FfmpegDecoder.h"
+#include "InputFormatTable.h"
+#include "PcmWavWriter.h"
+#include "ReadAheadDecoder.h"
+#include "SoxrResampler.h"
+#include "TemporaryOutput.h"
+#include "TpdfQuantiser.h"
+
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
+namespace
+{
+constexpr int blockFrames = 4096;
+
+ConversionResult failWith (ConversionOutcome outcome)
+{
+    return { juce::File(), outcome };
+}
+
+// Opening a FIFO or a device for reading can block forever, so only
+// regular files (or links to them) are read at all.
+bool isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
+
+bool isSomethingAt (const juce::File& file)
+{
+    return file.exists() || file.isSymbolicLink();
+}
+
+ConversionOutcome getOutcomeFor (FfmpegDecoder::Status status)
+{
+    switch (status)
+    {
+        case FfmpegDecoder::Status::ok:
+            return ConversionOutcome::written;
+        case FfmpegDecoder::Status::cannotRead:
+            return ConversionOutcome::cannotRead;
+        case FfmpegDecoder::Status::notAudioFormat:
+            return ConversionOutcome::notAudioFormat;
+        case FfmpegDecoder::Status::contentMismatch:
+            return ConversionOutcome::contentMismatch;
+        case FfmpegDecoder::Status::noAudio:
+            return ConversionOutcome::noAudio;
+        case FfmpegDecoder::Status::damaged:
+            return ConversionOutcome::damagedInput;
+        case FfmpegDecoder::Status::formatChanges:
+            return ConversionOutcome::formatChanges;
+    }
+
+    return ConversionOutcome::damagedInput;
+}
+
+/** Everything after the checks: decode, mix, resample, quantise, write.
+    The length is what the decoder delivers, counted to its last frame. */
+class Conversion
+{
+public:
+    Conversion (BlockDecoder& decoderToUse,
+                double inputRateToUse,
+                int decodedChannelCount,
+                int inputIntegerBits,
+                double outputRateToUse,
+                int outputBits,
+                int outputChannelCount,
+                ConversionObserver* observerToUse)
+        : decoder (decoderToUse),
+          observer (observerToUse),
+          inputRate (inputRateToUse),
+          outputRate (outputRateToUse),
+          decodedChannels (decodedChannelCount),
+          processedChannels (outputChannelCount == 1 ? 1 : decodedChannels),
+          outputChannels (outputChannelCount),
+          mixToMono (outputChannelCount == 1 && decodedChannels == 2),
+          expectedOutputFrames (computeOutputFrames (decoder.getLengthInFrames(), inputRate, outputRate)),
+          decoded (2, blockFrames),
+          resampled (processedChannels, blockFrames),
+          quantised ((size_t) (processedChannels * blockFrames)),
+          quantiser (outputBits, ! isLossless (inputIntegerBits, outputBits) && outputBits < 24)
+    {
+        if (inputRate != outputRate)
+            resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, processedChannels, outputBits);
+    }
+
+    bool isLossless (int inputIntegerBits, int outputBits) const
+    {
+        return inputIntegerBits > 0 && inputIntegerBits <= outputBits && inputRate == outputRate && ! mixToMono;
+    }
+
+    /** A guess, until run() has found the end of the input. */
+    juce::int64 getExpectedOutputFrames() const noexcept { return expectedOutputFrames; }
+
+    ConversionOutcome run (PcmWavWriter& writerToUse)
+    {
+        if (resampler != nullptr && ! resampler->isValid())
+            return ConversionOutcome::writeFailed;
+
+        writer = &writerToUse;
+
+        if (! writer->writeHeader())
+            return ConversionOutcome::writeFailed;
+
+        juce::int64 framesRead = 0;
+
+        for (;;)
+        {
+            if (observer != nullptr && observer->shouldStop())
+                return ConversionOutcome::stopped;
+
+            const auto numRead = decoder.read (decoded.getArrayOfWritePointers(), blockFrames);
+
+            if (numRead < 0)
+                return ConversionOutcome::damagedInput;
+
+            if (numRead == 0)
+                break;
+
+            framesRead += numRead;
+
+            if (mixToMono)
+            {
+                auto* left = decoded.getWritePointer (0);
+                const auto* right = decoded.getReadPointer (1);
+
+                for (int i = 0; i < numRead; ++i)
+                    left[i] = (left[i] + right[i]) * 0.5f;
+            }
+
+            if (! (resampler != nullptr ? resample (numRead) : emit (decoded.getArrayOfReadPointers(), numRead)))
+                return ConversionOutcome::writeFailed;
+
+            if (observer != nullptr && expectedOutputFrames > 0)
+                observer->conversionProgress (juce::jmin (0.99, (double) framesWritten / (double) expectedOutputFrames));
+        }
+
+        // Only now is the length known; the resampler's output so far lags
+        // behind it by its filter's delay.
+        outputFrames = computeOutputFrames (framesRead, inputRate, outputRate);
+
+        if (framesWritten > outputFrames)
+            return ConversionOutcome::writeFailed;
+
+        if (resampler != nullptr && ! drain())
+            return ConversionOutcome::writeFailed;
+
+        if (! padWithSilence() || ! writer->finish())
+            return ConversionOutcome::writeFailed;
+
+        if (observer != nullptr)
+            observer->conversionProgress (1.0);
+
+        return ConversionOutcome::written;
+    }
+
+private:
+    bool resample (int numFrames)
+    {
+        const float* input[2] = { decoded.getReadPointer (0), decoded.getReadPointer (decodedChannels - 1) };
+        int offset = 0;
+
+        while (offset < numFrames)
+        {
+            int consumed = 0;
+            const auto produced = resampler->process (input, numFrames - offset, consumed, resampled.getArrayOfWritePointers(), blockFrames);
+
+            if (! emit (resampled.getArrayOfReadPointers(), produced))
+                return false;
+
+            offset += consumed;
+
+            for (auto*& p : input)
+                p += consumed;
+        }
+
+        return true;
+    }
+
+    bool drain()
+    {
+        while (framesWritten < outputFrames)
+        {
+            int consumed = 0;
+            const auto produced = resampler->process (nullptr, 0, consumed, resampled.getArrayOfWritePointers(), blockFrames);
+
+            if (produced == 0)
+                break;
+
+            if (! emit (resampled.getArrayOfReadPointers(), produced))
+                return false;
+        }
+
+        return true;
+    }
+
+    // The resampler may end a frame short of the computed length.
+    bool padWithSilence()
+    {
+        resampled.clear();
+
+        while (framesWritten < outputFrames)
+            if (! emit (resampled.getArrayOfReadPointers(), blockFrames))
+                return false;
+
+        return true;
+    }
+
+    /** Quantises and writes up to numFrames frames, never more than the
+            computed output length once that is known. */
+    bool emit (const float* const* channels, int numFrames)
+    {
+        numFrames = (int) juce::jmin ((juce::int64) numFrames, outputFrames - framesWritten);
+
+        if (numFrames <= 0)
+            return true;
+
+        const int32_t* toWrite[2];
+
+        for (int ch = 0; ch < processedChannels; ++ch)
+        {
+            auto* dest = quantised.get() + ch * blockFrames;
+            quantiser.process (channels[ch], dest, numFrames);
+            toWrite[ch] = dest;
+        }
+
+        // Mono to stereo: the one channel goes out twice.
+        if (outputChannels == 2 && processedChannels == 1)
+            toWrite[1] = toWrite[0];
+
+        framesWritten += numFrames;
+        return writer->write (toWrite, numFrames);
+    }
+
+    BlockDecoder& decoder;
+    ConversionObserver* observer;
+    const double inputRate, outputRate;
+    const int decodedChannels, processedChannels, outputChannels;
+    const bool mixToMono;
+    const juce::int64 expectedOutputFrames;
+    juce::int64 outputFrames = std::numeric_limits<juce::int64>::max(), framesWritten = 0;
+
+    juce::AudioBuffer<float> decoded, resampled;
+    juce::HeapBlock<int32_t> quantised;
+    TpdfQuantiser quantiser;
+    std::unique_ptr<SoxrResampler> resampler;
+    PcmWavWriter* writer = nullptr;
+};
+} // namespace
+
+juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, double outputRate)
+{
+    if (inputLength <= 0 || inputRate <= 0.0 || outputRate <= 0.0)
+        return 0;
+
+    const auto ratio = inputRate / outputRate;
+    return (juce::int64) ((double) inputLength / ratio);
+}
+
+ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
+                               const juce::String& inputPath,
+                               const juce::String& outputPath,
+                               float sampleRate,
+                               int bitsPerSample,
+                               int numChannels,
+                               ConversionObserver* observer)
+{
+    juce::ignoreUnused (formatManager);
+
+    if (inputPath.isEmpty())
+        return failWith (ConversionOutcome::cannotRead);
+
+    if (! juce::File::isAbsolutePath (inputPath) || ! juce::File::isAbsolutePath (outputPath))
+        return failWith (ConversionOutcome::notAbsolutePath);
+
+    const bool validTarget = sampleRate >= 1000.0f && sampleRate <= 768000.0f
+                             && (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24)
+                             && (numChannels == 1 || numChannels == 2);
+    jassert (validTarget);
+
+    if (! validTarget)
+        return failWith (ConversionOutcome::cannotCreateOutput);
+
+    const juce::File inputFile (inputPath);
+
+    if (! isRegularFile (inputFile))
+        return failWith (ConversionOutcome::cannotRead);
+
+    const auto* format = InputFormatTable::findForFileName (inputFile.getFileName());
+
+    if (format == nullptr)
+        return failWith (ConversionOutcome::noFormatForExtension);
+
+    auto decoder = std::make_unique<FfmpegDecoder> (inputFile, *format);
+
+    if (const auto status = decoder->open(); status != FfmpegDecoder::Status::ok)
+        return failWith (getOutcomeFor (status));
+
+    const auto inputRate = decoder->getSampleRate();
+    const auto decodedChannels = decoder->getNumChannels();
+
+    if (decoder->getPcmWavBits() == bitsPerSample
+        && inputRate == (double) sampleRate
+        && decoder->getNumInputChannels() == numChannels)
+        return { inputFile, ConversionOutcome::alreadyInTargetForm };
+
+    const juce::File outputFile (outputPath);
+
+    if (isSomethingAt (outputFile))
+        return failWith (ConversionOutcome::outputExists);
+
+    TemporaryOutput output (outputFile);
+
+    if (! output.create())
+        return failWith (ConversionOutcome::cannotCreateOutput);
+
+    // Decoding runs ahead on a thread of its own while this one resamples
+    // and writes; the output (and so its temporary file) outlives it.
+    auto& source = *decoder;
+    const auto tags = source.getTags();
+    const auto integerBits = source.getIntegerBits();
+    ReadAheadDecoder decoding (std::move (decoder), decodedChannels, blockFrames);
+    Conversion conversion (decoding, inputRate, decodedChannels, integerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
+
+    PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags);
+    const auto outcome = conversion.run (writer);
+
+    // The decoder knows why it gave up: damage, or a stream that changed.
+    if (outcome == ConversionOutcome::damagedInput)
+        return failWith (getOutcomeFor (source.getFailure()));
+
+    if (outcome != ConversionOutcome::written)
+        return failWith (outcome);
+
+    if (! output.finish (writer.getTotalFileSize()))
+        return failWith (ConversionOutcome::writeFailed);
+
+    switch (output.commit())
+    {
+        case TemporaryOutput::CommitResult::committed:
+            return { outputFile, ConversionOutcome::written };
+        case TemporaryOutput::CommitResult::targetExists:
+            return failWith (ConversionOutcome::outputExists);
+        case TemporaryOutput::CommitResult::failed:
+            break;
+    }
+
+    return failWith (ConversionOutcome::writeFailed);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Delivers the audio of one input file as blocks of float samples, mixed
+    to the one or two channels the conversion uses.
+
+    Samples from integer sources are scaled by an exact power of two, so
+    every integer of up to 24 bits survives the trip. */
+class BlockDecoder
+{
+public:
+    virtual ~BlockDecoder() = default;
+
+    /** How many frames the file will probably give: for progress only. The
+        stream ends where read() returns 0, whatever this said. */
+    virtual juce::int64 getLengthInFrames() const = 0;
+
+    /** Decodes up to maxFrames frames into dest (one pointer per delivered
+        channel). Returns the frames delivered, 0 at the end of the data, or
+        -1 when the data turned out to be damaged (or otherwise unusable). */
+    virtual int read (float* const* dest, int maxFrames) = 0;
+};

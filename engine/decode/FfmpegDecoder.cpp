@@ -1,0 +1,619 @@
+#include "FfmpegDecoder.h"
+
+#include "ChannelMixer.h"
+#include "OggStreamEnd.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace
+{
+constexpr int ioBufferSize = 1 << 16;
+
+// Containers whose headers (or tables, or last page) state the exact number
+// of samples in the stream; elsewhere a length is only an estimate.
+constexpr const char* exactLengthContainers[] = { "wav", "w64", "aiff", "caf", "au", "flac", "ogg", "mp3", "mov", "wv", "ape", "tta" };
+
+// Containers whose declared length is that of the audio as it should be
+// heard, delay and padding trimmed (less the codec's initial padding).
+constexpr const char* lastSampleContainers[] = { "ogg", "mov" };
+
+// Far beyond any recording's rate: a header that says so is damaged.
+constexpr double maxInputRate = 6144000.0;
+
+// Lossy codecs may end up to about a frame short of what the container
+// counts (a frame the decoder keeps for its overlap, an info frame).
+constexpr juce::int64 lossyTolerance = 4096;
+
+int readFromFile (void* opaque, uint8_t* buffer, int size)
+{
+    auto& stream = *static_cast<juce::InputStream*> (opaque);
+    const auto numRead = stream.read (buffer, size);
+    return numRead > 0 ? numRead : AVERROR_EOF;
+}
+
+int64_t seekInFile (void* opaque, int64_t offset, int whence)
+{
+    auto& stream = *static_cast<juce::InputStream*> (opaque);
+
+    switch (whence & ~AVSEEK_FORCE)
+    {
+        case AVSEEK_SIZE:
+            return stream.getTotalLength();
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += stream.getPosition();
+            break;
+        case SEEK_END:
+            offset += stream.getTotalLength();
+            break;
+        default:
+            return AVERROR (EINVAL);
+    }
+
+    return offset >= 0 && stream.setPosition (offset) ? offset : AVERROR (EIO);
+}
+
+// A demuxer that would open another file (a playlist entry, an MP4 data
+// reference) gets nothing: only the file we were given is read.
+int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR (EPERM);
+}
+
+bool nameIsIn (const char* demuxerName, const char* const* names, size_t numNames)
+{
+    const auto list = juce::StringArray::fromTokens (demuxerName, ",", {});
+
+    for (size_t i = 0; i < numNames; ++i)
+        if (list.contains (names[i]))
+            return true;
+
+    return false;
+}
+
+ChannelMixer::Speaker getSpeaker (AVChannel channel)
+{
+    using Speaker = ChannelMixer::Speaker;
+
+    switch (channel)
+    {
+        case AV_CHAN_FRONT_LEFT:
+        case AV_CHAN_FRONT_LEFT_OF_CENTER:
+            return Speaker::frontLeft;
+        case AV_CHAN_FRONT_RIGHT:
+        case AV_CHAN_FRONT_RIGHT_OF_CENTER:
+            return Speaker::frontRight;
+        case AV_CHAN_FRONT_CENTER:
+            return Speaker::frontCentre;
+        case AV_CHAN_LOW_FREQUENCY:
+        case AV_CHAN_LOW_FREQUENCY_2:
+            return Speaker::lowFrequency;
+        case AV_CHAN_BACK_LEFT:
+        case AV_CHAN_SIDE_LEFT:
+        case AV_CHAN_WIDE_LEFT:
+        case AV_CHAN_SURROUND_DIRECT_LEFT:
+        case AV_CHAN_TOP_FRONT_LEFT:
+        case AV_CHAN_TOP_BACK_LEFT:
+        case AV_CHAN_TOP_SIDE_LEFT:
+        case AV_CHAN_BOTTOM_FRONT_LEFT:
+        case AV_CHAN_STEREO_LEFT:
+            return Speaker::left;
+        case AV_CHAN_BACK_RIGHT:
+        case AV_CHAN_SIDE_RIGHT:
+        case AV_CHAN_WIDE_RIGHT:
+        case AV_CHAN_SURROUND_DIRECT_RIGHT:
+        case AV_CHAN_TOP_FRONT_RIGHT:
+        case AV_CHAN_TOP_BACK_RIGHT:
+        case AV_CHAN_TOP_SIDE_RIGHT:
+        case AV_CHAN_BOTTOM_FRONT_RIGHT:
+        case AV_CHAN_STEREO_RIGHT:
+            return Speaker::right;
+        case AV_CHAN_BACK_CENTER:
+        case AV_CHAN_TOP_CENTER:
+        case AV_CHAN_TOP_FRONT_CENTER:
+        case AV_CHAN_TOP_BACK_CENTER:
+        case AV_CHAN_BOTTOM_FRONT_CENTER:
+            return Speaker::centre;
+        default:
+            return Speaker::unknown;
+    }
+}
+
+std::vector<ChannelMixer::Speaker> getSpeakers (const AVChannelLayout& layout)
+{
+    AVChannelLayout known {};
+
+    // Without an order of its own, a stream has the usual one for its count.
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default (&known, layout.nb_channels);
+    else
+        av_channel_layout_copy (&known, &layout);
+
+    std::vector<ChannelMixer::Speaker> speakers;
+
+    for (int ch = 0; ch < layout.nb_channels; ++ch)
+        speakers.push_back (getSpeaker (av_channel_layout_channel_from_index (&known, (unsigned int) ch)));
+
+    av_channel_layout_uninit (&known);
+    return speakers;
+}
+
+/** Converts channel `ch` of a decoded frame, from sample `from` on, to
+    float: integers by an exact power of two. */
+template <typename Sample>
+void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int count, float* dest, double scale, double offset)
+{
+    const auto numChannels = frame.ch_layout.nb_channels;
+    const auto* source = reinterpret_cast<const Sample*> (planar ? frame.extended_data[ch] : frame.extended_data[0]);
+    const auto stride = planar ? 1 : numChannels;
+    source += planar ? from : from * numChannels + ch;
+
+    for (int i = 0; i < count; ++i, source += stride)
+        dest[i] = (float) (((double) *source - offset) * scale);
+}
+
+bool convertChannel (const AVFrame& frame, int ch, int from, int count, float* dest)
+{
+    const auto format = (AVSampleFormat) frame.format;
+    const bool planar = av_sample_fmt_is_planar (format) != 0;
+
+    switch (av_get_packed_sample_fmt (format))
+    {
+        case AV_SAMPLE_FMT_U8:
+            convertSamples<uint8_t> (frame, planar, ch, from, count, dest, 1.0 / 128.0, 128.0);
+            return true;
+        case AV_SAMPLE_FMT_S16:
+            convertSamples<int16_t> (frame, planar, ch, from, count, dest, 1.0 / 32768.0, 0.0);
+            return true;
+        case AV_SAMPLE_FMT_S32:
+            convertSamples<int32_t> (frame, planar, ch, from, count, dest, 1.0 / 2147483648.0, 0.0);
+            return true;
+        case AV_SAMPLE_FMT_S64:
+            convertSamples<int64_t> (frame, planar, ch, from, count, dest, 1.0 / 9223372036854775808.0, 0.0);
+            return true;
+        case AV_SAMPLE_FMT_FLT:
+            convertSamples<float> (frame, planar, ch, from, count, dest, 1.0, 0.0);
+            return true;
+        case AV_SAMPLE_FMT_DBL:
+            convertSamples<double> (frame, planar, ch, from, count, dest, 1.0, 0.0);
+            return true;
+        default:
+            return false;
+    }
+}
+
+int getIntegerBitsOf (AVSampleFormat format, int bitsPerRawSample)
+{
+    switch (av_get_packed_sample_fmt (format))
+    {
+        case AV_SAMPLE_FMT_U8:
+            return 8;
+        case AV_SAMPLE_FMT_S16:
+            return 16;
+        case AV_SAMPLE_FMT_S32:
+            return bitsPerRawSample > 0 && bitsPerRawSample <= 32 ? bitsPerRawSample : 32;
+        default:
+            return 0;
+    }
+}
+} // namespace
+
+//==============================================================================
+struct FfmpegDecoder::Ffmpeg
+{
+    ~Ffmpeg()
+    {
+        av_packet_free (&packet);
+        av_frame_free (&frame);
+        avcodec_free_context (&codec);
+        avformat_close_input (&container);
+
+        // A custom I/O context stays ours, and so does its (perhaps
+        // reallocated) buffer.
+        if (io != nullptr)
+            av_freep (&io->buffer);
+
+        avio_context_free (&io);
+    }
+
+    std::unique_ptr<juce::InputStream> stream;
+    AVIOContext* io = nullptr;
+    AVFormatContext* container = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    AVStream* audio = nullptr;
+    std::unique_ptr<ChannelMixer> mixer;
+};
+
+FfmpegDecoder::FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& formatToUse)
+    : file (input),
+      format (formatToUse),
+      ffmpeg (std::make_unique<Ffmpeg>())
+{
+}
+
+FfmpegDecoder::~FfmpegDecoder() = default;
+
+FfmpegDecoder::Status FfmpegDecoder::open()
+{
+    av_log_set_level (AV_LOG_QUIET);
+
+    if (const auto status = openContainer(); status != Status::ok)
+        return status;
+
+    if (const auto status = openCodec(); status != Status::ok)
+        return status;
+
+    readTags();
+
+    if (! decodeNextFrame() && failure != Status::ok)
+        return openedByExtensionOnly ? Status::notAudioFormat : failure;
+
+    const auto& parameters = *ffmpeg->audio->codecpar;
+    const bool haveFrame = ffmpeg->mixer != nullptr;
+
+    // A file its extension alone opened must at least hold some audio.
+    if (openedByExtensionOnly && ! haveFrame)
+        return Status::notAudioFormat;
+
+    if (! haveFrame)
+    {
+        sampleRate = parameters.sample_rate;
+        numInputChannels = parameters.ch_layout.nb_channels;
+    }
+
+    if (sampleRate < 1.0 || sampleRate > maxInputRate || numInputChannels <= 0)
+        return Status::damaged;
+
+    numChannels = juce::jmin (2, numInputChannels);
+
+    const auto codecId = parameters.codec_id;
+
+    if (av_match_name ("wav", ffmpeg->container->iformat->name)
+        && (codecId == AV_CODEC_ID_PCM_U8 || codecId == AV_CODEC_ID_PCM_S16LE || codecId == AV_CODEC_ID_PCM_S24LE))
+        pcmWavBits = av_get_bits_per_sample (codecId);
+
+    const auto* stream = ffmpeg->audio;
+    const AVRational perSample { 1, (int) sampleRate };
+
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0
+        && nameIsIn (ffmpeg->container->iformat->name, exactLengthContainers, std::size (exactLengthContainers)))
+    {
+        declaredFrames = av_rescale_q (stream->duration, stream->time_base, perSample);
+
+        const auto* descriptor = avcodec_descriptor_get (codecId);
+        declaredTolerance = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 ? 0 : lossyTolerance;
+
+        // An MP4 edit list and an Ogg stream's last granule state where the
+        // audio ends; FFmpeg leaves the encoder's padding of MP4 in, and its
+        // own end trim of Ogg Vorbis cuts into files other encoders wrote.
+        if (nameIsIn (ffmpeg->container->iformat->name, lastSampleContainers, std::size (lastSampleContainers)))
+        {
+            framesToDeliver = declaredFrames - juce::jmax (0, parameters.initial_padding);
+            ignoreEndDiscard = av_match_name ("ogg", ffmpeg->container->iformat->name) != 0;
+        }
+    }
+
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        estimatedFrames = av_rescale_q (stream->duration, stream->time_base, perSample);
+    else if (ffmpeg->container->duration > 0)
+        estimatedFrames = av_rescale_q (ffmpeg->container->duration, AV_TIME_BASE_Q, perSample);
+    else if (parameters.bit_rate > 0)
+        estimatedFrames = (juce::int64) ((double) file.getSize() * 8.0 / (double) parameters.bit_rate * sampleRate);
+
+    return Status::ok;
+}
+
+FfmpegDecoder::Status FfmpegDecoder::openContainer()
+{
+    auto& f = *ffmpeg;
+    f.stream = file.createInputStream();
+
+    if (f.stream == nullptr)
+        return Status::cannotRead;
+
+    auto* buffer = static_cast<uint8_t*> (av_malloc (ioBufferSize));
+
+    if (buffer == nullptr)
+        return Status::cannotRead;
+
+    f.io = avio_alloc_context (buffer, ioBufferSize, 0, f.stream.get(), readFromFile, nullptr, seekInFile);
+
+    if (f.io == nullptr)
+    {
+        av_free (buffer);
+        return Status::cannotRead;
+    }
+
+    // What the content is, judged by the content alone.
+    const AVInputFormat* probed = nullptr;
+
+    if (av_probe_input_buffer2 (f.io, &probed, "", nullptr, 0, 0) < 0)
+        probed = nullptr;
+
+    const AVInputFormat* demuxer = nullptr;
+
+    if (probed != nullptr && InputFormatTable::allowsContainer (format, probed->name))
+        demuxer = probed;
+    else if (probed != nullptr && InputFormatTable::isKnownContainer (probed->name))
+        return Status::contentMismatch;
+    else
+    {
+        // Probing can miss what the extension names (an MP3 behind a tag
+        // larger than it looks at); the named container then has a try.
+        demuxer = av_find_input_format (format.demuxers.front());
+        openedByExtensionOnly = true;
+    }
+
+    if (demuxer == nullptr)
+        return Status::notAudioFormat;
+
+    f.container = avformat_alloc_context();
+
+    if (f.container == nullptr)
+        return Status::cannotRead;
+
+    f.container->pb = f.io;
+    f.container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    f.container->io_open = refuseNestedOpen;
+
+    if (const auto opened = avformat_open_input (&f.container, "", demuxer, nullptr); opened < 0)
+    {
+        // avformat_open_input frees the context on failure. A header that
+        // runs out of file is one cut short, whatever probing made of it.
+        f.container = nullptr;
+        return openedByExtensionOnly && opened != AVERROR_EOF && ! startsWithSignature() ? Status::notAudioFormat : Status::damaged;
+    }
+
+    if (av_match_name ("ogg", demuxer->name))
+    {
+        auto tail = file.createInputStream();
+
+        if (tail == nullptr || ! OggStreamEnd::isComplete (*tail))
+            return Status::damaged;
+    }
+
+    for (unsigned int i = 0; i < f.container->nb_streams; ++i)
+    {
+        auto* stream = f.container->streams[i];
+
+        if (f.audio == nullptr && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            f.audio = stream;
+        else
+            stream->discard = AVDISCARD_ALL;
+    }
+
+    return f.audio != nullptr ? Status::ok : (openedByExtensionOnly ? Status::notAudioFormat : Status::noAudio);
+}
+
+bool FfmpegDecoder::startsWithSignature() const
+{
+    char start[8] = {};
+    auto stream = file.createInputStream();
+    const auto numRead = stream != nullptr ? stream->read (start, (int) sizeof (start)) : 0;
+    return numRead > 0 && InputFormatTable::startsWithSignature (format, start, (size_t) numRead);
+}
+
+FfmpegDecoder::Status FfmpegDecoder::openCodec()
+{
+    auto& f = *ffmpeg;
+    const auto& parameters = *f.audio->codecpar;
+
+    if (! InputFormatTable::allowsCodec (format, avcodec_get_name (parameters.codec_id)))
+        return openedByExtensionOnly ? Status::notAudioFormat : Status::contentMismatch;
+
+    const auto* codec = avcodec_find_decoder (parameters.codec_id);
+
+    if (codec == nullptr)
+        return Status::notAudioFormat;
+
+    f.codec = avcodec_alloc_context3 (codec);
+    f.frame = av_frame_alloc();
+    f.packet = av_packet_alloc();
+
+    if (f.codec == nullptr || f.frame == nullptr || f.packet == nullptr
+        || avcodec_parameters_to_context (f.codec, &parameters) < 0)
+        return Status::cannotRead;
+
+    // Damage is an error, not something to conceal; delay and padding come
+    // back as side data, so the samples they cover can be counted.
+    f.codec->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_EXPLODE;
+    f.codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+    f.codec->pkt_timebase = f.audio->time_base;
+    f.codec->thread_count = 1;
+
+    if (avcodec_open2 (f.codec, codec, nullptr) < 0)
+        return openedByExtensionOnly ? Status::notAudioFormat : Status::damaged;
+
+    return Status::ok;
+}
+
+void FfmpegDecoder::readTags()
+{
+    static const char* const names[] = { "title", "artist", "album", "date", "genre", "track", "comment" };
+
+    for (const auto* name : names)
+    {
+        // The stream's own tags (Ogg comments) or the container's.
+        for (auto* dictionary : { ffmpeg->audio->metadata, ffmpeg->container->metadata })
+        {
+            if (const auto* entry = av_dict_get (dictionary, name, nullptr, 0); entry != nullptr && *entry->value != 0)
+            {
+                tags.set (name, juce::String::fromUTF8 (entry->value));
+                break;
+            }
+        }
+    }
+}
+
+bool FfmpegDecoder::fail (Status why)
+{
+    failure = why;
+    ended = true;
+    return false;
+}
+
+bool FfmpegDecoder::decodeNextFrame()
+{
+    auto& f = *ffmpeg;
+
+    for (;;)
+    {
+        const auto received = avcodec_receive_frame (f.codec, f.frame);
+
+        if (received == 0)
+            return takeFrame();
+
+        if (received == AVERROR_EOF)
+            return finishStream();
+
+        if (received != AVERROR (EAGAIN) || flushed)
+            return fail (Status::damaged);
+
+        const auto demuxed = av_read_frame (f.container, f.packet);
+
+        if (demuxed == AVERROR_EOF)
+        {
+            flushed = true;
+
+            if (avcodec_send_packet (f.codec, nullptr) < 0)
+                return fail (Status::damaged);
+
+            continue;
+        }
+
+        if (demuxed < 0)
+            return fail (Status::damaged);
+
+        if (f.packet->stream_index != f.audio->index)
+        {
+            av_packet_unref (f.packet);
+            continue;
+        }
+
+        // A packet that the file ended inside of.
+        const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+        const auto sent = corrupt ? AVERROR_INVALIDDATA : avcodec_send_packet (f.codec, f.packet);
+        av_packet_unref (f.packet);
+
+        if (sent < 0)
+            return fail (Status::damaged);
+    }
+}
+
+bool FfmpegDecoder::takeFrame()
+{
+    auto& f = *ffmpeg;
+    const auto& frame = *f.frame;
+    const auto numSamples = frame.nb_samples;
+
+    if (f.mixer == nullptr)
+    {
+        // The first frame tells the rate and channels as they really are.
+        sampleRate = frame.sample_rate;
+        numInputChannels = frame.ch_layout.nb_channels;
+        integerBits = getIntegerBitsOf ((AVSampleFormat) frame.format, f.codec->bits_per_raw_sample);
+        f.mixer = std::make_unique<ChannelMixer> (getSpeakers (frame.ch_layout));
+    }
+    else if (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels)
+    {
+        // A chained stream whose links differ: one resampler cannot serve
+        // both, and a guess would come out at the wrong speed.
+        av_frame_unref (f.frame);
+        return fail (Status::formatChanges);
+    }
+
+    rawFrames += numSamples;
+
+    juce::int64 discardAtEnd = 0;
+
+    if (const auto* skip = av_frame_get_side_data (&frame, AV_FRAME_DATA_SKIP_SAMPLES); skip != nullptr && skip->size >= 8)
+    {
+        pendingSkip += (juce::int64) juce::ByteOrder::littleEndianInt (skip->data);
+        discardAtEnd = (juce::int64) juce::ByteOrder::littleEndianInt (skip->data + 4);
+    }
+
+    if (ignoreEndDiscard)
+        discardAtEnd = 0;
+
+    const auto skipHere = (int) juce::jmin (pendingSkip, (juce::int64) numSamples);
+    pendingSkip -= skipHere;
+    auto count = (int) juce::jmax ((juce::int64) 0, numSamples - skipHere - discardAtEnd);
+
+    if (framesToDeliver >= 0)
+        count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, framesToDeliver - framesDelivered);
+
+    framesDelivered += count;
+
+    const auto inputs = frame.ch_layout.nb_channels;
+    converted.setSize (inputs, juce::jmax (1, count), false, false, true);
+    mixed.setSize (f.mixer->getNumOutputChannels(), juce::jmax (1, count), false, false, true);
+
+    if (count > 0)
+    {
+        for (int ch = 0; ch < inputs; ++ch)
+            if (! convertChannel (frame, ch, skipHere, count, converted.getWritePointer (ch)))
+            {
+                av_frame_unref (f.frame);
+                return fail (Status::damaged);
+            }
+
+        f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), count);
+    }
+
+    pendingOffset = 0;
+    pendingFrames = count;
+    av_frame_unref (f.frame);
+    return true;
+}
+
+bool FfmpegDecoder::finishStream()
+{
+    ended = true;
+
+    // Less than the container declares is a file cut short, or a stream
+    // with holes the decoder passed over.
+    if (declaredFrames > 0 && rawFrames + declaredTolerance < declaredFrames)
+        return fail (Status::damaged);
+
+    return false;
+}
+
+int FfmpegDecoder::read (float* const* dest, int maxFrames)
+{
+    int done = 0;
+
+    while (done < maxFrames)
+    {
+        if (pendingOffset < pendingFrames)
+        {
+            const auto numThisTime = juce::jmin (maxFrames - done, pendingFrames - pendingOffset);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::copy_n (mixed.getReadPointer (ch, pendingOffset), numThisTime, dest[ch] + done);
+
+            pendingOffset += numThisTime;
+            done += numThisTime;
+            continue;
+        }
+
+        if (ended || ! decodeNextFrame())
+        {
+            if (failure != Status::ok)
+                return -1;
+
+            break;
+        }
+    }
+
+    return done;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "BlockDecoder.h"
+#include "InputFormatTable.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+/** Reads one input of any format in InputFormatTable through FFmpeg's
+    libraries.
+
+    FFmpeg sees only a handle we opened on the input file: no protocol, and
+    any attempt of a demuxer to open another file (a playlist, a reference)
+    is refused. The container must be one the file's extension may hold; the
+    first audio stream is decoded with CRC checks on, trimmed of encoder
+    delay and padding as the file declares, and mixed down by its channel
+    layout. Where the container declares an exact length, a stream that ends
+    short of it is damaged.
+
+    Threads: open() and then read() from one thread at a time. */
+class FfmpegDecoder : public BlockDecoder
+{
+public:
+    enum class Status
+    {
+        ok,
+        cannotRead, // the file cannot be opened
+        notAudioFormat, // no container of the table, nor what its extension names
+        contentMismatch, // a container or codec that the extension does not name
+        noAudio, // a container without an audio stream
+        damaged, // a decoder or demuxer error, or data missing
+        formatChanges // the rate or channel count changes inside the stream
+    };
+
+    FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& format);
+    ~FfmpegDecoder() override;
+
+    /** Opens the file, checks its container and codec and decodes its first
+        frame. Nothing else may be called if this does not return ok. */
+    Status open();
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumInputChannels() const noexcept { return numInputChannels; }
+    int getNumChannels() const noexcept { return numChannels; }
+
+    /** The bits of the integer samples the codec delivers, or 0 for float. */
+    int getIntegerBits() const noexcept { return integerBits; }
+
+    /** The bits per sample of a plain integer PCM stream in a WAV file
+        (8, 16 or 24), or 0 for anything else. */
+    int getPcmWavBits() const noexcept { return pcmWavBits; }
+
+    /** Title, artist, album, date, genre, track and comment, where present,
+        under those (lower-case) names. */
+    const juce::StringPairArray& getTags() const noexcept { return tags; }
+
+    /** Why the last read() returned -1. */
+    Status getFailure() const noexcept { return failure; }
+
+    juce::int64 getLengthInFrames() const override { return estimatedFrames; }
+    int read (float* const* dest, int maxFrames) override;
+
+private:
+    struct Ffmpeg;
+
+    Status openContainer();
+    Status openCodec();
+    bool startsWithSignature() const;
+    bool decodeNextFrame();
+    bool takeFrame();
+    bool finishStream();
+    bool fail (Status why);
+    void readTags();
+
+    const juce::File file;
+    const InputFormatTable::Entry& format;
+    std::unique_ptr<Ffmpeg> ffmpeg;
+
+    double sampleRate = 0.0;
+    int numInputChannels = 0, numChannels = 0, integerBits = 0, pcmWavBits = 0;
+    bool openedByExtensionOnly = false;
+    juce::int64 estimatedFrames = 0, declaredFrames = -1, declaredTolerance = 0;
+    juce::int64 rawFrames = 0, pendingSkip = 0;
+    juce::int64 framesToDeliver = -1, framesDelivered = 0; // -1: as many as decoded
+    bool ignoreEndDiscard = false;
+    juce::StringPairArray tags;
+
+    juce::AudioBuffer<float> converted, mixed; // the current frame
+    int pendingOffset = 0, pendingFrames = 0;
+    bool ended = false, flushed = false;
+    Status failure = Status::ok;
+
+    JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)
+};

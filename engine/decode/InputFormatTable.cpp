@@ -1,0 +1,132 @@
+#include "InputFormatTable.h"
+
+namespace
+{
+// True if `name` is one of the comma-separated names in `names`.
+bool namesContain (const char* names, const char* name)
+{
+    const juce::StringArray list = juce::StringArray::fromTokens (names, ",", {});
+    return list.contains (name);
+}
+
+juce::String getExtension (const juce::String& fileName)
+{
+    const auto dot = fileName.lastIndexOfChar ('.');
+    const auto slash = juce::jmax (fileName.lastIndexOfChar ('/'), fileName.lastIndexOfChar ('\\'));
+    return dot > slash ? fileName.substring (dot + 1).toLowerCase() : juce::String();
+}
+} // namespace
+
+const std::vector<InputFormatTable::Entry>& InputFormatTable::getEntries()
+{
+    // A `.wav` may carry any WAVE codec (PCM, float, ADPCM, µ-law, MP3...);
+    // Ogg files Vorbis, Opus or FLAC; the iTunes audio names AAC or ALAC;
+    // video containers give their first audio stream.
+    static const std::vector<Entry> entries {
+        { "wav", { "wav" }, {}, { "RIFF", "RF64", "BW64" } },
+        { "bwf", { "wav" }, {}, { "RIFF", "RF64", "BW64" } },
+        { "rf64", { "wav" }, {}, { "RIFF", "RF64", "BW64" } },
+        { "w64", { "w64" }, {}, { "riff" } },
+        { "aiff", { "aiff" }, {}, { "FORM" } },
+        { "aif", { "aiff" }, {}, { "FORM" } },
+        { "aifc", { "aiff" }, {}, { "FORM" } },
+        { "caf", { "caf" }, {}, { "caff" } },
+        { "au", { "au" }, {}, { ".snd" } },
+        { "snd", { "au" }, {}, { ".snd" } },
+        { "flac", { "flac" }, {}, { "fLaC" } },
+        { "ogg", { "ogg" }, { "vorbis", "opus", "flac" }, { "OggS" } },
+        { "oga", { "ogg" }, { "vorbis", "opus", "flac" }, { "OggS" } },
+        { "opus", { "ogg" }, { "opus" }, { "OggS" } },
+        { "mp3", { "mp3" }, { "mp3", "mp2", "mp1" } },
+        { "mp2", { "mp3" }, { "mp3", "mp2", "mp1" } },
+        { "m4a", { "mov" }, { "aac", "alac" } },
+        { "m4b", { "mov" }, { "aac", "alac" } },
+        { "mp4", { "mov" }, {} },
+        { "aac", { "aac" }, { "aac" } },
+        { "3gp", { "mov" }, {} },
+        { "wma", { "asf" }, {} },
+        { "asf", { "asf" }, {} },
+        { "wmv", { "asf" }, {} },
+        { "wm", { "asf" }, {} },
+        { "wv", { "wv" }, {}, { "wvpk" } },
+        { "ape", { "ape" }, {}, { "MAC " } },
+        { "tta", { "tta" }, {}, { "TTA1" } },
+        { "mka", { "matroska" }, {}, { "\x1a\x45\xdf\xa3" } },
+        { "webm", { "matroska" }, {}, { "\x1a\x45\xdf\xa3" } },
+        { "ac3", { "ac3", "eac3" }, {} },
+    };
+
+    return entries;
+}
+
+const InputFormatTable::Entry* InputFormatTable::findForFileName (const juce::String& fileName)
+{
+    const auto extension = getExtension (fileName);
+
+    if (extension.isEmpty())
+        return nullptr;
+
+    for (const auto& entry : getEntries())
+        if (extension == entry.extension)
+            return &entry;
+
+    return nullptr;
+}
+
+bool InputFormatTable::allowsContainer (const Entry& entry, const char* demuxerName)
+{
+    for (const auto* demuxer : entry.demuxers)
+        if (namesContain (demuxerName, demuxer))
+            return true;
+
+    return false;
+}
+
+bool InputFormatTable::isKnownContainer (const char* demuxerName)
+{
+    for (const auto& entry : getEntries())
+        if (allowsContainer (entry, demuxerName))
+            return true;
+
+    return false;
+}
+
+bool InputFormatTable::allowsCodec (const Entry& entry, const char* codecName)
+{
+    if (entry.codecs.empty())
+        return true;
+
+    for (const auto* codec : entry.codecs)
+        if (std::strcmp (codec, codecName) == 0)
+            return true;
+
+    return false;
+}
+
+bool InputFormatTable::startsWithSignature (const Entry& entry, const void* data, size_t size)
+{
+    for (const auto* signature : entry.signatures)
+    {
+        const auto length = std::strlen (signature);
+
+        if (size >= length && std::memcmp (data, signature, length) == 0)
+            return true;
+    }
+
+    return false;
+}
+
+juce::String InputFormatTable::getWildcard()
+{
+    juce::StringArray patterns;
+
+    for (const auto& entry : getEntries())
+        patterns.add ("*." + juce::String (entry.extension));
+
+    return patterns.joinIntoString (";");
+}
+
+bool InputFormatTable::isAcceptedFileName (const juce::String& fileName)
+{
+    return findForFileName (fileName) != nullptr;
+}

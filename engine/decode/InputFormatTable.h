@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** The one table of the input files the program reads: each extension with
+    the containers (FFmpeg demuxer names) its files may be, and where it
+    matters the codecs they may carry. The drop filter, the Add dialog and
+    the converter's extension check all read it.
+
+    Pure data: callable from any thread. */
+class InputFormatTable
+{
+public:
+    struct Entry
+    {
+        const char* extension; // lower case, without the dot
+        std::vector<const char*> demuxers; // FFmpeg short names, the first is tried when probing says nothing
+        std::vector<const char*> codecs; // FFmpeg codec names; empty for any audio codec
+        std::vector<const char*> signatures; // what the container's files start with, where fixed
+    };
+
+    static const std::vector<Entry>& getEntries();
+
+    /** The entry for a file name's extension, compared without regard to
+        case; nullptr when the extension is not in the table. */
+    static const Entry* findForFileName (const juce::String& fileName);
+
+    /** True if some entry may hold this container (a demuxer's name as
+        FFmpeg gives it, which may list several names). */
+    static bool isKnownContainer (const char* demuxerName);
+
+    /** True if the entry allows this container. */
+    static bool allowsContainer (const Entry& entry, const char* demuxerName);
+
+    /** True if the entry allows this codec. */
+    static bool allowsCodec (const Entry& entry, const char* codecName);
+
+    /** True if the bytes start with one of the entry's signatures: a file
+        of that container, even if it cannot be opened. */
+    static bool startsWithSignature (const Entry& entry, const void* data, size_t size);
+
+    /** "*.wav;*.bwf;..." for file choosers. */
+    static juce::String getWildcard();
+
+    /** True if the file name ends in ".ext" for an extension of the table,
+        in any case. */
+    static bool isAcceptedFileName (const juce::String& fileName);
+};

@@ -1,0 +1,47 @@
+#include "OggStreamEnd.h"
+
+namespace
+{
+constexpr int headerSize = 27;
+constexpr int largestPage = headerSize + 255 + 255 * 255;
+constexpr uint8_t endOfStreamFlag = 0x04;
+} // namespace
+
+bool OggStreamEnd::isComplete (juce::InputStream& stream)
+{
+    const auto total = stream.getTotalLength();
+    const auto tailSize = (int) juce::jmin ((juce::int64) largestPage, total);
+
+    if (tailSize < headerSize || ! stream.setPosition (total - tailSize))
+        return false;
+
+    juce::HeapBlock<uint8_t> tail ((size_t) tailSize);
+
+    if (stream.read (tail.get(), tailSize) != tailSize)
+        return false;
+
+    // The last page is the one whose header and body end exactly at the
+    // end of the file.
+    for (int start = tailSize - headerSize; start >= 0; --start)
+    {
+        const auto* page = tail.get() + start;
+
+        if (page[0] != 'O' || page[1] != 'g' || page[2] != 'g' || page[3] != 'S')
+            continue;
+
+        const int numSegments = page[26];
+
+        if (start + headerSize + numSegments > tailSize)
+            continue;
+
+        int bodySize = 0;
+
+        for (int i = 0; i < numSegments; ++i)
+            bodySize += page[headerSize + i];
+
+        if (start + headerSize + numSegments + bodySize == tailSize)
+            return (page[5] & endOfStreamFlag) != 0;
+    }
+
+    return false;
+}
