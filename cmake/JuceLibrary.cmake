@@ -38,7 +38,6 @@ set(SONDREL_JUCE_DEFINITIONS
     JUCE_USE_OGGVORBIS=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    $<$<NOT:$<PLATFORM_ID:Windows>>:JUCE_USE_MP3AUDIOFORMAT=1>
     # The Windows build links libFLAC statically (scripts/windows-deps.sh);
     # without this its header declares every function as a DLL import.
     $<$<PLATFORM_ID:Windows>:FLAC__NO_DLL>
