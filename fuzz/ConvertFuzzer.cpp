@@ -1,6 +1,7 @@
-// One fuzz target per accepted extension (SONDREL_FUZZ_EXTENSION). The first
-// byte picks the target settings; the rest is the input file, written to a
-// RAM-backed folder and converted there. Besides the sanitizers' findings,
+// One fuzz target per container family (SONDREL_FUZZ_EXTENSIONS, the
+// family's extensions). The first byte picks the target settings, the second
+// the extension; the rest is the input file, written to a RAM-backed folder
+// and converted there. Besides the sanitizers' findings,
 // a broken promise of convertToWav (a stray temporary file, an output left
 // after a failure, a missing one after success) aborts the run.
 #include "AudioFormats.h"
@@ -42,7 +43,7 @@ class Workspace
 public:
     Workspace()
         : folder (makeWorkFolder()),
-          input (folder.getChildFile ("in." SONDREL_FUZZ_EXTENSION)),
+          extensions (juce::StringArray::fromTokens (SONDREL_FUZZ_EXTENSIONS, ",", {})),
           output (folder.getChildFile ("in_out.wav"))
     {
         registerAudioFormats (formats);
@@ -52,10 +53,13 @@ public:
 
     void run (const uint8_t* data, size_t size)
     {
-        if (size == 0)
+        if (size < 2)
             return;
 
         const auto& settings = settingsChoices[data[0] % std::size (settingsChoices)];
+        const auto input = folder.getChildFile ("in." + extensions[data[1] % extensions.size()]);
+        data += 1;
+        size -= 1;
 
         // replaceWithData deletes the file when given nothing: an empty
         // input is created as such.
@@ -75,10 +79,13 @@ public:
             fail ("a stray file was left in the output folder");
 
         output.deleteFile();
+        input.deleteFile();
     }
 
 private:
-    juce::File folder, input, output;
+    juce::File folder;
+    juce::StringArray extensions;
+    juce::File output;
     juce::AudioFormatManager formats;
 };
 } // namespace

@@ -1,9 +1,9 @@
 #include "MainContentComponent.h"
 
 #include "AudioFormats.h"
-#include "InputFormatTable.h"
 #include "EmbeddedData.h"
 #include "HID_Write_Thread.h"
+#include "InputFormatTable.h"
 
 #include <cstdlib>
 #include <unordered_map>

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/) with clang, ASan and UBSan, JUCE
-# included, and runs each for a bounded time on generated seeds plus the
-# corpus kept from earlier runs. Exits non-zero if any target found a crash,
-# a hang, a leak or a broken promise; the input that did it is saved as
-# build-fuzz/artifacts/<extension>-crash-... (or -timeout-, -leak-, -oom-).
-#   fuzz.sh [extension...]        (default: wav aiff flac ogg mp3)
+# Builds the libFuzzer targets (fuzz/) with clang, ASan and UBSan, JUCE and
+# our code included (FFmpeg is Debian's), and runs each for a bounded time on
+# seeds made by ffmpeg plus the corpus kept from earlier runs. Exits non-zero
+# if any target found a crash, a hang, a leak or a broken promise; the input
+# that did it is saved as build-fuzz/artifacts/<family>-crash-... (or
+# -timeout-, -leak-, -oom-).
+#   fuzz.sh [family...]   (default: riff flac ogg mpeg mp4 asf matroska lossless)
 # Environment: SONDREL_FUZZ_SECONDS per target (60), SONDREL_FUZZ_JOBS
 # parallel jobs per target (1), SONDREL_FUZZ_DIR build folder (build-fuzz),
 # SONDREL_FUZZ_RUNS: instead of a time, this many inputs per target from a
 # fixed random seed, so that a run is the same on every machine (CI uses it:
 # a check must not fail by the luck of the draw; longer runs explore).
-# With several jobs, each job's log is build-fuzz/logs/<extension>/fuzz-<n>.log.
+# With several jobs, each job's log is build-fuzz/logs/<family>/fuzz-<n>.log.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$(realpath -m "${SONDREL_FUZZ_DIR:-$here/build-fuzz}")"
@@ -18,7 +19,7 @@ seconds="${SONDREL_FUZZ_SECONDS:-60}"
 jobs="${SONDREL_FUZZ_JOBS:-1}"
 runs="${SONDREL_FUZZ_RUNS:-}"
 extensions=("$@")
-((${#extensions[@]})) || extensions=(wav aiff flac ogg mp3)
+((${#extensions[@]})) || extensions=(riff flac ogg mpeg mp4 asf matroska lossless)
 
 # The project's own packages, then clang and its sanitizer runtimes.
 "$here/scripts/setup.sh"
@@ -38,33 +39,49 @@ if [[ ! -f "$build_dir/build.ninja" ]]; then
 fi
 
 export CCACHE_SLOPPINESS=time_macros
-targets=(fuzz_make_seeds)
+targets=()
 for extension in "${extensions[@]}"; do
     targets+=("fuzz_convert_$extension")
 done
 nice -n 19 ninja -C "$build_dir" -j 2 "${targets[@]}"
 
-# Seeds: small valid files, made afresh each time. JUCE writes no MP3, so
-# those come from ffmpeg when it is installed, and are left out otherwise.
+# Seeds: small valid files of each family's extensions, made afresh each time
+# by ffmpeg, each preceded by the two bytes the targets read first (the
+# settings, then the extension's place in the family's list).
+declare -A family_extensions=(
+    [riff]="wav aiff caf au w64" [flac]="flac" [ogg]="ogg opus" [mpeg]="mp3 mp2 aac ac3"
+    [mp4]="m4a mp4" [asf]="wma" [matroska]="mka webm" [lossless]="wv ape tta")
+declare -A seed_codecs=(
+    [wav]="pcm_s16le" [aiff]="pcm_s24be" [caf]="pcm_s16le" [au]="pcm_mulaw" [w64]="pcm_f32le"
+    [flac]="flac" [ogg]="libvorbis" [opus]="libopus" [mp3]="libmp3lame" [mp2]="mp2" [aac]="aac"
+    [ac3]="ac3" [m4a]="aac" [mp4]="alac" [wma]="wmav2" [mka]="flac" [webm]="libopus" [wv]="wavpack"
+    [tta]="tta")
 seeds="$build_dir/seeds"
 rm -rf "$seeds"
-"$build_dir/fuzz/fuzz_make_seeds" "$seeds"
-mkdir -p "$seeds/mp3"
-if command -v ffmpeg > /dev/null; then
-    mp3_work="$(mktemp -d)"
-    for rate_channels_bitrate in 44100:2:128k 22050:1:32k 48000:1:64k; do
-        IFS=: read -r rate channels bitrate <<< "$rate_channels_bitrate"
-        ffmpeg -v error -f lavfi -i "sine=frequency=440:sample_rate=$rate:duration=0.05" \
-            -ac "$channels" -c:a libmp3lame -b:a "$bitrate" "$mp3_work/seed.mp3"
-        for choice in 0 1 2; do
-            { printf "\\x0$choice"; cat "$mp3_work/seed.mp3"; } > "$seeds/mp3/${rate}_${channels}ch_$choice.mp3"
-        done
-        rm -f "$mp3_work/seed.mp3"
+seed_work="$(mktemp -d)"
+for family in "${extensions[@]}"; do
+    mkdir -p "$seeds/$family"
+    index=0
+    for extension in ${family_extensions[$family]}; do
+        codec="${seed_codecs[$extension]:-}"
+        # Nothing writes Monkey's Audio: that one starts from mutations.
+        if [[ -n "$codec" ]]; then
+            for rate_channels in 44100:2 48000:1 22050:1; do
+                IFS=: read -r rate channels <<< "$rate_channels"
+                # Some codecs take only some rates: those seeds are left out.
+                [[ $codec == libopus ]] && rate=48000
+                ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=$rate:duration=0.05" \
+                    -ac "$channels" -c:a "$codec" "$seed_work/seed.$extension" 2> /dev/null || continue
+                for choice in 0 1 2; do
+                    { printf "\\x0$choice\\x0$index"; cat "$seed_work/seed.$extension"; } \
+                        > "$seeds/$family/${extension}_${rate}_${channels}ch_$choice"
+                done
+            done
+        fi
+        index=$((index + 1))
     done
-    rm -rf "$mp3_work"
-else
-    echo "fuzz: no ffmpeg, so no MP3 seeds"
-fi
+done
+rm -rf "$seed_work"
 
 # Halt on the first report, leaks included; symbolised stacks.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:symbolize=1"

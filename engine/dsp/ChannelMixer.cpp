@@ -28,14 +28,30 @@ ChannelMixer::ChannelMixer (const std::vector<Speaker>& inputSpeakers)
     {
         switch (inputSpeakers[(size_t) input])
         {
-            case Speaker::frontLeft: set (input, 1.0f, 0.0f); break;
-            case Speaker::frontRight: set (input, 0.0f, 1.0f); break;
-            case Speaker::frontCentre: set (input, minus3dB, minus3dB); break;
-            case Speaker::lowFrequency: set (input, 0.0f, 0.0f); break;
-            case Speaker::left: set (input, minus3dB, 0.0f); break;
-            case Speaker::right: set (input, 0.0f, minus3dB); break;
-            case Speaker::centre: set (input, 0.5f, 0.5f); break;
-            case Speaker::unknown: set (input, 0.5f, 0.5f); break;
+            case Speaker::frontLeft:
+                set (input, 1.0f, 0.0f);
+                break;
+            case Speaker::frontRight:
+                set (input, 0.0f, 1.0f);
+                break;
+            case Speaker::frontCentre:
+                set (input, minus3dB, minus3dB);
+                break;
+            case Speaker::lowFrequency:
+                set (input, 0.0f, 0.0f);
+                break;
+            case Speaker::left:
+                set (input, minus3dB, 0.0f);
+                break;
+            case Speaker::right:
+                set (input, 0.0f, minus3dB);
+                break;
+            case Speaker::centre:
+                set (input, 0.5f, 0.5f);
+                break;
+            case Speaker::unknown:
+                set (input, 0.5f, 0.5f);
+                break;
         }
     }
 

@@ -12,8 +12,13 @@ constexpr juce::int64 rf64Threshold = largestRiffSize / 2;
 juce::MemoryBlock makeInfoChunk (const juce::StringPairArray& tags)
 {
     static const std::pair<const char*, const char*> ids[] = {
-        { "title", "INAM" }, { "artist", "IART" }, { "album", "IPRD" }, { "date", "ICRD" },
-        { "genre", "IGNR" }, { "track", "ITRK" }, { "comment", "ICMT" },
+        { "title", "INAM" },
+        { "artist", "IART" },
+        { "album", "IPRD" },
+        { "date", "ICRD" },
+        { "genre", "IGNR" },
+        { "track", "ITRK" },
+        { "comment", "ICMT" },
     };
 
     juce::MemoryOutputStream items;

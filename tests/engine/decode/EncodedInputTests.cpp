@@ -370,10 +370,10 @@ TEST_F (EncodedInputTest, AChainedOggNeverComesOutAtTheWrongSpeed)
 TEST_F (EncodedInputTest, TagsGoIntoTheWavInfoChunk)
 {
     const auto input = folder.getChildFile ("album track.flac");
-    const juce::String title (juce::CharPointer_UTF8 ("\xc3\x9c" "berfahrt"));
-    encode (makeSource (44100, 2), input,
-            "-c:a flac -metadata title=" + title + " -metadata artist=Tamsin -metadata album=Harbour -metadata date=2024 "
-            "-metadata genre=Folk -metadata track=3 -metadata comment=live");
+    const juce::String title (juce::CharPointer_UTF8 ("\xc3\x9c"
+                                                      "berfahrt"));
+    encode (makeSource (44100, 2), input, "-c:a flac -metadata title=" + title + " -metadata artist=Tamsin -metadata album=Harbour -metadata date=2024 "
+                                                                                 "-metadata genre=Folk -metadata track=3 -metadata comment=live");
 
     const auto result = convert (input, 22050, 16, 2);
     ASSERT_EQ (result.outcome, ConversionOutcome::written);
