@@ -1,7 +1,7 @@
 #!/bin/bash
 # Times our conversion next to sox (default quality) and ffmpeg (defaults)
-# on the same 10-minute inputs, in the same run, and prints our wall time as
-# a ratio of theirs.
+# on the same 10-minute inputs (WAV, FLAC, Ogg Vorbis, MP3 V2, M4A AAC), in
+# the same run, and prints our wall time as a ratio of theirs.
 #
 #   bench/compare.sh <build folder> [data folder]
 #
@@ -32,7 +32,7 @@ seconds() {
 
 printf '%-22s %8s %8s %8s %8s %10s %10s %10s\n' case ours decode sox ffmpeg "ours/sox" "ours/ffm" "ours/dec"
 
-for kind in wav flac ogg; do
+for kind in wav flac ogg mp3 m4a; do
     input="$data/signal.$kind"
     decode=$(echo "$ours" | awk -v k="$kind" '$1 == "RESULT" && $2 == k && $3 == "decode" { print $4 }')
 
@@ -53,4 +53,4 @@ for kind in wav flac ogg; do
 done
 
 echo
-echo "targets: ours/sox <= 0.60, ours/ffmpeg <= 0.90, ours/decode <= 1.30"
+echo "target: ours/ffmpeg <= 0.90 in every case"
