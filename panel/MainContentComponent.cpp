@@ -429,12 +429,12 @@ juce::StringArray MainContentComponent::getAcceptedExtensions() const
     return extensions;
 }
 
-bool MainContentComponent::hasAcceptedExtension (const juce::String& name, bool needsDot) const
+bool MainContentComponent::hasAcceptedExtension (const juce::String& name) const
 {
     const auto lowerName = name.toLowerCase();
 
     for (const auto& extension : acceptedExtensions)
-        if (lowerName.endsWith (needsDot ? "." + extension : extension))
+        if (lowerName.endsWith ("." + extension))
             return true;
 
     return false;
@@ -494,11 +494,11 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
         if (dropped.isDirectory())
         {
             for (const auto& found : findFilesOnce (dropped))
-                if (hasAcceptedExtension (juce::File (found).getFileName(), true))
+                if (hasAcceptedExtension (juce::File (found).getFileName()))
                     insertion << found << "\n";
         }
 
-        if (hasAcceptedExtension (path, false))
+        if (hasAcceptedExtension (path))
             insertion << path << "\n";
     }
 

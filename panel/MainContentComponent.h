@@ -106,9 +106,9 @@ private:
     /** Every file under a folder, each once however many links lead to it. */
     static juce::StringArray findFilesOnce (const juce::File& folder);
 
-    /** A dropped path is taken when it merely ends with an extension name;
-        a file found in a folder needs the dot as well, as a wildcard would. */
-    bool hasAcceptedExtension (const juce::String& name, bool needsDot) const;
+    /** True if the name ends in a dot and an extension of the input table,
+        in any case: "plateau" is no AU file. */
+    bool hasAcceptedExtension (const juce::String& name) const;
 
     // The worker's progress: written on its thread, read by the timer.
     std::atomic<int> progressDone { 0 };

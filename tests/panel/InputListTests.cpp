@@ -7,12 +7,14 @@ TEST_F (PanelTest, DroppedFilesEachGetALine)
     const auto b = makeFile (folder.getChildFile ("b.FLAC")).getFullPathName();
     const auto c = makeFile (folder.getChildFile ("c.txt")).getFullPathName();
     const auto d = makeFile (folder.getChildFile ("noextwav")).getFullPathName();
+    const auto e = makeFile (folder.getChildFile ("plateau")).getFullPathName();
+    const auto f = makeFile (folder.getChildFile ("take.Opus")).getFullPathName();
 
-    panel->filesDropped ({ a, b, c, d, a }, 0, 0);
+    panel->filesDropped ({ a, b, c, d, e, f, a }, 0, 0);
 
-    // Unknown extensions are left out; a name merely ending in an extension
-    // is taken; a duplicate stays (the worker drops it).
-    EXPECT_EQ (panel->inputFilesEditor->getText(), a + "\n" + b + "\n" + d + "\n" + a + "\n");
+    // Unknown extensions are left out, and so are names that merely end in
+    // the letters of one ("au", "wm"); a duplicate stays (the worker drops it).
+    EXPECT_EQ (panel->inputFilesEditor->getText(), a + "\n" + b + "\n" + f + "\n" + a + "\n");
     EXPECT_EQ (panel->inputFilesEditor->getCaretPosition(), panel->inputFilesEditor->getTotalNumChars());
 }
 
