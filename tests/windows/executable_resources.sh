@@ -66,7 +66,7 @@ grep -q 'uiAccess="false"' "$work/manifest.xml" || fail "manifest does not refus
 echo "ok: manifest asInvoker"
 
 # --- Imports -----------------------------------------------------------------
-system_dlls="advapi32 comctl32 comdlg32 crypt32 d2d1 dwrite dxgi gdi32 imm32 kernel32 msvcrt ole32 oleaut32 rpcrt4 shell32 shlwapi user32 uxtheme version winhttp wininet winmm ws2_32 wsock32"
+system_dlls="advapi32 bcrypt comctl32 comdlg32 crypt32 d2d1 dwrite dxgi gdi32 imm32 kernel32 msvcrt ole32 oleaut32 rpcrt4 shell32 shlwapi user32 uxtheme version winhttp wininet winmm ws2_32 wsock32"
 imports="$("$triplet-objdump" -p "$exe" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p' | tr 'A-Z' 'a-z')"
 [[ -n "$imports" ]] || fail "no imports read"
 for dll in $imports; do
