@@ -16,6 +16,10 @@ namespace
 {
 constexpr int blockFrames = 4096;
 
+// Larger blocks between the decoding thread and this one: fewer hand-overs,
+// each of which wakes a thread.
+constexpr int readAheadFrames = 16384;
+
 ConversionResult failWith (ConversionOutcome outcome)
 {
     return { juce::File(), outcome };
@@ -327,7 +331,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     auto& source = *decoder;
     const auto tags = source.getTags();
     const auto integerBits = source.getIntegerBits();
-    ReadAheadDecoder decoding (std::move (decoder), decodedChannels, blockFrames);
+    ReadAheadDecoder decoding (std::move (decoder), decodedChannels, readAheadFrames);
     Conversion conversion (decoding, inputRate, decodedChannels, integerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
     PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags);

@@ -148,16 +148,19 @@ std::vector<ChannelMixer::Speaker> getSpeakers (const AVChannelLayout& layout)
 
 /** Converts channel `ch` of a decoded frame, from sample `from` on, to
     float: integers by an exact power of two. */
-template <typename Sample>
-void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int count, float* dest, double scale, double offset)
+template <typename Sample, typename Arithmetic>
+void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int count, float* dest, Arithmetic scale, Arithmetic offset)
 {
     const auto numChannels = frame.ch_layout.nb_channels;
     const auto* source = reinterpret_cast<const Sample*> (planar ? frame.extended_data[ch] : frame.extended_data[0]);
-    const auto stride = planar ? 1 : numChannels;
     source += planar ? from : from * numChannels + ch;
 
-    for (int i = 0; i < count; ++i, source += stride)
-        dest[i] = (float) (((double) *source - offset) * scale);
+    if (planar)
+        for (int i = 0; i < count; ++i)
+            dest[i] = (float) (((Arithmetic) source[i] - offset) * scale);
+    else
+        for (int i = 0; i < count; ++i, source += numChannels)
+            dest[i] = (float) (((Arithmetic) *source - offset) * scale);
 }
 
 bool convertChannel (const AVFrame& frame, int ch, int from, int count, float* dest)
@@ -167,20 +170,22 @@ bool convertChannel (const AVFrame& frame, int ch, int from, int count, float* d
 
     switch (av_get_packed_sample_fmt (format))
     {
+        // Single precision is exact for integers of up to 24 significant
+        // bits, which is all a float sample keeps anyway.
         case AV_SAMPLE_FMT_U8:
-            convertSamples<uint8_t> (frame, planar, ch, from, count, dest, 1.0 / 128.0, 128.0);
+            convertSamples<uint8_t> (frame, planar, ch, from, count, dest, 1.0f / 128.0f, 128.0f);
             return true;
         case AV_SAMPLE_FMT_S16:
-            convertSamples<int16_t> (frame, planar, ch, from, count, dest, 1.0 / 32768.0, 0.0);
+            convertSamples<int16_t> (frame, planar, ch, from, count, dest, 1.0f / 32768.0f, 0.0f);
             return true;
         case AV_SAMPLE_FMT_S32:
-            convertSamples<int32_t> (frame, planar, ch, from, count, dest, 1.0 / 2147483648.0, 0.0);
+            convertSamples<int32_t> (frame, planar, ch, from, count, dest, 1.0f / 2147483648.0f, 0.0f);
             return true;
         case AV_SAMPLE_FMT_S64:
             convertSamples<int64_t> (frame, planar, ch, from, count, dest, 1.0 / 9223372036854775808.0, 0.0);
             return true;
         case AV_SAMPLE_FMT_FLT:
-            convertSamples<float> (frame, planar, ch, from, count, dest, 1.0, 0.0);
+            convertSamples<float> (frame, planar, ch, from, count, dest, 1.0f, 0.0f);
             return true;
         case AV_SAMPLE_FMT_DBL:
             convertSamples<double> (frame, planar, ch, from, count, dest, 1.0, 0.0);
@@ -429,6 +434,8 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
     f.codec->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_EXPLODE;
     f.codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     f.codec->pkt_timebase = f.audio->time_base;
+    // One thread: frame threads cost more in hand-overs than they gain here,
+    // with resampling on the other core.
     f.codec->thread_count = 1;
 
     if (avcodec_open2 (f.codec, codec, nullptr) < 0)
