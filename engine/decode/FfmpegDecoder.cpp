@@ -561,20 +561,26 @@ bool FfmpegDecoder::takeFrame()
 
     framesDelivered += count;
 
+    // One or two channels go straight to where read() takes them from.
     const auto inputs = frame.ch_layout.nb_channels;
-    converted.setSize (inputs, juce::jmax (1, count), false, false, true);
-    mixed.setSize (f.mixer->getNumOutputChannels(), juce::jmax (1, count), false, false, true);
+    const bool needsMixing = inputs > 2;
+    auto& target = needsMixing ? converted : mixed;
+    target.setSize (inputs, juce::jmax (1, count), false, false, true);
+
+    if (needsMixing)
+        mixed.setSize (f.mixer->getNumOutputChannels(), juce::jmax (1, count), false, false, true);
 
     if (count > 0)
     {
         for (int ch = 0; ch < inputs; ++ch)
-            if (! convertChannel (frame, ch, skipHere, count, converted.getWritePointer (ch)))
+            if (! convertChannel (frame, ch, skipHere, count, target.getWritePointer (ch)))
             {
                 av_frame_unref (f.frame);
                 return fail (Status::damaged);
             }
 
-        f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), count);
+        if (needsMixing)
+            f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), count);
     }
 
     pendingOffset = 0;
