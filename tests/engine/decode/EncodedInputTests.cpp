@@ -401,3 +401,32 @@ TEST_F (EncodedInputTest, TagsGoIntoTheWavInfoChunk)
     const auto contents = TestSignals::read (result.file);
     EXPECT_EQ (contents.length, (juce::int64) (numFramesAt (44100) / 2));
 }
+
+TEST_F (EncodedInputTest, TagTextThatIsNotUtf8IsMadeValid)
+{
+    // RIFF and APE tags hold raw bytes: a broken sequence mid-text and one
+    // cut off at the end each become U+FFFD, byte by byte.
+    const auto input = folder.getChildFile ("raw tags.wav");
+    encode (makeSource (22050, 1), input, "-c:a pcm_s16le -metadata title=ABCDEFGH -metadata artist=XYZ");
+
+    auto bytes = TestSignals::loadBytes (input);
+    auto* data = static_cast<char*> (bytes.getData());
+    const std::string text (data, bytes.getSize());
+    ASSERT_NE (text.find ("ABCDEFGH"), std::string::npos);
+    ASSERT_NE (text.find ("XYZ"), std::string::npos);
+    std::memcpy (data + text.find ("ABCDEFGH") + 1, "\xe4\xb8\xff", 3);
+    std::memcpy (data + text.find ("XYZ") + 2, "\xe4", 1);
+    ASSERT_TRUE (TestSignals::saveBytes (input, bytes.getData(), bytes.getSize()));
+
+    const auto result = convert (input, 22050, 24, 1);
+    ASSERT_EQ (result.outcome, ConversionOutcome::written);
+
+    const auto output = TestSignals::loadBytes (result.file);
+    const std::string written (static_cast<const char*> (output.getData()), juce::jmin ((size_t) 512, output.getSize()));
+    const juce::String replacement (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));
+
+    ASSERT_NE (written.find ("INAM"), std::string::npos);
+    EXPECT_EQ (juce::String::fromUTF8 (written.c_str() + written.find ("INAM") + 8), "A" + replacement + replacement + replacement + "EFGH");
+    ASSERT_NE (written.find ("IART"), std::string::npos);
+    EXPECT_EQ (juce::String::fromUTF8 (written.c_str() + written.find ("IART") + 8), "XY" + replacement);
+}
