@@ -46,8 +46,8 @@ ConversionOutcome getOutcomeFor (FfmpegDecoder::Status status)
 {
     switch (status)
     {
-        case FfmpegDecoder::Status::ok:
-            return ConversionOutcome::written;
+        case FfmpegDecoder::Status::ok: // a failure with no reason given is still a failure
+            return ConversionOutcome::damagedInput;
         case FfmpegDecoder::Status::cannotRead:
             return ConversionOutcome::cannotRead;
         case FfmpegDecoder::Status::notAudioFormat:
@@ -86,7 +86,7 @@ public:
           processedChannels (outputChannelCount == 1 ? 1 : decodedChannels),
           outputChannels (outputChannelCount),
           mixToMono (outputChannelCount == 1 && decodedChannels == 2),
-          expectedOutputFrames (computeOutputFrames (decoder.getLengthInFrames(), inputRate, outputRate)),
+          expectedOutputFrames (decoder.getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder.getLengthInFrames(), inputRate, outputRate)),
           decoded (2, blockFrames),
           resampled (processedChannels, blockFrames),
           quantised ((size_t) (processedChannels * blockFrames)),
@@ -101,7 +101,8 @@ public:
         return inputIntegerBits > 0 && inputIntegerBits <= outputBits && inputRate == outputRate && ! mixToMono;
     }
 
-    /** A guess, until run() has found the end of the input. */
+    /** A guess, until run() has found the end of the input; -1 if the
+        decoder knows nothing of the length. */
     juce::int64 getExpectedOutputFrames() const noexcept { return expectedOutputFrames; }
 
     ConversionOutcome run (PcmWavWriter& writerToUse)
@@ -177,6 +178,10 @@ private:
             int consumed = 0;
             const auto produced = resampler->process (input, numFrames - offset, consumed, resampled.getArrayOfWritePointers(), blockFrames);
 
+            // Neither taking nor giving would go round for ever.
+            if (produced < 0 || (produced == 0 && consumed == 0))
+                return false;
+
             if (! emit (resampled.getArrayOfReadPointers(), produced))
                 return false;
 
@@ -195,6 +200,9 @@ private:
         {
             int consumed = 0;
             const auto produced = resampler->process (nullptr, 0, consumed, resampled.getArrayOfWritePointers(), blockFrames);
+
+            if (produced < 0)
+                return false;
 
             if (produced == 0)
                 break;
@@ -266,7 +274,10 @@ juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, doub
         return 0;
 
     const auto ratio = inputRate / outputRate;
-    return (juce::int64) ((double) inputLength / ratio);
+    const auto frames = (double) inputLength / ratio;
+
+    // Estimates from crafted headers can be absurd; a cast out of range is not.
+    return frames < 9.0e18 ? (juce::int64) frames : (juce::int64) 9.0e18;
 }
 
 ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
@@ -330,7 +341,8 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     // and writes; the output (and so its temporary file) outlives it.
     auto& source = *decoder;
     const auto tags = source.getTags();
-    const auto integerBits = source.getIntegerBits();
+    // A mix of more than two channels leaves the integer grid.
+    const auto integerBits = source.getNumInputChannels() <= 2 ? source.getIntegerBits() : 0;
     ReadAheadDecoder decoding (std::move (decoder), decodedChannels, readAheadFrames);
     Conversion conversion (decoding, inputRate, decodedChannels, integerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 

@@ -2,6 +2,7 @@
 
 #include "ChannelMixer.h"
 #include "OggStreamEnd.h"
+#include "WavDataChunk.h"
 
 extern "C"
 {
@@ -33,14 +34,20 @@ constexpr juce::int64 lossyTolerance = 4096;
 
 int readFromFile (void* opaque, uint8_t* buffer, int size)
 {
-    auto& stream = *static_cast<juce::InputStream*> (opaque);
+    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
     const auto numRead = stream.read (buffer, size);
+
+    // A failed read is not the end of the file: where no length is
+    // declared, it would pass for one.
+    if (numRead < 0 || stream.getStatus().failed())
+        return AVERROR (EIO);
+
     return numRead > 0 ? numRead : AVERROR_EOF;
 }
 
 int64_t seekInFile (void* opaque, int64_t offset, int whence)
 {
-    auto& stream = *static_cast<juce::InputStream*> (opaque);
+    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
 
     switch (whence & ~AVSEEK_FORCE)
     {
@@ -281,7 +288,7 @@ struct FfmpegDecoder::Ffmpeg
         avio_context_free (&io);
     }
 
-    std::unique_ptr<juce::InputStream> stream;
+    std::unique_ptr<juce::FileInputStream> stream;
     AVIOContext* io = nullptr;
     AVFormatContext* container = nullptr;
     AVCodecContext* codec = nullptr;
@@ -302,7 +309,14 @@ FfmpegDecoder::~FfmpegDecoder() = default;
 
 FfmpegDecoder::Status FfmpegDecoder::open()
 {
-    av_log_set_level (AV_LOG_QUIET);
+    // FFmpeg's log is a process-wide setting: silenced once, before any
+    // decoder runs.
+    static const bool logSilenced = []
+    {
+        av_log_set_level (AV_LOG_QUIET);
+        return true;
+    }();
+    juce::ignoreUnused (logSilenced);
 
     if (const auto status = openContainer(); status != Status::ok)
         return status;
@@ -339,35 +353,55 @@ FfmpegDecoder::Status FfmpegDecoder::open()
         && (codecId == AV_CODEC_ID_PCM_U8 || codecId == AV_CODEC_ID_PCM_S16LE || codecId == AV_CODEC_ID_PCM_S24LE))
         pcmWavBits = av_get_bits_per_sample (codecId);
 
-    const auto* stream = ffmpeg->audio;
-    const AVRational perSample { 1, (int) sampleRate };
-
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0
-        && nameIsIn (ffmpeg->container->iformat->name, exactLengthContainers, std::size (exactLengthContainers)))
+    // A stream without a single frame: complete only if its container
+    // declares no more than that.
+    if (! haveFrame)
     {
-        declaredFrames = av_rescale_q (stream->duration, stream->time_base, perSample);
+        readDeclaredLength();
 
-        const auto* descriptor = avcodec_descriptor_get (codecId);
-        declaredTolerance = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 ? 0 : lossyTolerance;
-
-        // An MP4 edit list and an Ogg stream's last granule state where the
-        // audio ends; FFmpeg leaves the encoder's padding of MP4 in, and its
-        // own end trim of Ogg Vorbis cuts into files other encoders wrote.
-        if (nameIsIn (ffmpeg->container->iformat->name, lastSampleContainers, std::size (lastSampleContainers)))
-        {
-            framesToDeliver = declaredFrames - juce::jmax (0, parameters.initial_padding);
-            ignoreEndDiscard = av_match_name ("ogg", ffmpeg->container->iformat->name) != 0;
-        }
+        if (declaredFrames > declaredTolerance)
+            return Status::damaged;
     }
 
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        estimatedFrames = av_rescale_q (stream->duration, stream->time_base, perSample);
-    else if (ffmpeg->container->duration > 0)
-        estimatedFrames = av_rescale_q (ffmpeg->container->duration, AV_TIME_BASE_Q, perSample);
-    else if (parameters.bit_rate > 0)
-        estimatedFrames = (juce::int64) ((double) file.getSize() * 8.0 / (double) parameters.bit_rate * sampleRate);
-
     return Status::ok;
+}
+
+void FfmpegDecoder::readDeclaredLength()
+{
+    const auto* stream = ffmpeg->audio;
+    const auto* containerName = ffmpeg->container->iformat->name;
+    const auto& parameters = *stream->codecpar;
+    const AVRational perSample { 1, juce::jmax (1, (int) sampleRate) };
+    constexpr juce::int64 largest = (juce::int64) 1 << 50;
+
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        estimatedFrames = juce::jmin (largest, (juce::int64) av_rescale_q (stream->duration, stream->time_base, perSample));
+    else if (ffmpeg->container->duration > 0)
+        estimatedFrames = juce::jmin (largest, (juce::int64) av_rescale_q (ffmpeg->container->duration, AV_TIME_BASE_Q, perSample));
+    else if (parameters.bit_rate > 0)
+        estimatedFrames = (juce::int64) juce::jmin ((double) largest, (double) file.getSize() * 8.0 / (double) parameters.bit_rate * sampleRate);
+    else
+        estimatedFrames = -1;
+
+    if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0
+        || ! nameIsIn (containerName, exactLengthContainers, std::size (exactLengthContainers)))
+        return;
+
+    declaredFrames = estimatedFrames;
+
+    const auto* descriptor = avcodec_descriptor_get (parameters.codec_id);
+    declaredTolerance = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 ? 0 : lossyTolerance;
+
+    // An MP4 edit list and an Ogg stream's last granule state where the
+    // audio ends; FFmpeg leaves the encoder's padding of MP4 in, and its own
+    // end trim of Ogg Vorbis cuts into files other encoders wrote. An Ogg
+    // granule counts the Opus pre-skip, an edit list does not.
+    if (nameIsIn (containerName, lastSampleContainers, std::size (lastSampleContainers)))
+    {
+        const bool isOgg = av_match_name ("ogg", containerName) != 0;
+        framesToDeliver = declaredFrames - (isOgg ? juce::jmax (0, parameters.initial_padding) : 0);
+        ignoreEndDiscard = isOgg;
+    }
 }
 
 FfmpegDecoder::Status FfmpegDecoder::openContainer()
@@ -431,11 +465,17 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         return openedByExtensionOnly && opened != AVERROR_EOF && ! startsWithSignature() ? Status::notAudioFormat : Status::damaged;
     }
 
-    if (av_match_name ("ogg", demuxer->name))
+    if (av_match_name ("ogg", demuxer->name) || av_match_name ("wav", demuxer->name))
     {
-        auto tail = file.createInputStream();
+        auto check = file.createInputStream();
 
-        if (tail == nullptr || ! OggStreamEnd::isComplete (*tail))
+        if (check == nullptr)
+            return Status::cannotRead;
+
+        const bool complete = av_match_name ("ogg", demuxer->name) ? OggStreamEnd::isComplete (*check)
+                                                                   : WavDataChunk::findDeclaredEnd (*check) <= check->getTotalLength();
+
+        if (! complete)
             return Status::damaged;
     }
 
@@ -582,6 +622,10 @@ bool FfmpegDecoder::takeFrame()
         numInputChannels = frame.ch_layout.nb_channels;
         integerBits = getIntegerBitsOf ((AVSampleFormat) frame.format, f.codec->bits_per_raw_sample);
         f.mixer = std::make_unique<ChannelMixer> (getSpeakers (frame.ch_layout));
+
+        // Before this frame's samples are counted, so that the cap and the
+        // trims hold from the first sample on.
+        readDeclaredLength();
     }
     else if (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels)
     {

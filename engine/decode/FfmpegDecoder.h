@@ -58,6 +58,7 @@ public:
     /** Why the last read() returned -1. */
     Status getFailure() const noexcept { return failure; }
 
+    /** -1 when nothing about the length is known. */
     juce::int64 getLengthInFrames() const override { return estimatedFrames; }
     int read (float* const* dest, int maxFrames) override;
 
@@ -67,6 +68,7 @@ private:
     Status openContainer();
     Status openCodec();
     bool startsWithSignature() const;
+    void readDeclaredLength();
     bool decodeNextFrame();
     bool takeFrame();
     bool finishStream();

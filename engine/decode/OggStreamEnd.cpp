@@ -5,11 +5,22 @@ namespace
 constexpr int headerSize = 27;
 constexpr int largestPage = headerSize + 255 + 255 * 255;
 constexpr uint8_t endOfStreamFlag = 0x04;
+constexpr int id3v1Size = 128;
 } // namespace
 
 bool OggStreamEnd::isComplete (juce::InputStream& stream)
 {
-    const auto total = stream.getTotalLength();
+    auto total = stream.getTotalLength();
+
+    // Some taggers append an ID3v1 tag even to Ogg files: it is not a cut.
+    if (total >= id3v1Size + headerSize)
+    {
+        char tag[3] = {};
+
+        if (stream.setPosition (total - id3v1Size) && stream.read (tag, 3) == 3 && std::memcmp (tag, "TAG", 3) == 0)
+            total -= id3v1Size;
+    }
+
     const auto tailSize = (int) juce::jmin ((juce::int64) largestPage, total);
 
     if (tailSize < headerSize || ! stream.setPosition (total - tailSize))

@@ -34,11 +34,10 @@ int SoxrResampler::process (const float* const* input, int numInput, int& consum
     size_t inputDone = 0, outputDone = 0;
     auto* out = const_cast<float**> (output);
 
-    if (input == nullptr)
-        soxr_process (resampler, nullptr, 0, nullptr, out, (size_t) outputCapacity, &outputDone);
-    else
-        soxr_process (resampler, input, (size_t) numInput, &inputDone, out, (size_t) outputCapacity, &outputDone);
+    const auto error = input == nullptr
+                           ? soxr_process (resampler, nullptr, 0, nullptr, out, (size_t) outputCapacity, &outputDone)
+                           : soxr_process (resampler, input, (size_t) numInput, &inputDone, out, (size_t) outputCapacity, &outputDone);
 
     consumed = (int) inputDone;
-    return (int) outputDone;
+    return error != nullptr ? -1 : (int) outputDone;
 }

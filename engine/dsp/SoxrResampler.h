@@ -16,8 +16,9 @@ public:
 
     /** Feeds up to numInput frames and collects up to outputCapacity frames.
         Pass nullptr as input once the input is over, to drain the filter.
-        Returns the frames written to output; `consumed` gets the input
-        frames taken, which may be fewer when the output was full. */
+        Returns the frames written to output, or -1 if soxr failed;
+        `consumed` gets the input frames taken, which may be fewer when the
+        output was full. */
     int process (const float* const* input, int numInput, int& consumed, float* const* output, int outputCapacity);
 
 private:

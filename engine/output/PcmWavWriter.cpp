@@ -59,7 +59,7 @@ PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, 
       numChannels (channels),
       bitsPerSample (bits),
       bytesPerFrame (channels * bits / 8),
-      keepRoomForRf64 (expectedFrames < 0 || expectedFrames * (channels * bits / 8) > rf64Threshold),
+      keepRoomForRf64 (expectedFrames < 0 || expectedFrames > rf64Threshold / juce::jmax (1, channels * bits / 8)),
       info (makeInfoChunk (tags))
 {
 }

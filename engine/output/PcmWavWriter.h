@@ -6,7 +6,7 @@
     header goes first with the sizes left open and is completed by finish(),
     which seeks back to it. Data beyond the 4 GiB a RIFF header can express
     gets an RF64 header, in the room a JUNK chunk kept for it when the
-    expected length came near that limit.
+    expected length came near that limit or was unknown (negative).
 
     Tags go into a LIST/INFO chunk in UTF-8: title, artist, album, date,
     genre, track and comment, under those names. */

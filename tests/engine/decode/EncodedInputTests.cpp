@@ -160,6 +160,7 @@ TEST_F (EncodedInputTest, EveryFormatConvertsWithItsLengthRateAndTone)
         { "true.tta", "-c:a tta", 44100, 2, Length::exact, 0.1 },
         { "flac.mka", "-c:a flac", 48000, 2, Length::exact, 0.1 },
         { "opus.webm", "-c:a libopus -b:a 96k", 48000, 2, Length::exact, 0.5 },
+        { "opus.mp4", "-c:a libopus -b:a 96k", 48000, 2, Length::exactToMs, 0.5 },
         { "dolby.ac3", "-c:a ac3 -b:a 192k", 48000, 2, Length::longer, 0.5 },
     };
 
@@ -429,4 +430,54 @@ TEST_F (EncodedInputTest, TagTextThatIsNotUtf8IsMadeValid)
     EXPECT_EQ (juce::String::fromUTF8 (written.c_str() + written.find ("INAM") + 8), "A" + replacement + replacement + replacement + "EFGH");
     ASSERT_NE (written.find ("IART"), std::string::npos);
     EXPECT_EQ (juce::String::fromUTF8 (written.c_str() + written.find ("IART") + 8), "XY" + replacement);
+}
+
+TEST_F (EncodedInputTest, FilesCutWhereNoPacketNoticesAreRefusedToo)
+{
+    // Cut right after the header, or on a packet boundary: nothing comes
+    // out short, so only the container's own word tells. A WAV in the very
+    // form asked for is no exception.
+    const auto wav = folder.getChildFile ("boundary.wav");
+    const auto flac = folder.getChildFile ("headers-only.flac");
+
+    struct Case
+    {
+        const char* options;
+        juce::File input;
+        size_t keepBytes;
+        int targetBits;
+    };
+
+    const Case cases[] = {
+        { "-c:a pcm_s16le", wav, 44, 24 },
+        { "-c:a pcm_s16le", wav, 44 + 4096 * 8, 24 },
+        { "-c:a pcm_s16le", wav, 44 + 4096 * 8, 16 },
+        { "-c:a flac", flac, 1000, 16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input.getFileName() + " cut to " + juce::String ((int) c.keepBytes));
+        encode (makeSource (44100, 2), c.input, juce::String (c.options) + " -map_metadata -1 -fflags +bitexact");
+        reshape (c.input, {}, 0, c.keepBytes);
+
+        const auto result = convert (c.input, 44100, c.targetBits, 2);
+        EXPECT_EQ (result.outcome, ConversionOutcome::damagedInput);
+        EXPECT_EQ (result.file, juce::File());
+    }
+}
+
+TEST_F (EncodedInputTest, AnOggFileWithAnId3v1TagAtItsEndConverts)
+{
+    const auto input = folder.getChildFile ("tagged.ogg");
+    encode (makeSource (44100, 2), input, "-c:a libvorbis");
+
+    juce::MemoryBlock tag (128, true);
+    std::memcpy (tag.getData(), "TAGSome title", 13);
+    auto bytes = TestSignals::loadBytes (input);
+    bytes.append (tag.getData(), tag.getSize());
+    ASSERT_TRUE (TestSignals::saveBytes (input, bytes.getData(), bytes.getSize()));
+
+    const Shape shape { "tagged.ogg", "", 44100, 2, Length::exact, 0.5 };
+    expectTone (convert (input, 44100, 24, 2), shape, 2);
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The WAV rule for a file's length: its data chunk's size, in the chunk
+    header (RIFF) or in the ds64 chunk (RF64, BW64). FFmpeg's demuxer stops
+    at the end of the file without a word when the chunk claims more, so a
+    WAV cut on a packet boundary would pass for complete. */
+class WavDataChunk
+{
+public:
+    /** The offset at which the data chunk says it ends; -1 when the file
+        does not say (a streaming placeholder, or no data chunk found). */
+    static juce::int64 findDeclaredEnd (juce::InputStream& stream);
+};
