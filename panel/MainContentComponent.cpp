@@ -224,9 +224,9 @@ void MainContentComponent::setRunState (int newState)
     runStateChanged = true;
 }
 
-void MainContentComponent::setProgress (int entriesDone, int entriesTotal, double currentFraction)
+void MainContentComponent::setProgress (int entriesDone, int entriesTotal, double fractionInProgress)
 {
-    progressFraction = currentFraction;
+    progressFraction = fractionInProgress;
     progressTotal = entriesTotal;
     progressDone = entriesDone;
 }
@@ -412,7 +412,8 @@ void MainContentComponent::refreshProgress()
     const auto total = progressTotal.load();
     const auto fraction = progressFraction.load();
 
-    progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, 1.0, fraction)) / total) : 0.0;
+    // Several files may be in progress, each with its own fraction.
+    progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, (double) juce::jmax (0, total - done), fraction)) / total) : 0.0;
 
     const auto current = juce::jmin (done + 1, total);
     progressBar->setTextToDisplay (TRANS ("converting") + " " + juce::String (current) + " / " + juce::String (total));

@@ -14,8 +14,8 @@
     Start/Stop, the status row and the log.
 
     Threads: everything here runs on the message thread except appendLog,
-    setRunState and setProgress, which the batch worker calls on its own
-    thread; they only store values for the refresh timer to pick up. */
+    setRunState and setProgress, which the batch worker calls on its conversion
+    threads; they only store values for the refresh timer to pick up. */
 class MainContentComponent : public juce::Component,
                              public juce::FileDragAndDropTarget,
                              public juce::MultiTimer,
@@ -41,7 +41,7 @@ public:
     juce::AudioFormatManager& getFormatManager() override { return formatManager; }
     void appendLog (const juce::String& line) override;
     void setRunState (int newState) override;
-    void setProgress (int entriesDone, int entriesTotal, double currentFraction) override;
+    void setProgress (int entriesDone, int entriesTotal, double fractionInProgress) override;
 
     /** Sets the status row's text; safe from any thread. */
     void setStatusText (const juce::String& text);

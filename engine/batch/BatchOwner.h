@@ -5,8 +5,10 @@
 /** What the batch worker needs from whoever started it: the readable formats
     and two ways to report back. The panel implements it; tests use fakes.
 
-    The worker calls these on its own thread, so implementations must only
-    store the values (under a lock) and never touch a widget. */
+    The worker calls these on its conversion threads, one call at a time
+    for appendLog and setRunState but setProgress from any of them at once,
+    so implementations must only store the values (under a lock, or in
+    atomics) and never touch a widget. */
 class BatchOwner
 {
 public:
@@ -21,12 +23,13 @@ public:
     /** A RunState value; the worker posts Finished once per batch. */
     virtual void setRunState (int newState) = 0;
 
-    /** How far the batch is: entries done (out of total) plus the fraction
-        of the entry in progress. Called often; must be cheap. */
-    virtual void setProgress (int entriesDone, int entriesTotal, double currentFraction)
+    /** How far the batch is: entries done (out of total) plus the sum of
+        the fractions done of the entries in progress (each 0 to 1, so the
+        sum may exceed 1). Called often; must be cheap. */
+    virtual void setProgress (int entriesDone, int entriesTotal, double fractionInProgress)
     {
         (void) entriesDone;
         (void) entriesTotal;
-        (void) currentFraction;
+        (void) fractionInProgress;
     }
 };

@@ -1,6 +1,6 @@
 #include "HID_Write_Thread.h"
 
-#include "ConvertToWav.h"
+#include "BatchRun.h"
 #include "RunState.h"
 
 HID_Write_Thread writeThread;
@@ -9,32 +9,6 @@ namespace
 {
 const juce::String arrow ("    =>    ");
 const juce::String gap ("    ");
-
-/** Lets the converter see a stop request between blocks and passes its
-    progress on to the owner. */
-class EntryObserver : public ConversionObserver
-{
-public:
-    EntryObserver (HID_Write_Thread& workerToWatch, BatchOwner& ownerToTell, int done, int total)
-        : worker (workerToWatch), owner (ownerToTell), entriesDone (done), entriesTotal (total)
-    {
-    }
-
-    bool shouldStop() const override
-    {
-        return worker.stopRequested.load() || worker.threadShouldExit();
-    }
-
-    void conversionProgress (double fractionDone) override
-    {
-        owner.setProgress (entriesDone, entriesTotal, fractionDone);
-    }
-
-private:
-    HID_Write_Thread& worker;
-    BatchOwner& owner;
-    const int entriesDone, entriesTotal;
-};
 } // namespace
 
 HID_Write_Thread::HID_Write_Thread()
@@ -101,57 +75,17 @@ void HID_Write_Thread::runBatch()
     // Blank entries are not files; they are dropped without a line.
     inputFiles.removeEmptyStrings (true);
     inputFiles.removeDuplicates (! juce::File::areFileNamesCaseSensitive());
-
-    const auto rate = sampleRate;
-    const auto bits = bitsPerSample;
-    const auto channels = numChannels;
     stopRequested = false;
-    const auto suffix = makeSuffix (rate, bits, channels);
 
-    const auto total = inputFiles.size();
-    auto done = 0;
-
-    while (! inputFiles.isEmpty() && ! threadShouldExit() && ! stopRequested.load())
     {
-        const auto entry = inputFiles[0];
-        inputFiles.remove (0);
-
-        owner->setProgress (done, total, 0.0);
-
-        juce::String outputPath;
-        ConversionOutcome outcome;
-
-        // A relative path would be resolved against the working directory,
-        // which means nothing to someone who typed it into a window.
-        if (! juce::File::isAbsolutePath (entry))
-        {
-            outcome = ConversionOutcome::notAbsolutePath;
-        }
-        else
-        {
-            outputPath = makeOutputPath (entry, suffix);
-
-            if (juce::File (outputPath).exists())
-            {
-                outcome = ConversionOutcome::outputExists;
-            }
-            else
-            {
-                EntryObserver observer (*this, *owner, done, total);
-                outcome = convertToWav (owner->getFormatManager(), entry, outputPath, (float) rate, bits, channels, &observer).outcome;
-            }
-        }
-
-        owner->appendLog (makeLogLine (entry, outputPath, outcome));
-        ++done;
-        owner->setProgress (done, total, 0.0);
-
-        if (stopRequested.load() || threadShouldExit())
-            break;
-
-        wait (waitTimeMs);
+        BatchRun batch (inputFiles,
+                        { sampleRate, bitsPerSample, numChannels },
+                        *owner,
+                        [this]
+                        { return stopRequested.load() || threadShouldExit(); });
+        inputFiles.clear();
+        batch.run (filesAtOnce > 0 ? filesAtOnce : BatchRun::getDefaultFilesAtOnce());
     }
 
-    inputFiles.clear();
     owner->setRunState (Finished);
 }

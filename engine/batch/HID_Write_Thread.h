@@ -6,9 +6,9 @@
 #include <atomic>
 #include <juce_core/juce_core.h>
 
-/** The batch worker: converts the entries of one batch, one after another,
-    on a thread of its own, and reports each outcome and the end of the batch
-    to its owner.
+/** The batch worker: converts the entries of one batch on a thread of its
+    own, several files at a time (see BatchRun), and reports each outcome,
+    in input order, and the end of the batch to its owner.
 
     Threads: the message thread sets `owner`, `inputFiles` and the three
     settings only while the thread is not running, then calls startThread();
@@ -20,8 +20,8 @@ public:
     HID_Write_Thread();
     ~HID_Write_Thread() override;
 
-    /** Asks a running batch to end and waits until it has. The file in
-        progress is abandoned at once; the thread is never killed. */
+    /** Asks a running batch to end and waits until it has. The files in
+        progress are abandoned at once; the thread is never killed. */
     void stopAndWait();
 
     /** The whole batch. run() calls it on the worker's thread; tests call it
@@ -44,7 +44,10 @@ public:
     int sampleRate = 0;
     int bitsPerSample = 0;
     int numChannels = 0;
-    const int waitTimeMs = 10;
+
+    /** How many files are converted at a time; 0 means one per hardware
+        thread. Set it like the settings, between batches. */
+    int filesAtOnce = 0;
 
 private:
     void run() override;

@@ -3,12 +3,32 @@
 #if JUCE_WINDOWS
 #include <windows.h>
 #else
+#include "DescriptorOutputStream.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace
+{
+std::atomic<bool> unnamedFilesAllowed { true };
+std::atomic<bool> syncBeforeCommit { true };
+
+constexpr size_t streamBufferSize = 32768;
+} // namespace
+
+void TemporaryOutput::setUnnamedFilesAllowed (bool allowed) noexcept
+{
+    unnamedFilesAllowed = allowed;
+}
+
+void TemporaryOutput::setSyncBeforeCommit (bool shouldSync) noexcept
+{
+    syncBeforeCommit = shouldSync;
+}
 
 TemporaryOutput::TemporaryOutput (const juce::File& targetFile)
     : target (targetFile)
@@ -23,7 +43,11 @@ TemporaryOutput::~TemporaryOutput()
     if (temporaryExists)
         temporary.deleteFile();
 #else
-    if (temporaryExists)
+    // An unnamed file vanishes with its last handle.
+    if (fileHandle >= 0)
+        ::close (fileHandle);
+
+    if (temporaryExists && ! unnamed)
     {
         if (folderHandle >= 0)
             ::unlinkat (folderHandle, temporary.getFileName().toRawUTF8(), 0);
@@ -50,6 +74,34 @@ juce::String TemporaryOutput::makeTemporaryName (const juce::String& targetName,
     return "." + kept + "." + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + ".part";
 }
 
+bool TemporaryOutput::isTemporaryName (const juce::String& name)
+{
+    // "." + at least one character + "." + 16 hex digits + ".part"
+    constexpr int tailLength = 1 + 16 + 5;
+
+    if (! name.startsWithChar ('.') || ! name.endsWith (".part") || name.length() < 1 + 1 + tailLength)
+        return false;
+
+    const auto tail = name.substring (name.length() - tailLength);
+    return tail[0] == '.' && tail.substring (1, 17).containsOnly ("0123456789abcdef");
+}
+
+int TemporaryOutput::removeStaleFiles (const juce::File& folder, juce::RelativeTime maxAge)
+{
+    const auto cutOff = juce::Time::getCurrentTime() - maxAge;
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*.part", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+
+        if (isTemporaryName (file.getFileName()) && ! entry.isDirectory() && entry.getModificationTime() < cutOff && file.deleteFile())
+            ++removed;
+    }
+
+    return removed;
+}
+
 bool TemporaryOutput::create()
 {
     const auto folder = target.getParentDirectory();
@@ -57,65 +109,117 @@ bool TemporaryOutput::create()
     if (! folder.isDirectory())
         return false;
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    return createNamed();
+#else
     // A name too long for the file system fails here, not at the final
     // rename after the whole conversion.
     struct stat info;
 
     if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENAMETOOLONG)
         return false;
-#endif
 
-    juce::Random random;
+    folderHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (folderHandle < 0)
+        return false;
+
+    if (! createUnnamed() && ! createNamed())
+        return false;
+
+    stream = std::make_unique<DescriptorOutputStream> (fileHandle, streamBufferSize);
+    return ! streamFailed() && stream->getPosition() == 0;
+#endif
+}
 
 #if ! JUCE_WINDOWS
-    folderHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool TemporaryOutput::createUnnamed()
+{
+#ifdef O_TMPFILE
+    if (! unnamedFilesAllowed)
+        return false;
+
+    // Fails on file systems without unnamed files (EOPNOTSUPP, or EISDIR
+    // from old kernels); any other failure, the named way reports.
+    fileHandle = ::openat (folderHandle, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    unnamed = fileHandle >= 0;
+    temporaryExists = unnamed;
+    return unnamed;
+#else
+    return false;
 #endif
+}
+
+bool TemporaryOutput::streamFailed() const
+{
+    return ! static_cast<DescriptorOutputStream&> (*stream).getStatus().wasOk();
+}
+#endif
+
+bool TemporaryOutput::hasUnnamedFiles (const juce::File& folder)
+{
+#if ! JUCE_WINDOWS && defined(O_TMPFILE)
+    if (! unnamedFilesAllowed)
+        return false;
+
+    const auto handle = ::open (folder.getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+
+    if (handle < 0)
+        return errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL;
+
+    ::close (handle);
+    return true;
+#else
+    juce::ignoreUnused (folder);
+    return false;
+#endif
+}
+
+bool TemporaryOutput::createNamed()
+{
+    const auto folder = target.getParentDirectory();
+    juce::Random random;
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto name = makeTemporaryName (target.getFileName(), random);
         const auto candidate = folder.getChildFile (name);
 
-        if (createExclusively (candidate))
+#if JUCE_WINDOWS
+        auto handle = CreateFileW (candidate.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+
+        if (handle != INVALID_HANDLE_VALUE)
+        {
+            CloseHandle (handle);
+            temporary = candidate;
+            temporaryExists = true;
+            auto fileStream = std::make_unique<juce::FileOutputStream> (temporary, streamBufferSize);
+            const auto ok = fileStream->openedOk() && fileStream->getPosition() == 0;
+            stream = std::move (fileStream);
+            return ok;
+        }
+
+        const auto error = GetLastError();
+
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+#else
+        fileHandle = ::openat (folderHandle, name.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fileHandle >= 0)
         {
             temporary = candidate;
             temporaryExists = true;
-            break;
+            return true;
         }
 
-        if (folder.getChildFile (name).exists())
-            continue; // a rare clash of names: draw another
-
-        return false;
+        if (errno != EEXIST)
+            return false;
+#endif
+        // A rare clash of names: draw another.
     }
 
-    if (! temporaryExists)
-        return false;
-
-    stream = std::make_unique<juce::FileOutputStream> (temporary, 32768);
-    return stream->openedOk() && stream->getPosition() == 0;
-}
-
-bool TemporaryOutput::createExclusively (const juce::File& file) const
-{
-#if JUCE_WINDOWS
-    auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-
-    CloseHandle (handle);
-    return true;
-#else
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-    if (fd < 0)
-        return false;
-
-    ::close (fd);
-    return true;
-#endif
+    return false;
 }
 
 bool TemporaryOutput::finish (juce::int64 expectedSize)
@@ -124,12 +228,43 @@ bool TemporaryOutput::finish (juce::int64 expectedSize)
         return false;
 
     stream->flush();
-    const bool ok = stream->getStatus().wasOk();
+
+#if JUCE_WINDOWS
+    const bool ok = static_cast<juce::FileOutputStream&> (*stream).getStatus().wasOk();
     stream.reset();
 
     // The stream cannot report a failure when the file is closed; a size
     // check afterwards catches data that never arrived.
-    return ok && temporary.getSize() == expectedSize;
+    if (! ok || temporary.getSize() != expectedSize)
+        return false;
+
+    if (! syncBeforeCommit)
+        return true;
+
+    // The move is written through, but not the data: flush it first, so a
+    // power cut can never leave the name on a file without its contents.
+    auto handle = CreateFileW (temporary.getFullPathName().toWideCharPointer(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    const auto flushed = FlushFileBuffers (handle) != 0;
+    CloseHandle (handle);
+    return flushed;
+#else
+    const bool ok = ! streamFailed();
+    stream.reset();
+
+    struct stat info;
+
+    if (! ok || ::fstat (fileHandle, &info) != 0 || info.st_size != expectedSize)
+        return false;
+
+    // The data must be on the disk before the name is: otherwise a power cut
+    // can leave a complete-looking but empty output, which the next run
+    // would skip as already there.
+    return ! syncBeforeCommit || ::fdatasync (fileHandle) == 0;
+#endif
 }
 
 TemporaryOutput::CommitResult TemporaryOutput::commit()
@@ -157,11 +292,32 @@ TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing()
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? CommitResult::targetExists
                                                                        : CommitResult::failed;
 #else
-    const auto from = temporary.getFullPathName().toRawUTF8();
-    const auto to = target.getFullPathName().toRawUTF8();
+    // The target by its full path: if the folder was moved away meanwhile,
+    // the output must not turn up under a name nobody was told about.
+    const auto to = target.getFullPathName().toStdString();
+
+    if (unnamed)
+    {
+        // linkat never replaces an existing name. Naming a file by its handle
+        // alone (AT_EMPTY_PATH) needs a privilege; its /proc link does not.
+        const auto self = "/proc/self/fd/" + std::to_string (fileHandle);
+
+        if (::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return CommitResult::committed;
+
+        if (errno == EEXIST)
+            return CommitResult::targetExists;
+
+        if (errno == ENOENT && ::access ("/proc/self/fd", F_OK) != 0 && ::linkat (fileHandle, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+            return CommitResult::committed;
+
+        return errno == EEXIST ? CommitResult::targetExists : CommitResult::failed;
+    }
+
+    const auto from = temporary.getFileName().toStdString();
 
 #if JUCE_LINUX || JUCE_ANDROID
-    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (::renameat2 (folderHandle, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return CommitResult::committed;
 
     if (errno == EEXIST)
@@ -173,9 +329,9 @@ TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing()
 #endif
 
     // A hard link never replaces an existing name either.
-    if (::link (from, to) == 0)
+    if (::linkat (folderHandle, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0)
     {
-        ::unlink (from);
+        ::unlinkat (folderHandle, from.c_str(), 0);
         return CommitResult::committed;
     }
 
@@ -184,13 +340,17 @@ TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing()
 
     // No hard links (FAT and the like): claim the name with an exclusive
     // create, then rename over that empty file of our own.
-    if (! createExclusively (target))
+    const auto claim = ::open (to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+    if (claim < 0)
         return errno == EEXIST ? CommitResult::targetExists : CommitResult::failed;
 
-    if (::rename (from, to) == 0)
+    ::close (claim);
+
+    if (::renameat (folderHandle, from.c_str(), AT_FDCWD, to.c_str()) == 0)
         return CommitResult::committed;
 
-    ::unlink (to);
+    ::unlink (to.c_str());
     return CommitResult::failed;
 #endif
 }

@@ -2,13 +2,17 @@
 
 #include <juce_core/juce_core.h>
 
-/** The hidden file an output is written to before it gets its real name.
+/** Where an output is written before it gets its real name, so that the name
+    only ever appears for complete data that has reached the disk.
 
-    The file is created next to the target (so the final rename stays on
-    one file system) and is deleted by the destructor unless it was renamed:
-    on every path that does not end in commit(), nothing is left behind,
-    even when the folder was moved away meanwhile. Its name is cut to fit
-    the file system's limit however long the target's name is. */
+    On Linux this is an unnamed file in the target's folder (O_TMPFILE): if
+    the process dies, nothing at all is left. Where the file system has no
+    unnamed files (FAT, exFAT, some network mounts), and on Windows, it is a
+    hidden ".part" file next to the target, deleted by the destructor unless
+    committed, even when the folder was moved away meanwhile. Its name is cut
+    to fit the file system's limit however long the target's name is.
+
+    One thread uses an object; the static functions may be called from any. */
 class TemporaryOutput
 {
 public:
@@ -19,10 +23,9 @@ public:
     bool create();
 
     juce::OutputStream& getStream() noexcept { return *stream; }
-    const juce::File& getTemporaryFile() const noexcept { return temporary; }
 
-    /** Flushes and closes the stream; false if anything was not written
-        or the file does not end up with the expected size. */
+    /** Flushes the stream and the file's data to the disk; false if anything
+        was not written or the file does not have the expected size. */
     bool finish (juce::int64 expectedSize);
 
     enum class CommitResult
@@ -36,20 +39,46 @@ public:
         has appeared at that name in the meantime. */
     CommitResult commit();
 
+    /** True while the output is an unnamed file. */
+    bool isUnnamed() const noexcept { return unnamed; }
+
+    /** Whether `folder`'s file system has unnamed files (always false on
+        Windows, or after setUnnamedFilesAllowed (false)). */
+    static bool hasUnnamedFiles (const juce::File& folder);
+
+    /** Deletes the hidden files this class names in `folder` that have not
+        been modified for `maxAge`: what a killed run left behind. Returns
+        how many went. */
+    static int removeStaleFiles (const juce::File& folder, juce::RelativeTime maxAge);
+
+    /** Whether a file name is one this class gives its hidden files. */
+    static bool isTemporaryName (const juce::String& fileName);
+
+    /** For tests: behave as on a file system without unnamed files. */
+    static void setUnnamedFilesAllowed (bool allowed) noexcept;
+
+    /** For benchmarks: skip the flush to the disk before the name is given,
+        to measure what it costs. */
+    static void setSyncBeforeCommit (bool shouldSync) noexcept;
+
 private:
-    bool createExclusively (const juce::File& file) const;
+    bool createNamed();
     CommitResult renameWithoutReplacing();
 
     static juce::String makeTemporaryName (const juce::String& targetName, juce::Random& random);
 
     juce::File target, temporary;
-    std::unique_ptr<juce::FileOutputStream> stream;
-    bool temporaryExists = false;
+    std::unique_ptr<juce::OutputStream> stream;
+    bool temporaryExists = false, unnamed = false;
 
 #if ! JUCE_WINDOWS
-    // The folder itself, so that the temporary file is found and removed
-    // even if someone moves the folder while we write.
+    bool createUnnamed();
+    bool streamFailed() const;
+
+    // The folder itself, so that the temporary file is named or removed in
+    // it even if someone moves the folder while we write.
     int folderHandle = -1;
+    int fileHandle = -1;
 #endif
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryOutput)

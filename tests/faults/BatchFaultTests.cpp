@@ -56,6 +56,7 @@ TEST_F (BatchFaultTest, OutputFolderRemovedOrMovedMidBatch)
         SCOPED_TRACE (moveAway ? "moved away" : "removed");
         RecordingOwner recorder;
         worker.owner = &recorder;
+        worker.filesAtOnce = 1; // the second is only looked for once the first failed
         const auto album = folder.getChildFile ("album");
         const auto moved = folder.getChildFile ("album-moved");
         const auto first = writeWav (album.getChildFile ("first.wav"), 2.0).getFullPathName();
@@ -340,7 +341,7 @@ TEST_F (BatchFaultTest, QuitDuringALongFile)
     // The window's close calls stopAndWait() from another thread while the
     // worker is inside a file.
     const auto input = writeWav (folder.getChildFile ("long.wav"), 30.0).getFullPathName();
-    const auto next = writeWav (folder.getChildFile ("next.wav"), 0.1).getFullPathName();
+    const auto next = writeWav (folder.getChildFile ("next.wav"), 30.0).getFullPathName();
     setTarget (192000, 24, 2);
     const FolderSnapshot before (folder.get());
 
@@ -352,7 +353,12 @@ TEST_F (BatchFaultTest, QuitDuringALongFile)
     worker.stopAndWait();
 
     EXPECT_FALSE (worker.isThreadRunning());
-    EXPECT_EQ (owner.getLines(), juce::StringArray (failedLine (input, stopped)));
+    // The second file may have been in progress too (several at a time).
+    const auto lines = owner.getLines();
+    ASSERT_GE (lines.size(), 1);
+    EXPECT_EQ (lines[0], failedLine (input, stopped));
+    if (lines.size() > 1)
+        EXPECT_EQ (lines, juce::StringArray (failedLine (input, stopped), failedLine (next, stopped)));
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (before.findLostOrChanged(), juce::StringArray());
     EXPECT_EQ (before.findNew(), juce::StringArray());

@@ -93,14 +93,25 @@ TEST_F (PanelTest, ClosingThePanelMidFileLeavesNoPartialOrTemporaryFile)
     panel->startButton->triggerClick();
     runMessages();
 
-    // Mid-file once the hidden temporary output exists.
-    const auto temporaryExists = [&folder]
-    { return folder.get().getNumberOfChildFiles (juce::File::findFiles, ".*.part") > 0; };
+    // Mid-file once an output is open in the folder (named or not, the
+    // process holds a handle on it).
+    const auto outputOpen = [&folder]
+    {
+        for (const auto& link : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+        {
+            const auto target = link.getFile().getLinkedTarget().getFullPathName();
 
-    for (int i = 0; i < 6000 && writeThread.isThreadRunning() && ! temporaryExists(); ++i)
+            if (target.startsWith (folder.get().getFullPathName()) && ! target.endsWith ("long.wav"))
+                return true;
+        }
+
+        return false;
+    };
+
+    for (int i = 0; i < 6000 && writeThread.isThreadRunning() && ! outputOpen(); ++i)
         juce::Thread::sleep (5);
 
-    ASSERT_TRUE (temporaryExists());
+    ASSERT_TRUE (outputOpen());
     panel = nullptr;
 
     EXPECT_FALSE (writeThread.isThreadRunning());

@@ -6,6 +6,9 @@
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace
 {
@@ -153,35 +156,144 @@ TEST_F (BatchWorkerTest, SecondRunSkipsWhatTheFirstWrote)
     EXPECT_EQ (owner.getStates(), (std::vector<int> { Finished, Finished }));
 }
 
-TEST_F (BatchWorkerTest, StopAbandonsTheFileInProgressAndTheRest)
+TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
 {
-    const auto first = writeWav (folder.getChildFile ("first.wav"), 48000, 3.0);
-    const auto second = writeWav (folder.getChildFile ("second.wav"), 48000, 0.1);
+    // Every kind of line, entries that name one output (song.wav and
+    // song.flac), and an entry that reads what an earlier one writes.
+    const auto make = [this] (const char* name, double seconds)
+    { return writeWav (folder.getChildFile (name), 48000, seconds).getFullPathName(); };
 
-    // Ask for the stop from inside the conversion, as a press of Stop would.
-    owner.onProgress = [this] (int, double fraction)
-    {
-        if (fraction > 0.0)
-            worker.stopRequested = true;
+    const auto out = [this] (const char* name)
+    { return folder.getChildFile (name).getFullPathName(); };
+
+    const auto damaged = folder.getChildFile ("cut.wav");
+    make ("cut.wav", 1.0);
+    juce::MemoryBlock whole;
+    damaged.loadFileAsData (whole);
+    damaged.replaceWithData (whole.getData(), 30000);
+    folder.getChildFile ("taken_22050_16_1.wav").replaceWithText ("someone else's file");
+    folder.getChildFile ("song.flac").replaceWithText ("not a FLAC stream");
+    folder.getChildFile ("notes.txt").replaceWithText ("a shopping list");
+
+    const juce::StringArray entries {
+        make ("long.wav", 2.0),
+        make ("song.wav", 0.5),
+        out ("song.flac"),
+        make ("taken.wav", 0.1),
+        damaged.getFullPathName(),
+        out ("missing.wav"),
+        out ("song_22050_16_1.wav"),
+        out ("notes.txt"),
+        make ("short.wav", 0.1),
     };
 
-    worker.inputFiles.addArray ({ first.getFullPathName(), second.getFullPathName() });
+    juce::StringArray expected {
+        entries[0] + "    =>    " + out ("long_22050_16_1.wav"),
+        entries[1] + "    =>    " + out ("song_22050_16_1.wav"),
+        entries[2] + "    =>    " + out ("song_22050_16_1.wav") + "    exists not convert",
+        entries[3] + "    =>    " + out ("taken_22050_16_1.wav") + "    exists not convert",
+        entries[4] + "    =>    " + out ("cut_22050_16_1.wav") + "    not converted: the file is damaged or truncated",
+        entries[5] + "    =>    " + out ("missing_22050_16_1.wav") + "    not converted: cannot read the file",
+        entries[6] + "    =>    " + out ("song_22050_16_1_22050_16_1.wav") + "    already in the target format, nothing written",
+        entries[7] + "    =>    " + out ("notes_22050_16_1.wav") + "    not converted: no audio format for this extension",
+        entries[8] + "    =>    " + out ("short_22050_16_1.wav"),
+    };
+
+    for (const int filesAtOnce : { 1, 2, 4 })
+    {
+        SCOPED_TRACE ("files at once: " + juce::String (filesAtOnce));
+        RecordingOwner recorder;
+        worker.owner = &recorder;
+        worker.filesAtOnce = filesAtOnce;
+        worker.inputFiles = entries;
+        worker.runBatch();
+
+        EXPECT_EQ (recorder.getLines(), expected);
+        EXPECT_EQ (recorder.getStates(), std::vector<int> { Finished });
+
+        for (const auto* name : { "long_22050_16_1.wav", "song_22050_16_1.wav", "short_22050_16_1.wav" })
+            ASSERT_TRUE (folder.getChildFile (name).deleteFile()) << name;
+
+        EXPECT_EQ (folder.listNames(), (juce::StringArray { "cut.wav", "long.wav", "notes.txt", "short.wav", "song.flac", "song.wav", "taken.wav", "taken_22050_16_1.wav" }));
+    }
+}
+
+TEST_F (BatchWorkerTest, StopAbandonsEveryFileInProgressAndStartsNoMore)
+{
+    juce::StringArray inputs;
+    for (int i = 0; i < 4; ++i)
+        inputs.add (writeWav (folder.getChildFile ("take" + juce::String (i) + ".wav"), 48000, 3.0).getFullPathName());
+
+    // Both files in flight hold at their first progress until the other has
+    // started too; then Stop is pressed.
+    std::mutex lock;
+    std::set<std::thread::id> started;
+    owner.onProgress = [&] (int, double fraction)
+    {
+        if (fraction <= 0.0)
+            return;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            started.insert (std::this_thread::get_id());
+
+            if (started.size() == 2)
+                worker.stopRequested = true;
+        }
+
+        for (int waited = 0; ! worker.stopRequested && waited < 10000; waited += 5)
+            juce::Thread::sleep (5);
+    };
+
+    worker.filesAtOnce = 2;
+    worker.inputFiles = inputs;
     worker.runBatch();
 
-    ASSERT_EQ (owner.getLines().size(), 1);
-    EXPECT_TRUE (owner.getLines()[0].endsWith ("stopped, nothing written")) << owner.getLines()[0];
+    ASSERT_EQ (owner.getLines().size(), 2);
+    EXPECT_TRUE (owner.getLines()[0].startsWith (inputs[0]) && owner.getLines()[0].endsWith ("stopped, nothing written")) << owner.getLines()[0];
+    EXPECT_TRUE (owner.getLines()[1].startsWith (inputs[1]) && owner.getLines()[1].endsWith ("stopped, nothing written")) << owner.getLines()[1];
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
-    EXPECT_EQ (folder.listNames(), (juce::StringArray { "first.wav", "second.wav" }));
+    EXPECT_EQ (folder.listNames(), (juce::StringArray { "take0.wav", "take1.wav", "take2.wav", "take3.wav" }));
+}
+
+TEST_F (BatchWorkerTest, ProgressCountsFinishedFilesAndThoseInFlight)
+{
+    juce::StringArray inputs;
+    for (int i = 0; i < 6; ++i)
+        inputs.add (writeWav (folder.getChildFile ("clip" + juce::String (i) + ".wav"), 48000, 0.5).getFullPathName());
+
+    std::mutex lock;
+    std::vector<double> seen;
+    owner.onProgress = [&] (int done, double fraction)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        seen.push_back (done + fraction);
+    };
+
+    worker.filesAtOnce = 3;
+    worker.inputFiles = inputs;
+    worker.runBatch();
+
+    ASSERT_FALSE (seen.empty());
+    EXPECT_EQ (seen.front(), 0.0);
+    EXPECT_EQ (seen.back(), 6.0);
+    EXPECT_EQ (owner.lastTotal, 6);
+
+    // Never beyond the batch; a file in flight counts before it is done.
+    EXPECT_LE (*std::max_element (seen.begin(), seen.end()), 6.0);
+    EXPECT_TRUE (std::any_of (seen.begin(), seen.end(), [] (double v)
+                              { return v != std::floor (v); }));
 }
 
 TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
 {
     juce::StringArray inputs;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         inputs.add (writeWav (folder.getChildFile ("long" + juce::String (i) + ".wav"), 48000, 20.0).getFullPathName());
 
     owner.holdMidFileUntilStopped (worker);
 
+    worker.filesAtOnce = 2;
     worker.inputFiles.addArray (inputs);
     worker.sampleRate = 44100;
     worker.startThread();
@@ -191,8 +303,11 @@ TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
     EXPECT_FALSE (worker.isThreadRunning());
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
 
-    // The file in progress left nothing behind and the rest were not started.
-    ASSERT_EQ (owner.getLines().size(), 1);
-    EXPECT_TRUE (owner.getLines()[0].endsWith ("stopped, nothing written")) << owner.getLines()[0];
-    EXPECT_EQ (folder.listNames(), (juce::StringArray { "long0.wav", "long1.wav", "long2.wav" }));
+    // The files in progress (one or both) left nothing behind and the rest
+    // were not started.
+    const auto lines = owner.getLines();
+    ASSERT_TRUE (lines.size() == 1 || lines.size() == 2) << lines.joinIntoString ("\n");
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE (lines[i].startsWith (inputs[i]) && lines[i].endsWith ("stopped, nothing written")) << lines[i];
+    EXPECT_EQ (folder.listNames(), (juce::StringArray { "long0.wav", "long1.wav", "long2.wav", "long3.wav" }));
 }

@@ -2,6 +2,7 @@
 #include "ConvertToWav.h"
 #include "ScopedTmpfs.h"
 #include "TemporaryFolder.h"
+#include "TemporaryOutput.h"
 #include "TestPrinters.h"
 #include "TestSignals.h"
 
@@ -106,14 +107,23 @@ TEST_F (ConversionFailureTest, AnOutputThatAppearsMeanwhileIsKept)
     const auto input = makeWavInput();
     const auto output = folder.getChildFile ("out.wav");
 
-    ScriptedObserver observer;
-    observer.actionAtPoll = 3;
-    observer.action = [&output]
-    { output.replaceWithText ("someone else's"); };
+    // Named by linking an unnamed file, or by renaming a hidden one.
+    for (const bool unnamedFiles : { true, false })
+    {
+        SCOPED_TRACE (unnamedFiles ? "unnamed" : "named");
+        TemporaryOutput::setUnnamedFilesAllowed (unnamedFiles);
+        ScriptedObserver observer;
+        observer.actionAtPoll = 3;
+        observer.action = [&output]
+        { output.replaceWithText ("someone else's"); };
 
-    EXPECT_EQ (convert (input, output, &observer).outcome, ConversionOutcome::outputExists);
-    EXPECT_EQ (output.loadFileAsString(), "someone else's");
-    EXPECT_EQ (folder.listNames(), juce::StringArray ("in.wav", "out.wav"));
+        EXPECT_EQ (convert (input, output, &observer).outcome, ConversionOutcome::outputExists);
+        EXPECT_EQ (output.loadFileAsString(), "someone else's");
+        EXPECT_EQ (folder.listNames(), juce::StringArray ("in.wav", "out.wav"));
+        output.deleteFile();
+    }
+
+    TemporaryOutput::setUnnamedFilesAllowed (true);
 }
 
 TEST_F (ConversionFailureTest, StoppingLeavesNothingBehind)

@@ -1,0 +1,238 @@
+#include "BatchRun.h"
+
+#include "ConvertToWav.h"
+#include "HID_Write_Thread.h"
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+/** Lets the converter see a stop request between blocks and passes its
+    progress on, for the thread (slot) converting the entry. */
+class BatchRun::EntryObserver : public ConversionObserver
+{
+public:
+    EntryObserver (BatchRun& batchToTell, int slotToUse)
+        : batch (batchToTell), slot (slotToUse)
+    {
+    }
+
+    bool shouldStop() const override { return batch.stopping(); }
+
+    void conversionProgress (double fractionDone) override
+    {
+        batch.slotFractions[(size_t) slot] = fractionDone;
+        batch.reportProgress();
+    }
+
+private:
+    BatchRun& batch;
+    const int slot;
+};
+
+BatchRun::BatchRun (const juce::StringArray& inputs, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck)
+    : settings (settingsToUse),
+      suffix (HID_Write_Thread::makeSuffix (settings.sampleRate, settings.bitsPerSample, settings.numChannels)),
+      owner (ownerToTell),
+      shouldStop (std::move (stopCheck))
+{
+    entries.reserve ((size_t) inputs.size());
+
+    for (const auto& input : inputs)
+    {
+        Entry entry;
+        entry.input = input;
+
+        // A relative path would be resolved against the working directory,
+        // which means nothing to someone who typed it into a window.
+        if (juce::File::isAbsolutePath (input))
+            entry.output = HID_Write_Thread::makeOutputPath (input, suffix);
+
+        entries.push_back (std::move (entry));
+    }
+
+    buildChains();
+}
+
+int BatchRun::getDefaultFilesAtOnce()
+{
+    return juce::jmax (1, (int) std::thread::hardware_concurrency());
+}
+
+void BatchRun::buildChains()
+{
+    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
+    const auto keyFor = [caseSensitive] (const juce::String& path)
+    {
+        const auto full = juce::File (path).getFullPathName();
+        return caseSensitive ? full : full.toLowerCase();
+    };
+
+    // The chain that last wrote (or will write) each output path.
+    std::map<juce::String, size_t> chainWriting;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
+
+        if (entry.output.isEmpty())
+        {
+            chains.push_back ({ i });
+            continue;
+        }
+
+        const auto outputKey = keyFor (entry.output);
+        const auto inputKey = keyFor (entry.input);
+        std::vector<size_t> mustFollow;
+
+        for (const auto& key : { outputKey, inputKey })
+            if (const auto found = chainWriting.find (key); found != chainWriting.end())
+                mustFollow.push_back (found->second);
+
+        size_t chain;
+
+        if (mustFollow.empty())
+        {
+            chain = chains.size();
+            chains.push_back ({});
+        }
+        else
+        {
+            // Waiting on two chains: they become one, in input order.
+            chain = mustFollow.front();
+
+            if (mustFollow.size() == 2 && mustFollow[1] != chain)
+            {
+                const auto kept = juce::jmin (mustFollow[0], mustFollow[1]);
+                const auto dropped = juce::jmax (mustFollow[0], mustFollow[1]);
+                auto& merged = chains[kept];
+                merged.insert (merged.end(), chains[dropped].begin(), chains[dropped].end());
+                std::sort (merged.begin(), merged.end());
+                chains[dropped].clear();
+                chain = kept;
+
+                for (auto& writer : chainWriting)
+                    if (writer.second == dropped)
+                        writer.second = kept;
+            }
+        }
+
+        chains[chain].push_back (i);
+        chainWriting[outputKey] = chain;
+    }
+}
+
+void BatchRun::run (int filesAtOnce)
+{
+    numSlots = juce::jlimit (1, juce::jmax (1, (int) chains.size()), filesAtOnce);
+    slotFractions = std::make_unique<std::atomic<double>[]> ((size_t) numSlots);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        slotFractions[(size_t) slot] = 0.0;
+
+    reportProgress();
+
+    std::vector<std::thread> helpers;
+
+    for (int slot = 1; slot < numSlots; ++slot)
+        helpers.emplace_back ([this, slot]
+                              { convertChains (slot); });
+
+    convertChains (0);
+
+    for (auto& helper : helpers)
+        helper.join();
+
+    // After a stop, what finished after a gap still gets its line, in order.
+    {
+        const std::lock_guard<std::mutex> guard (reportLock);
+
+        for (; nextToReport < entries.size(); ++nextToReport)
+        {
+            const auto& entry = entries[nextToReport];
+
+            if (entry.finished)
+                owner.appendLog (HID_Write_Thread::makeLogLine (entry.input, entry.output, entry.outcome));
+        }
+    }
+
+    folders.syncAll();
+}
+
+void BatchRun::convertChains (int slot)
+{
+    while (! stopping())
+    {
+        const auto chain = nextChain++;
+
+        if (chain >= chains.size())
+            return;
+
+        for (const auto index : chains[chain])
+        {
+            if (stopping())
+                return;
+
+            const auto outcome = convertEntry (entries[index], slot);
+            slotFractions[(size_t) slot] = 0.0;
+            finishEntry (index, outcome);
+        }
+    }
+}
+
+ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
+{
+    if (entry.output.isEmpty())
+        return ConversionOutcome::notAbsolutePath;
+
+    const juce::File outputFile (entry.output);
+    const auto folder = outputFile.getParentDirectory();
+    folders.prepare (folder);
+
+    if (outputFile.exists())
+        return ConversionOutcome::outputExists;
+
+    EntryObserver observer (*this, slot);
+    const auto outcome = convertToWav (owner.getFormatManager(),
+                                       entry.input,
+                                       entry.output,
+                                       (float) settings.sampleRate,
+                                       settings.bitsPerSample,
+                                       settings.numChannels,
+                                       &observer)
+                             .outcome;
+
+    if (outcome == ConversionOutcome::written)
+        folders.noteWritten (folder);
+
+    return outcome;
+}
+
+void BatchRun::finishEntry (size_t index, ConversionOutcome outcome)
+{
+    {
+        const std::lock_guard<std::mutex> guard (reportLock);
+        entries[index].outcome = outcome;
+        entries[index].finished = true;
+        ++entriesDone;
+
+        // A finished entry waits for the ones before it.
+        for (; nextToReport < entries.size() && entries[nextToReport].finished; ++nextToReport)
+        {
+            const auto& entry = entries[nextToReport];
+            owner.appendLog (HID_Write_Thread::makeLogLine (entry.input, entry.output, entry.outcome));
+        }
+    }
+
+    reportProgress();
+}
+
+void BatchRun::reportProgress()
+{
+    double inProgress = 0.0;
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        inProgress += slotFractions[(size_t) slot].load (std::memory_order_relaxed);
+
+    owner.setProgress (entriesDone.load(), (int) entries.size(), inProgress);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "BatchOwner.h"
+#include "ConversionOutcome.h"
+#include "OutputFolders.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+/** One batch: its entries, converted several at a time, and their log lines
+    passed on in input order.
+
+    Entries that must not run side by side (two that name the same output,
+    or one that reads another's output) form a chain, converted one after
+    the other by one thread, so the later one still finds what the earlier
+    one left. Chains are taken in order of their first entry.
+
+    Threads: construct it and call run() on one thread; run() starts the
+    other conversion threads itself and returns once all have ended. The
+    owner's functions are called from any of them, never two at a time.
+    `shouldStop` is polled from all of them. */
+class BatchRun
+{
+public:
+    struct Settings
+    {
+        int sampleRate = 0, bitsPerSample = 0, numChannels = 0;
+    };
+
+    BatchRun (const juce::StringArray& entries, Settings settings, BatchOwner& owner, std::function<bool()> shouldStop);
+
+    /** Converts every entry, at most `filesAtOnce` at a time, until done or
+        stopped. The owner has had every line when it returns. */
+    void run (int filesAtOnce);
+
+    /** How many files this machine converts at a time by default: one per
+        hardware thread. */
+    static int getDefaultFilesAtOnce();
+
+private:
+    struct Entry
+    {
+        juce::String input, output;
+        ConversionOutcome outcome = ConversionOutcome::stopped;
+        bool finished = false;
+    };
+
+    class EntryObserver;
+
+    void buildChains();
+    void convertChains (int slot);
+    ConversionOutcome convertEntry (const Entry& entry, int slot);
+    void finishEntry (size_t index, ConversionOutcome outcome);
+    void reportProgress();
+    bool stopping() const { return shouldStop(); }
+
+    std::vector<Entry> entries;
+    std::vector<std::vector<size_t>> chains;
+    const Settings settings;
+    const juce::String suffix;
+    BatchOwner& owner;
+    const std::function<bool()> shouldStop;
+    OutputFolders folders;
+
+    std::atomic<size_t> nextChain { 0 };
+    std::atomic<int> entriesDone { 0 };
+
+    // The fraction done of the file each thread is converting; unused slots 0.
+    std::unique_ptr<std::atomic<double>[]> slotFractions;
+    int numSlots = 0;
+
+    // Guards the entries' outcomes, the owner's log and nextToReport.
+    std::mutex reportLock;
+    size_t nextToReport = 0;
+};
