@@ -2,8 +2,13 @@
 //  - dropping a folder of 10,000 audio files onto the input list;
 //  - a batch of 10,000 log lines arriving while the refresh timer ticks:
 //    the slowest tick, and the memory the process holds afterwards.
-//   PanelScaleBench [files=10000]
+//  - a real batch of 100,000 entries that all fail at once (missing files),
+//    Start to the done text with a tick every 100 ms: the time, the slowest
+//    tick and the memory.
+//   PanelScaleBench [files=10000] [entries=100000]
+#include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
+#include "RunState.h"
 
 #include <sys/resource.h>
 
@@ -22,6 +27,7 @@ long peakRssKb()
 int main (int argc, char** argv)
 {
     const auto count = argc > 1 ? std::atoi (argv[1]) : 10000;
+    const auto entries = argc > 2 ? std::atoi (argv[2]) : 100000;
 
     juce::ScopedJuceInitialiser_GUI juce;
     juce::LookAndFeel_V4 lookAndFeel;
@@ -73,6 +79,44 @@ int main (int argc, char** argv)
 
         std::printf ("log of %d lines in %d ticks: slowest tick %.1f ms, mean %.2f ms\n", count, ticks, slowestTick, totalTicks / ticks);
         std::printf ("log text: %d characters; peak RSS %ld kB\n", panel.outputLogEditor->getTotalNumChars(), peakRssKb());
+    }
+
+    {
+        MainContentComponent panel;
+        panel.timerCallback (MainContentComponent::refreshTimerId);
+
+        juce::StringArray paths;
+        for (int i = 0; i < entries; ++i)
+            paths.add ("/nowhere/album" + juce::String (i / 100) + "/track " + juce::String (i) + ".flac");
+        panel.inputFilesEditor->setText (paths.joinIntoString ("\n"), false);
+
+        const auto start = nowMs();
+        panel.buttonClicked (panel.startButton.get());
+        double slowestTick = 0;
+        int ticks = 0, slowTicks = 0;
+
+        while (nowMs() - start < 120000.0)
+        {
+            juce::Thread::sleep (juce::jmax (1, (int) (start + 100.0 * (ticks + 1) - nowMs())));
+            const auto tickStart = nowMs();
+            panel.timerCallback (MainContentComponent::refreshTimerId);
+            slowestTick = std::max (slowestTick, nowMs() - tickStart);
+            slowTicks += nowMs() - tickStart > 50.0 ? 1 : 0;
+            ++ticks;
+
+            if (! writeThread.isThreadRunning() && panel.startButton->getButtonText() == "Start")
+                break;
+        }
+
+        const auto lines = panel.outputLogEditor->getTotalNumChars() > 0 ? juce::StringArray::fromLines (panel.outputLogEditor->getText()).size() : 0;
+        std::printf ("batch of %d missing entries: %.2f s from Start to the done text, %d ticks, slowest %.1f ms, %d above 50 ms, %d log lines shown; peak RSS %ld kB\n",
+                     entries,
+                     (nowMs() - start) / 1000.0,
+                     ticks,
+                     slowestTick,
+                     slowTicks,
+                     lines,
+                     peakRssKb());
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

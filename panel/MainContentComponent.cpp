@@ -212,8 +212,7 @@ int MainContentComponent::selectedParameterValue (juce::ComboBox& box, const cha
 void MainContentComponent::appendLog (const juce::String& line)
 {
     const juce::ScopedLock lock (sharedStateLock);
-    logText << "\n"
-            << line;
+    logText.add (line);
     logChanged = true;
 }
 
@@ -262,6 +261,15 @@ void MainContentComponent::buttonClicked (juce::Button* button)
 
 void MainContentComponent::startBatch()
 {
+    // The batch is over but its log is still going in: this press is for
+    // the Stop still showing, so show the rest now instead of starting anew.
+    if (pendingRunState == Finished)
+    {
+        refreshLog (std::numeric_limits<int>::max());
+        applyRunState (std::exchange (pendingRunState, -1));
+        return;
+    }
+
     if (writeThread.isThreadRunning())
     {
         int state;
@@ -292,7 +300,7 @@ void MainContentComponent::startBatch()
         logText.clear();
         logChanged = false;
     }
-    logShownLength = 0;
+    logShownLines = 0;
 
     writeThread.inputFiles.addArray (entries);
 
@@ -317,29 +325,56 @@ void MainContentComponent::timerCallback (int timerId)
     if (timerId != refreshTimerId)
         return;
 
-    refreshLog();
-    refreshRunState();
+    // The state is taken before the log: every line posted before the end
+    // of the batch is then in the log taken after it.
+    {
+        const juce::ScopedLock lock (sharedStateLock);
+
+        if (runStateChanged)
+        {
+            runStateChanged = false;
+            pendingRunState = runState;
+        }
+    }
+
+    const auto logComplete = refreshLog (maxLogLinesPerTick);
+
+    // The end of a batch shows once its whole log does.
+    if (pendingRunState >= 0 && (pendingRunState != Finished || logComplete))
+    {
+        const auto state = std::exchange (pendingRunState, -1);
+        applyRunState (state);
+    }
+
     refreshProgress();
 }
 
-void MainContentComponent::refreshLog()
+bool MainContentComponent::refreshLog (int maxLines)
 {
     juce::String newText;
-    bool appendOnly = false;
+    bool appendOnly = false, complete = true;
 
     {
         const juce::ScopedLock lock (sharedStateLock);
         if (! logChanged)
-            return;
+            return true;
 
-        logChanged = false;
-        appendOnly = logShownLength >= 0 && logShownLength <= logText.length();
-        newText = appendOnly ? logText.substring (logShownLength) : logText;
-        logShownLength = logText.length();
+        appendOnly = logShownLines >= 0 && logShownLines <= logText.size();
+        const auto first = appendOnly ? logShownLines : 0;
+        const auto count = appendOnly ? juce::jmin (maxLines, logText.size() - first) : logText.size();
+
+        // Each line is preceded by its line break.
+        if (count > 0)
+            newText = "\n" + logText.joinIntoString ("\n", first, count);
+
+        logShownLines = first + count;
+        complete = logShownLines == logText.size();
+        logChanged = ! complete;
     }
 
-    // Only the new lines go into the editor: re-setting the whole text on
-    // every tick would cost more and more as the log grows.
+    // Only the new lines go into the editor, a bounded number per tick:
+    // re-setting the whole text, or inserting tens of thousands of lines at
+    // once, would stall the window.
     if (appendOnly)
     {
         outputLogEditor->moveCaretToEnd();
@@ -351,22 +386,7 @@ void MainContentComponent::refreshLog()
     }
 
     outputLogEditor->moveCaretToEnd();
-}
-
-void MainContentComponent::refreshRunState()
-{
-    int state;
-
-    {
-        const juce::ScopedLock lock (sharedStateLock);
-        if (! runStateChanged)
-            return;
-
-        runStateChanged = false;
-        state = runState;
-    }
-
-    applyRunState (state);
+    return complete;
 }
 
 void MainContentComponent::applyRunState (int state)
@@ -399,7 +419,7 @@ void MainContentComponent::applyRunState (int state)
 
         // The done text is part of the view, not of the worker's log.
         const juce::ScopedLock lock (sharedStateLock);
-        logShownLength = -1;
+        logShownLines = -1;
     }
 }
 

@@ -65,7 +65,9 @@ public:
 
     // Shared with the worker thread, guarded by sharedStateLock.
     int runState = Idle;
-    juce::String logText;
+    // The batch's log, one line per entry: a list, since appending to one
+    // long string costs more with every line.
+    juce::StringArray logText;
     rapidjson::Document parameterList;
     bool runStateChanged = true;
     bool logChanged = false;
@@ -93,8 +95,8 @@ public:
 private:
     void fillSelectors();
     void startBatch();
-    void refreshLog();
-    void refreshRunState();
+    /** Shows up to maxLines more lines of the log; true once it shows all. */
+    bool refreshLog (int maxLines);
     void refreshProgress();
     void applyRunState (int state);
     void chooseFileToAdd();
@@ -117,9 +119,17 @@ private:
     double progressValue = 0.0;
     bool batchShowing = false;
 
-    // How much of logText the log editor already shows, so a tick only
-    // appends what is new instead of re-setting the whole text.
-    int logShownLength = 0;
+    // How many lines of logText the log editor already shows, so a tick
+    // only appends what is new; -1 makes it show the whole log again.
+    int logShownLines = 0;
+
+    // A run state taken from the worker but not shown yet (-1: none): the
+    // end of a batch waits until its whole log is shown.
+    int pendingRunState = -1;
+
+    // Enough for any batch the worker can finish in one tick of real work;
+    // a flood of failures at once goes in over a few ticks.
+    static constexpr int maxLogLinesPerTick = 2000;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::StringArray acceptedExtensions;

@@ -3,12 +3,31 @@
 #include "BatchRun.h"
 #include "RunState.h"
 
+#include <unordered_set>
+
 HID_Write_Thread writeThread;
 
 namespace
 {
 const juce::String arrow ("    =>    ");
 const juce::String gap ("    ");
+
+/** Keeps the first of entries that are the same text (ignoring case where
+    file names do), in linear time: a batch may have 100,000 entries. */
+void removeRepeatedEntries (juce::StringArray& entries)
+{
+    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
+    std::unordered_set<std::string> seen;
+    seen.reserve ((size_t) entries.size());
+    juce::StringArray kept;
+    kept.ensureStorageAllocated (entries.size());
+
+    for (const auto& entry : entries)
+        if (seen.insert ((caseSensitive ? entry : entry.toLowerCase()).toStdString()).second)
+            kept.add (entry);
+
+    entries.swapWith (kept);
+}
 } // namespace
 
 HID_Write_Thread::HID_Write_Thread()
@@ -74,7 +93,7 @@ void HID_Write_Thread::runBatch()
 
     // Blank entries are not files; they are dropped without a line.
     inputFiles.removeEmptyStrings (true);
-    inputFiles.removeDuplicates (! juce::File::areFileNamesCaseSensitive());
+    removeRepeatedEntries (inputFiles);
     stopRequested = false;
 
     {

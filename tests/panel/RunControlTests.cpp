@@ -58,7 +58,7 @@ TEST_F (PanelTest, WorkerReportsGoThroughTheLockedMembers)
 
     {
         const juce::ScopedLock lock (panel->sharedStateLock);
-        EXPECT_EQ (panel->logText, "\nfirst\nsecond");
+        EXPECT_EQ (panel->logText, juce::StringArray ("first", "second"));
         EXPECT_TRUE (panel->logChanged);
         EXPECT_TRUE (panel->runStateChanged);
     }
