@@ -26,15 +26,9 @@ MainContentComponent::MainContentComponent()
     makeButton (startButton, TRANS ("Start"));
     startButton->setColour (juce::TextButton::buttonColourId, startButtonColour);
 
-    outputLogEditor = std::make_unique<juce::TextEditor> ("new text editor");
+    outputLogEditor = std::make_unique<LogView>();
+    outputLogEditor->setName ("new text editor");
     addAndMakeVisible (outputLogEditor.get());
-    outputLogEditor->setMultiLine (true, true);
-    outputLogEditor->setReturnKeyStartsNewLine (false);
-    outputLogEditor->setReadOnly (true);
-    outputLogEditor->setScrollbarsShown (true);
-    outputLogEditor->setCaretVisible (false);
-    outputLogEditor->setPopupMenuEnabled (true);
-    outputLogEditor->setText ({});
 
     inputFilesEditor = std::make_unique<juce::TextEditor> ("new text editor");
     addAndMakeVisible (inputFilesEditor.get());
@@ -372,20 +366,13 @@ bool MainContentComponent::refreshLog (int maxLines)
         logChanged = ! complete;
     }
 
-    // Only the new lines go into the editor, a bounded number per tick:
-    // re-setting the whole text, or inserting tens of thousands of lines at
-    // once, would stall the window.
+    // Only the new lines go into the view, a bounded number per tick, so a
+    // flood of lines never holds up the window.
     if (appendOnly)
-    {
-        outputLogEditor->moveCaretToEnd();
-        outputLogEditor->insertTextAtCaret (newText);
-    }
+        outputLogEditor->appendText (newText);
     else
-    {
-        outputLogEditor->setText (newText, false);
-    }
+        outputLogEditor->setText (newText);
 
-    outputLogEditor->moveCaretToEnd();
     return complete;
 }
 
@@ -415,7 +402,7 @@ void MainContentComponent::applyRunState (int state)
         batchShowing = false;
         progressBar->setVisible (false);
         setStatusText (TRANS ("all done"));
-        outputLogEditor->insertTextAtCaret (TRANS ("done_string"));
+        outputLogEditor->appendText (TRANS ("done_string"));
 
         // The done text is part of the view, not of the worker's log.
         const juce::ScopedLock lock (sharedStateLock);

@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include "BatchOwner.h"
+#include "LogView.h"
 #include "RunState.h"
 
 #include <atomic>
@@ -77,7 +78,7 @@ public:
     std::unique_ptr<juce::Label> bitUnitLabel;
     std::unique_ptr<juce::Label> hzUnitLabel;
     std::unique_ptr<juce::TextButton> startButton;
-    std::unique_ptr<juce::TextEditor> outputLogEditor;
+    std::unique_ptr<LogView> outputLogEditor;
     std::unique_ptr<juce::TextEditor> inputFilesEditor;
     std::unique_ptr<juce::Label> statusLabel;
     std::unique_ptr<juce::TextButton> clearInputButton;
@@ -129,7 +130,7 @@ private:
 
     // Enough for any batch the worker can finish in one tick of real work;
     // a flood of failures at once goes in over a few ticks.
-    static constexpr int maxLogLinesPerTick = 2000;
+    static constexpr int maxLogLinesPerTick = 10000;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::StringArray acceptedExtensions;

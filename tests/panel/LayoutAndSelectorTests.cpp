@@ -110,8 +110,9 @@ TEST_F (PanelTest, WidgetsHaveTheirTextsAndSettings)
     EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate:");
     EXPECT_EQ (panel->hzUnitLabel->getText(), "Hz");
     EXPECT_EQ (panel->startButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff5bc4fd));
-    EXPECT_TRUE (panel->outputLogEditor->isReadOnly());
-    EXPECT_FALSE (panel->outputLogEditor->isCaretVisible());
+    // The log takes no typing.
+    EXPECT_FALSE (panel->outputLogEditor->keyPressed (juce::KeyPress ('x')));
+    EXPECT_EQ (panel->outputLogEditor->getText(), "");
     EXPECT_FALSE (panel->inputFilesEditor->isReadOnly());
     EXPECT_TRUE (panel->inputFilesEditor->getReturnKeyStartsNewLine());
     EXPECT_EQ (panel->sampleRateLabel->getJustificationType(), juce::Justification::centredRight);
