@@ -3,17 +3,18 @@
 #if ! JUCE_WINDOWS
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
-DescriptorOutputStream::DescriptorOutputStream (int fileDescriptor, size_t size)
-    : descriptor (fileDescriptor), buffer (size), bufferSize (size)
+DescriptorOutputStream::DescriptorOutputStream (int fileDescriptor, size_t size, bool shouldStartWriteback)
+    : descriptor (fileDescriptor), buffer (size), bufferSize (size), startWriteback (shouldStartWriteback)
 {
     const auto start = ::lseek (descriptor, 0, SEEK_CUR);
 
     if (start < 0)
         status = juce::Result::fail (std::strerror (errno));
     else
-        position = start;
+        position = fileOffset = writtenThrough = writebackStarted = start;
 }
 
 DescriptorOutputStream::~DescriptorOutputStream()
@@ -38,9 +39,27 @@ bool DescriptorOutputStream::writeAll (const char* data, size_t numBytes)
 
         data += written;
         numBytes -= (size_t) written;
+        fileOffset += written;
+        writtenThrough = juce::jmax (writtenThrough, fileOffset);
     }
 
+    startWritebackIfDue();
     return true;
+}
+
+void DescriptorOutputStream::startWritebackIfDue()
+{
+#if JUCE_LINUX
+    constexpr juce::int64 chunk = 8 << 20;
+
+    // Only for data written in order from the start (the header is patched
+    // at the end, and is small).
+    if (startWriteback && writtenThrough - writebackStarted >= chunk)
+    {
+        ::sync_file_range (descriptor, writebackStarted, writtenThrough - writebackStarted, SYNC_FILE_RANGE_WRITE);
+        writebackStarted = writtenThrough;
+    }
+#endif
 }
 
 void DescriptorOutputStream::flush()
@@ -68,6 +87,7 @@ bool DescriptorOutputStream::setPosition (juce::int64 newPosition)
     }
 
     position = newPosition;
+    fileOffset = newPosition;
     return true;
 }
 

@@ -10,7 +10,10 @@
 class DescriptorOutputStream : public juce::OutputStream
 {
 public:
-    DescriptorOutputStream (int fileDescriptor, size_t bufferSize);
+    /** With startWriteback, the data is handed to the disk every few MiB as
+        it is written (Linux), so that a flush to the disk at the end only
+        waits for the last of it. */
+    DescriptorOutputStream (int fileDescriptor, size_t bufferSize, bool startWriteback = false);
     ~DescriptorOutputStream() override;
 
     const juce::Result& getStatus() const noexcept { return status; }
@@ -22,11 +25,14 @@ public:
 
 private:
     bool writeAll (const char* data, size_t numBytes);
+    void startWritebackIfDue();
 
     int descriptor;
     juce::HeapBlock<char> buffer;
     size_t bufferSize, bytesInBuffer = 0;
     juce::int64 position = 0;
+    const bool startWriteback;
+    juce::int64 fileOffset = 0, writtenThrough = 0, writebackStarted = 0;
     juce::Result status = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE (DescriptorOutputStream)

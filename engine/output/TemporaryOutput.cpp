@@ -127,7 +127,7 @@ bool TemporaryOutput::create()
     if (! createUnnamed() && ! createNamed())
         return false;
 
-    stream = std::make_unique<DescriptorOutputStream> (fileHandle, streamBufferSize);
+    stream = std::make_unique<DescriptorOutputStream> (fileHandle, streamBufferSize, syncBeforeCommit.load());
     return ! streamFailed() && stream->getPosition() == 0;
 #endif
 }
