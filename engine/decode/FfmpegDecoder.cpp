@@ -75,12 +75,11 @@ int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDicti
     return AVERROR (EPERM);
 }
 
+// A demuxer's name may list several ("mov,mp4,m4a,3gp,3g2,mj2").
 bool nameIsIn (const char* demuxerName, const char* const* names, size_t numNames)
 {
-    const auto list = juce::StringArray::fromTokens (demuxerName, ",", {});
-
     for (size_t i = 0; i < numNames; ++i)
-        if (list.contains (names[i]))
+        if (av_match_name (names[i], demuxerName) != 0)
             return true;
 
     return false;

@@ -1,14 +1,12 @@
 #include "InputFormatTable.h"
 
-namespace
+extern "C"
 {
-// True if `name` is one of the comma-separated names in `names`.
-bool namesContain (const char* names, const char* name)
-{
-    const juce::StringArray list = juce::StringArray::fromTokens (names, ",", {});
-    return list.contains (name);
+#include <libavutil/avstring.h>
 }
 
+namespace
+{
 juce::String getExtension (const juce::String& fileName)
 {
     const auto dot = fileName.lastIndexOfChar ('.');
@@ -76,7 +74,7 @@ const InputFormatTable::Entry* InputFormatTable::findForFileName (const juce::St
 bool InputFormatTable::allowsContainer (const Entry& entry, const char* demuxerName)
 {
     for (const auto* demuxer : entry.demuxers)
-        if (namesContain (demuxerName, demuxer))
+        if (av_match_name (demuxer, demuxerName) != 0) // a demuxer may have several names
             return true;
 
     return false;
