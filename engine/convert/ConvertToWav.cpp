@@ -4,9 +4,14 @@
 #include "InputFormatTable.h"
 #include "PcmWavWriter.h"
 #include "ReadAheadDecoder.h"
+#include "SegmentedDecoder.h"
 #include "SoxrResampler.h"
 #include "TemporaryOutput.h"
 #include "TpdfQuantiser.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #if ! JUCE_WINDOWS
 #include <sys/stat.h>
@@ -19,6 +24,29 @@ constexpr int blockFrames = 4096;
 // Larger blocks between the decoding thread and this one: fewer hand-overs,
 // each of which wakes a thread.
 constexpr int readAheadFrames = 16384;
+
+// Segments long enough that a seek per segment costs next to nothing
+// (FLAC seeks by searching when a file has no seek table); each decoder
+// holds two, 8 MiB of stereo.
+std::atomic<int> segmentFrames { 1 << 19 };
+std::atomic<int> minFramesForPieces { 30 * 48000 };
+
+/** More decoders on the same file, for a stream long enough to be worth
+    decoding in pieces on several threads; none where it is not. */
+std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const FfmpegDecoder& first, const juce::File& input, const InputFormatTable::Entry& format)
+{
+    std::vector<std::unique_ptr<FfmpegDecoder>> more;
+
+    if (! first.canDecodeInPieces() || first.getDeclaredFrames() < minFramesForPieces.load() || std::thread::hardware_concurrency() < 2)
+        return more;
+
+    auto second = std::make_unique<FfmpegDecoder> (input, format);
+
+    if (second->open() == FfmpegDecoder::Status::ok && second->canDecodeInPieces() && second->getDeclaredFrames() == first.getDeclaredFrames())
+        more.push_back (std::move (second));
+
+    return more;
+}
 
 ConversionResult failWith (ConversionOutcome outcome)
 {
@@ -268,6 +296,12 @@ private:
 };
 } // namespace
 
+void setDecodingInPieces (int minFrames, int framesPerSegment)
+{
+    minFramesForPieces = minFrames;
+    segmentFrames = framesPerSegment;
+}
+
 juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, double outputRate)
 {
     if (inputLength <= 0 || inputRate <= 0.0 || outputRate <= 0.0)
@@ -337,21 +371,40 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (! output.create())
         return failWith (ConversionOutcome::cannotCreateOutput);
 
-    // Decoding runs ahead on a thread of its own while this one resamples
-    // and writes; the output (and so its temporary file) outlives it.
-    auto& source = *decoder;
-    const auto tags = source.getTags();
+    const auto tags = decoder->getTags();
     // A mix of more than two channels leaves the integer grid.
-    const auto integerBits = source.getNumInputChannels() <= 2 ? source.getIntegerBits() : 0;
-    ReadAheadDecoder decoding (std::move (decoder), decodedChannels, readAheadFrames);
-    Conversion conversion (decoding, inputRate, decodedChannels, integerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
+    const auto integerBits = decoder->getNumInputChannels() <= 2 ? decoder->getIntegerBits() : 0;
+
+    // Decoding runs ahead on threads of its own while this one resamples
+    // and writes: a long stream that decodes in pieces on several (FLAC
+    // decodes no faster than this thread resamples), any other on one. The
+    // output (and so its temporary file) outlives them.
+    std::unique_ptr<BlockDecoder> decoding;
+    std::function<FfmpegDecoder::Status()> getFailure;
+
+    if (auto pieces = openForDecodingInPieces (*decoder, inputFile, *format); ! pieces.empty())
+    {
+        pieces.insert (pieces.begin(), std::move (decoder));
+        auto segmented = std::make_unique<SegmentedDecoder> (std::move (pieces), decodedChannels, segmentFrames.load());
+        getFailure = [source = segmented.get()]
+        { return source->getFailure(); };
+        decoding = std::move (segmented);
+    }
+    else
+    {
+        getFailure = [source = decoder.get()]
+        { return source->getFailure(); };
+        decoding = std::make_unique<ReadAheadDecoder> (std::move (decoder), decodedChannels, readAheadFrames);
+    }
+
+    Conversion conversion (*decoding, inputRate, decodedChannels, integerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
     PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags);
     const auto outcome = conversion.run (writer);
 
     // The decoder knows why it gave up: damage, or a stream that changed.
     if (outcome == ConversionOutcome::damagedInput)
-        return failWith (getOutcomeFor (source.getFailure()));
+        return failWith (getOutcomeFor (getFailure()));
 
     if (outcome != ConversionOutcome::written)
         return failWith (outcome);

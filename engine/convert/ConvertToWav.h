@@ -28,3 +28,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 /** Frames written for an input of `inputLength` frames: the length divided
     by the rounded ratio inputRate / outputRate, truncated toward zero. */
 juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, double outputRate);
+
+/** For tests: the shortest stream (in frames) that is decoded in pieces on
+    several threads where its format allows, and the length of a piece. */
+void setDecodingInPieces (int minFrames, int framesPerSegment);

@@ -678,10 +678,62 @@ bool FfmpegDecoder::takeFrame()
             f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), count);
     }
 
+    const auto pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+    lastFrameStart = pts == AV_NOPTS_VALUE ? -1 : av_rescale_q (pts, f.audio->time_base, AVRational { 1, (int) sampleRate }) + skipHere;
+
     pendingOffset = 0;
     pendingFrames = count;
     av_frame_unref (f.frame);
     return true;
+}
+
+bool FfmpegDecoder::canDecodeInPieces() const
+{
+    return ffmpeg != nullptr && ffmpeg->audio != nullptr && av_match_name ("flac", ffmpeg->container->iformat->name) != 0
+           && ffmpeg->audio->codecpar->codec_id == AV_CODEC_ID_FLAC && declaredFrames > 0 && pendingSkip == 0 && framesToDeliver < 0;
+}
+
+bool FfmpegDecoder::seekToFrame (juce::int64 frame)
+{
+    checkLengthAtEnd = false;
+    const auto timestamp = av_rescale_q (frame, AVRational { 1, (int) sampleRate }, ffmpeg->audio->time_base);
+
+    // A seek must land at or before the frame; should it fail, or land
+    // beyond, decoding from the start still gets there.
+    return seekAndDecodeTo (timestamp, frame) || (failure == Status::ok && seekAndDecodeTo (0, frame));
+}
+
+bool FfmpegDecoder::seekAndDecodeTo (juce::int64 timestamp, juce::int64 frame)
+{
+    auto& f = *ffmpeg;
+
+    if (avformat_seek_file (f.container, f.audio->index, INT64_MIN, timestamp, timestamp, 0) < 0)
+        return false;
+
+    avcodec_flush_buffers (f.codec);
+    pendingOffset = pendingFrames = 0;
+    ended = flushed = false;
+
+    for (;;)
+    {
+        if (! decodeNextFrame())
+        {
+            // The stream ended before the frame: less than it declares.
+            if (failure == Status::ok)
+                fail (Status::damaged);
+
+            return false;
+        }
+
+        if (lastFrameStart < 0 || lastFrameStart > frame)
+            return false;
+
+        if (lastFrameStart + pendingFrames > frame)
+        {
+            pendingOffset = (int) (frame - lastFrameStart);
+            return true;
+        }
+    }
 }
 
 bool FfmpegDecoder::finishStream()
@@ -690,7 +742,7 @@ bool FfmpegDecoder::finishStream()
 
     // Less than the container declares is a file cut short, or a stream
     // with holes the decoder passed over.
-    if (declaredFrames > 0 && rawFrames + declaredTolerance < declaredFrames)
+    if (checkLengthAtEnd && declaredFrames > 0 && rawFrames + declaredTolerance < declaredFrames)
         return fail (Status::damaged);
 
     return false;

@@ -55,6 +55,19 @@ public:
         under those (lower-case) names. */
     const juce::StringPairArray& getTags() const noexcept { return tags; }
 
+    /** True when the stream can be decoded in pieces, each begun with a
+        seek, giving the very samples that decoding it whole gives: FLAC,
+        whose frames stand alone, with an exact declared length. */
+    bool canDecodeInPieces() const;
+
+    /** The exact length the container declares, or -1. */
+    juce::int64 getDeclaredFrames() const noexcept { return declaredFrames; }
+
+    /** Makes read() go on from frame `frame` of the stream. From then on the
+        length check at the end of the stream is the caller's. False if that
+        failed (getFailure() says why). */
+    bool seekToFrame (juce::int64 frame);
+
     /** Why the last read() returned -1. */
     Status getFailure() const noexcept { return failure; }
 
@@ -70,6 +83,7 @@ private:
     bool startsWithSignature() const;
     void readDeclaredLength();
     bool decodeNextFrame();
+    bool seekAndDecodeTo (juce::int64 timestamp, juce::int64 frame);
     bool takeFrame();
     bool finishStream();
     bool fail (Status why);
@@ -92,6 +106,8 @@ private:
     int pendingOffset = 0, pendingFrames = 0;
     bool ended = false, flushed = false;
     Status failure = Status::ok;
+    juce::int64 lastFrameStart = -1; // where the current frame's samples start in the stream
+    bool checkLengthAtEnd = true;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)
 };
