@@ -47,7 +47,7 @@ for kind in "${kinds[@]}"; do
             nice -n 19 ninja -C "$dir" -j 2 engine_tests panel_tests faults_tests
             # JUCE-internal reports that are not races of ours, each with why.
             export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
-            nice -n 19 "$dir/tests/engine_tests" --gtest_filter='BatchWorker*:ConversionFailure*'
+            nice -n 19 "$dir/tests/engine_tests" --gtest_filter='BatchWorker*:ConversionFailure*:SegmentedDecoding*'
             nice -n 19 "$dir/tests/panel_tests"
             nice -n 19 "$dir/tests/faults_tests"
             ;;

@@ -3,6 +3,7 @@
 #include "AudioFormats.h"
 #include "BatchOwner.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -66,7 +67,7 @@ public:
 
     std::function<void (int, double)> onProgress;
     juce::WaitableEvent midFile;
-    int lastTotal = -1; // read once the worker has finished
+    std::atomic<int> lastTotal { -1 }; // the worker's threads call setProgress at once
 
 private:
     juce::AudioFormatManager formats;

@@ -1,24 +1,22 @@
 // How an output gets its name: only complete data, never over another file,
 // nothing left when the process dies mid-file (or, on file systems without
 // unnamed files, a hidden file that a later batch clears once it is old).
+#include "AudioFormats.h"
 #include "BatchFaultTest.h"
 #include "ConvertToWav.h"
 #include "TemporaryOutput.h"
 
-#include <csignal>
-#include <sys/wait.h>
+#include <cstdio>
 #include <unistd.h>
 #include <utime.h>
 
 namespace
 {
-/** Signals through a pipe when the conversion is past its start, then
+/** Says so on standard output when the conversion is past its start, then
     holds it there until the process is killed. */
 class SignalThenHold : public ConversionObserver
 {
 public:
-    explicit SignalThenHold (int pipeToWrite) : pipe (pipeToWrite) {}
-
     bool shouldStop() const override { return false; }
 
     void conversionProgress (double fraction) override
@@ -26,15 +24,12 @@ public:
         if (fraction <= 0.0)
             return;
 
-        const char byte = 1;
-        [[maybe_unused]] const auto written = ::write (pipe, &byte, 1);
+        std::fputs ("mid-file\n", stdout);
+        std::fflush (stdout);
 
         for (;;)
             ::pause();
     }
-
-private:
-    int pipe;
 };
 
 /** Restores the default (unnamed files where the file system has them). */
@@ -60,38 +55,50 @@ class CommitTest : public BatchFaultTest,
 protected:
     bool named() const { return GetParam(); }
 
-    /** Converts `input` in a child process and kills it with SIGKILL once
-        it is writing. */
+    /** Converts `input` in a child process (this test program, running
+        CommitChild) and kills it with SIGKILL once it is writing. */
     void killMidFile (const juce::File& input)
     {
-        int fds[2];
-        ASSERT_EQ (::pipe (fds), 0);
-        const auto output = outputPathFor (input.getFullPathName());
+        ::setenv ("SONDREL_HOLD_INPUT", input.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("SONDREL_HOLD_OUTPUT", outputPathFor (input.getFullPathName()).toRawUTF8(), 1);
+        ::setenv ("SONDREL_HOLD_NAMED", named() ? "1" : "0", 1);
 
-        const auto child = ::fork();
-        ASSERT_GE (child, 0);
+        juce::ChildProcess child;
+        const auto started = child.start ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "--gtest_filter=CommitChild.*" },
+                                          juce::ChildProcess::wantStdOut);
+        ::unsetenv ("SONDREL_HOLD_INPUT");
+        ASSERT_TRUE (started);
 
-        if (child == 0)
-        {
-            ::close (fds[0]);
-            SignalThenHold observer (fds[1]);
-            convertToWav (owner.getFormatManager(), input.getFullPathName(), output, 22050.0f, 16, 1, &observer);
-            ::_exit (3); // never reached: the observer holds until killed
-        }
-
-        ::close (fds[1]);
+        // A byte at a time: a larger read waits until it is full.
+        juce::String said;
         char byte = 0;
-        const auto got = ::read (fds[0], &byte, 1);
-        ::close (fds[0]);
-        ::kill (child, SIGKILL);
-        int status = 0;
-        ::waitpid (child, &status, 0);
 
-        ASSERT_EQ (got, 1) << "the child never got into the file";
-        ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
+        while (! said.contains ("mid-file") && child.readProcessOutput (&byte, 1) == 1)
+            said += juce::String::charToString (byte);
+
+        ASSERT_TRUE (child.kill());
+        child.waitForProcessToFinish (10000);
+        ASSERT_TRUE (said.contains ("mid-file")) << "the child never got into the file: " << said;
     }
 };
 } // namespace
+
+// The child's side of KilledMidFileLeavesNoOutputAndTheNextBatchConvertsIt;
+// it does nothing when run on its own.
+TEST (CommitChild, ConvertsAndHoldsMidFile)
+{
+    const auto input = juce::SystemStats::getEnvironmentVariable ("SONDREL_HOLD_INPUT", {});
+
+    if (input.isEmpty())
+        GTEST_SKIP() << "only run as the child of a commit test";
+
+    const ScopedNamedTemporaries mode (juce::SystemStats::getEnvironmentVariable ("SONDREL_HOLD_NAMED", "0") == "1");
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    SignalThenHold observer;
+    convertToWav (formats, input, juce::SystemStats::getEnvironmentVariable ("SONDREL_HOLD_OUTPUT", {}), 22050.0f, 16, 1, &observer);
+    FAIL() << "the conversion was not held";
+}
 
 TEST_P (CommitTest, KilledMidFileLeavesNoOutputAndTheNextBatchConvertsIt)
 {

@@ -128,7 +128,7 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
 #endif
     EXPECT_EQ (owner.getLines(), expected);
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
-    EXPECT_EQ (owner.lastTotal, expected.size());
+    EXPECT_EQ (owner.lastTotal.load(), expected.size());
     EXPECT_TRUE (worker.inputFiles.isEmpty());
 
     EXPECT_EQ (existing.loadFileAsString(), "someone else's file");
@@ -277,7 +277,7 @@ TEST_F (BatchWorkerTest, ProgressCountsFinishedFilesAndThoseInFlight)
     ASSERT_FALSE (seen.empty());
     EXPECT_EQ (seen.front(), 0.0);
     EXPECT_EQ (seen.back(), 6.0);
-    EXPECT_EQ (owner.lastTotal, 6);
+    EXPECT_EQ (owner.lastTotal.load(), 6);
 
     // Never beyond the batch; a file in flight counts before it is done.
     EXPECT_LE (*std::max_element (seen.begin(), seen.end()), 6.0);
