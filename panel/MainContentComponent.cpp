@@ -405,8 +405,13 @@ void MainContentComponent::applyRunState (int state)
         outputLogEditor->appendText (TRANS ("done_string"));
 
         // The done text is part of the view, not of the worker's log.
-        const juce::ScopedLock lock (sharedStateLock);
-        logShownLines = -1;
+        {
+            const juce::ScopedLock lock (sharedStateLock);
+            logShownLines = -1;
+        }
+
+        if (onBatchFinished != nullptr)
+            onBatchFinished();
     }
 }
 

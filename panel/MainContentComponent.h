@@ -9,6 +9,7 @@
 #include "RunState.h"
 
 #include <atomic>
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The main window's only content: the input list, the three selectors,
@@ -63,6 +64,10 @@ public:
     {
         refreshTimerId = 0
     };
+
+    /** Called on the message thread when a batch's end is shown, so the
+        window can ask for the user's attention if it is in the background. */
+    std::function<void()> onBatchFinished;
 
     // Shared with the worker thread, guarded by sharedStateLock.
     int runState = Idle;
