@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchTally.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /** What the batch worker needs from whoever started it: the readable formats
@@ -32,4 +34,13 @@ public:
         (void) entriesTotal;
         (void) fractionInProgress;
     }
+
+    /** How much of the batch's work is done, 0 to 1, with each entry
+        weighed by its input's size: a long file moves the bar as it is
+        converted. Called with setProgress; must be cheap. */
+    virtual void setWorkDone (double fractionOfBatch) { (void) fractionOfBatch; }
+
+    /** The counts of the batch's results, once, after its last log line
+        (the summary) and before Finished. */
+    virtual void setTally (const BatchTally& tally) { (void) tally; }
 };

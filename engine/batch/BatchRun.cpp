@@ -122,13 +122,35 @@ void BatchRun::buildChains()
     }
 }
 
+void BatchRun::weighEntries()
+{
+    // The input's size stands for its audio: reading the lengths would mean
+    // opening every file first. Entries that fail at once still count a
+    // little, so a batch of them moves the bar too.
+    constexpr double leastWeight = 64.0 * 1024.0;
+    totalWeight = 0.0;
+
+    for (auto& entry : entries)
+    {
+        const auto size = entry.output.isEmpty() ? 0 : juce::File (entry.input).getSize();
+        entry.weight = juce::jmax (leastWeight, (double) size);
+        totalWeight += entry.weight;
+    }
+}
+
 void BatchRun::run (int filesAtOnce)
 {
     numSlots = juce::jlimit (1, juce::jmax (1, (int) chains.size()), filesAtOnce);
     slotFractions = std::make_unique<std::atomic<double>[]> ((size_t) numSlots);
+    slotWeights = std::make_unique<std::atomic<double>[]> ((size_t) numSlots);
 
     for (int slot = 0; slot < numSlots; ++slot)
+    {
         slotFractions[(size_t) slot] = 0.0;
+        slotWeights[(size_t) slot] = 0.0;
+    }
+
+    weighEntries();
 
     reportProgress();
 
@@ -143,7 +165,8 @@ void BatchRun::run (int filesAtOnce)
     for (auto& helper : helpers)
         helper.join();
 
-    // After a stop, what finished after a gap still gets its line, in order.
+    // After a stop, what finished after a gap still gets its line, in order,
+    // and so does every entry that never started.
     {
         const std::lock_guard<std::mutex> guard (reportLock);
 
@@ -153,10 +176,25 @@ void BatchRun::run (int filesAtOnce)
 
             if (entry.finished)
                 owner.appendLog (HID_Write_Thread::makeLogLine (entry.input, entry.output, entry.outcome));
+            else
+                owner.appendLog (HID_Write_Thread::makeNotStartedLine (entry.input));
         }
     }
 
     folders.syncAll();
+
+    BatchTally tally;
+
+    for (const auto& entry : entries)
+    {
+        if (entry.finished)
+            tally.add (entry.outcome);
+        else
+            ++tally.notStarted;
+    }
+
+    owner.appendLog (tally.describe());
+    owner.setTally (tally);
 }
 
 void BatchRun::convertChains (int slot)
@@ -173,8 +211,10 @@ void BatchRun::convertChains (int slot)
             if (stopping())
                 return;
 
+            slotWeights[(size_t) slot] = entries[index].weight;
             const auto outcome = convertEntry (entries[index], slot);
             slotFractions[(size_t) slot] = 0.0;
+            slotWeights[(size_t) slot] = 0.0;
             finishEntry (index, outcome);
         }
     }
@@ -214,6 +254,7 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome)
         const std::lock_guard<std::mutex> guard (reportLock);
         entries[index].outcome = outcome;
         entries[index].finished = true;
+        finishedWeight = finishedWeight.load() + entries[index].weight;
         ++entriesDone;
 
         // A finished entry waits for the ones before it.
@@ -229,10 +270,17 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome)
 
 void BatchRun::reportProgress()
 {
-    double inProgress = 0.0;
+    double inProgress = 0.0, workInProgress = 0.0;
 
     for (int slot = 0; slot < numSlots; ++slot)
-        inProgress += slotFractions[(size_t) slot].load (std::memory_order_relaxed);
+    {
+        const auto fraction = slotFractions[(size_t) slot].load (std::memory_order_relaxed);
+        inProgress += fraction;
+        workInProgress += fraction * slotWeights[(size_t) slot].load (std::memory_order_relaxed);
+    }
 
     owner.setProgress (entriesDone.load(), (int) entries.size(), inProgress);
+
+    if (totalWeight > 0.0)
+        owner.setWorkDone (juce::jlimit (0.0, 1.0, (finishedWeight.load() + workInProgress) / totalWeight));
 }

@@ -45,7 +45,10 @@ private:
         juce::String input, output;
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
+        double weight = 0.0; // the entry's share of the batch's work
     };
+
+    void weighEntries();
 
     class EntryObserver;
 
@@ -67,9 +70,12 @@ private:
     std::atomic<size_t> nextChain { 0 };
     std::atomic<int> entriesDone { 0 };
 
-    // The fraction done of the file each thread is converting; unused slots 0.
-    std::unique_ptr<std::atomic<double>[]> slotFractions;
+    // The fraction done of the file each thread is converting, and that
+    // file's weight; unused slots 0.
+    std::unique_ptr<std::atomic<double>[]> slotFractions, slotWeights;
     int numSlots = 0;
+    double totalWeight = 0.0;
+    std::atomic<double> finishedWeight { 0.0 };
 
     // Guards the entries' outcomes, the owner's log and nextToReport.
     std::mutex reportLock;

@@ -81,10 +81,17 @@ juce::String HID_Write_Thread::makeLogLine (const juce::String& entry, const juc
 
     const auto reason = TRANS (getOutcomeReasonKey (outcome));
 
-    if (outputPath.isEmpty())
-        return entry + gap + reason;
+    // Only a file that is there gets an arrow: the output written, or the
+    // one that was already at its name.
+    if (outcome == ConversionOutcome::outputExists)
+        return entry + arrow + outputPath + gap + reason;
 
-    return entry + arrow + outputPath + gap + reason;
+    return entry + gap + reason;
+}
+
+juce::String HID_Write_Thread::makeNotStartedLine (const juce::String& entry)
+{
+    return entry + gap + TRANS ("not started: stopped");
 }
 
 void HID_Write_Thread::runBatch()

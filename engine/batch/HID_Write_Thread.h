@@ -38,6 +38,9 @@ public:
     /** The log line for one entry and what became of it. */
     static juce::String makeLogLine (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome);
 
+    /** The log line for an entry that a Stop kept from starting. */
+    static juce::String makeNotStartedLine (const juce::String& entry);
+
     BatchOwner* owner = nullptr;
     juce::StringArray inputFiles;
     std::atomic<bool> stopRequested { false };

@@ -29,6 +29,26 @@ public:
         states.push_back (state);
     }
 
+    // The batch's last line is its summary: kept apart from the entries'.
+    void setTally (const BatchTally& batchTally) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        tally = batchTally;
+        tallies++;
+
+        if (! lines.isEmpty())
+        {
+            summary = lines[lines.size() - 1];
+            lines.remove (lines.size() - 1);
+        }
+    }
+
+    void setWorkDone (double fraction) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        workDone.push_back (fraction);
+    }
+
     void setProgress (int done, int total, double fraction) override
     {
         lastTotal = total;
@@ -41,6 +61,30 @@ public:
     {
         const std::lock_guard<std::mutex> guard (lock);
         return lines;
+    }
+
+    BatchTally getTally() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return tally;
+    }
+
+    juce::String getSummary() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return summary;
+    }
+
+    int getTallyCount() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return tallies;
+    }
+
+    std::vector<double> getWorkDone() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return workDone;
     }
 
     std::vector<int> getStates() const
@@ -74,4 +118,8 @@ private:
     mutable std::mutex lock;
     juce::StringArray lines;
     std::vector<int> states;
+    BatchTally tally;
+    juce::String summary;
+    int tallies = 0;
+    std::vector<double> workDone;
 };

@@ -38,10 +38,18 @@ protected:
         return HID_Write_Thread::makeOutputPath (input, HID_Write_Thread::makeSuffix (worker.sampleRate, worker.bitsPerSample, worker.numChannels));
     }
 
-    /** The log line the worker must write for an entry that failed. */
+    /** The log line the worker must write for an entry that failed: no
+        arrow, since there is no output to point at. */
     juce::String failedLine (const juce::String& input, const char* reason) const
     {
-        return input + "    =>    " + outputPathFor (input) + "    " + reason;
+        return input + "    " + reason;
+    }
+
+    /** The line for an entry whose output name was taken: it points at
+        the file that is there. */
+    juce::String existsLine (const juce::String& input) const
+    {
+        return input + "    =>    " + outputPathFor (input) + "    exists not convert";
     }
 
     juce::String writtenLine (const juce::String& input) const

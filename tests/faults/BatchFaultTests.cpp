@@ -170,7 +170,7 @@ TEST_F (BatchFaultTest, OutputNameTakenByAnotherProgramWhileConverting)
 
     run ({ input });
 
-    EXPECT_EQ (owner.getLines(), juce::StringArray (failedLine (input, exists)));
+    EXPECT_EQ (owner.getLines(), juce::StringArray (existsLine (input)));
     EXPECT_EQ (theirs.loadFileAsString(), "their file");
     EXPECT_EQ (folder.listNames(), juce::StringArray ("in.wav", "in_22050_16_1.wav"));
 }

@@ -81,7 +81,10 @@ TEST (BatchWorkerNaming, LogLinesNameEveryOutcome)
     EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.mp3", "/a/in_44100_16_2.wav", ConversionOutcome::outputExists),
                "/a/in.mp3    =>    /a/in_44100_16_2.wav    exists not convert");
     EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.wav", "/a/in_44100_16_2.wav", ConversionOutcome::alreadyInTargetForm),
-               "/a/in.wav    =>    /a/in_44100_16_2.wav    already in the target format, nothing written");
+               "/a/in.wav    already in the target format, nothing written");
+    EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.ogg", "/a/in_44100_16_2.wav", ConversionOutcome::damagedInput),
+               "/a/in.ogg    not converted: the file is damaged or truncated");
+    EXPECT_EQ (HID_Write_Thread::makeNotStartedLine ("/a/in.ogg"), "/a/in.ogg    not started: stopped");
     EXPECT_EQ (HID_Write_Thread::makeLogLine ("in.wav", {}, ConversionOutcome::notAbsolutePath),
                "in.wav    not converted: not a full path");
 
@@ -92,10 +95,12 @@ TEST (BatchWorkerNaming, LogLinesNameEveryOutcome)
     EXPECT_EQ (reasons.size(), (int) ConversionOutcome::stopped);
 }
 
-TEST_F (BatchWorkerTest, EmptyBatchPostsFinishedAndNoLine)
+TEST_F (BatchWorkerTest, EmptyBatchPostsFinishedAndSaysSo)
 {
     worker.runBatch();
     EXPECT_TRUE (owner.getLines().isEmpty());
+    EXPECT_EQ (owner.getSummary(), "nothing to convert");
+    EXPECT_EQ (owner.getTallyCount(), 1);
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
 }
 
@@ -119,7 +124,7 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
         song.getFullPathName() + "    =>    " + out ("song_22050_16_1.wav"),
         upperSong.getFullPathName() + "    =>    " + out ("Song_22050_16_1.wav"),
         out ("taken.wav") + "    =>    " + existing.getFullPathName() + "    exists not convert",
-        missing.getFullPathName() + "    =>    " + out ("missing_22050_16_1.wav") + "    not converted: cannot read the file",
+        missing.getFullPathName() + "    not converted: cannot read the file",
         "relative/path.wav    not converted: not a full path",
     };
 #if JUCE_WINDOWS
@@ -192,10 +197,10 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
         entries[1] + "    =>    " + out ("song_22050_16_1.wav"),
         entries[2] + "    =>    " + out ("song_22050_16_1.wav") + "    exists not convert",
         entries[3] + "    =>    " + out ("taken_22050_16_1.wav") + "    exists not convert",
-        entries[4] + "    =>    " + out ("cut_22050_16_1.wav") + "    not converted: the file is damaged or truncated",
-        entries[5] + "    =>    " + out ("missing_22050_16_1.wav") + "    not converted: cannot read the file",
-        entries[6] + "    =>    " + out ("song_22050_16_1_22050_16_1.wav") + "    already in the target format, nothing written",
-        entries[7] + "    =>    " + out ("notes_22050_16_1.wav") + "    not converted: no audio format for this extension",
+        entries[4] + "    not converted: the file is damaged or truncated",
+        entries[5] + "    not converted: cannot read the file",
+        entries[6] + "    already in the target format, nothing written",
+        entries[7] + "    not converted: no audio format for this extension",
         entries[8] + "    =>    " + out ("short_22050_16_1.wav"),
     };
 
@@ -209,6 +214,8 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
         worker.runBatch();
 
         EXPECT_EQ (recorder.getLines(), expected);
+        EXPECT_EQ (recorder.getSummary(), "written: 3, already there: 1, exists: 2, not converted: 3");
+        EXPECT_EQ (recorder.getTally().statusText(), "done: 5 not converted");
         EXPECT_EQ (recorder.getStates(), std::vector<int> { Finished });
 
         for (const auto* name : { "long_22050_16_1.wav", "song_22050_16_1.wav", "short_22050_16_1.wav" })
@@ -249,9 +256,11 @@ TEST_F (BatchWorkerTest, StopAbandonsEveryFileInProgressAndStartsNoMore)
     worker.inputFiles = inputs;
     worker.runBatch();
 
-    ASSERT_EQ (owner.getLines().size(), 2);
-    EXPECT_TRUE (owner.getLines()[0].startsWith (inputs[0]) && owner.getLines()[0].endsWith ("stopped, nothing written")) << owner.getLines()[0];
-    EXPECT_TRUE (owner.getLines()[1].startsWith (inputs[1]) && owner.getLines()[1].endsWith ("stopped, nothing written")) << owner.getLines()[1];
+    // One line for each file stopped in flight, and one for each that
+    // never started.
+    EXPECT_EQ (owner.getLines(), (juce::StringArray { inputs[0] + "    stopped, nothing written", inputs[1] + "    stopped, nothing written", inputs[2] + "    not started: stopped", inputs[3] + "    not started: stopped" }));
+    EXPECT_EQ (owner.getSummary(), "not converted: 2, not started: 2");
+    EXPECT_EQ (owner.getTally().statusText(), "stopped");
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (folder.listNames(), (juce::StringArray { "take0.wav", "take1.wav", "take2.wav", "take3.wav" }));
 }
@@ -283,6 +292,39 @@ TEST_F (BatchWorkerTest, ProgressCountsFinishedFilesAndThoseInFlight)
     EXPECT_LE (*std::max_element (seen.begin(), seen.end()), 6.0);
     EXPECT_TRUE (std::any_of (seen.begin(), seen.end(), [] (double v)
                               { return v != std::floor (v); }));
+
+    // The work done, by size, only grows, and ends at all of it.
+    const auto work = owner.getWorkDone();
+    ASSERT_FALSE (work.empty());
+    EXPECT_EQ (work.front(), 0.0);
+    EXPECT_DOUBLE_EQ (work.back(), 1.0);
+}
+
+TEST_F (BatchWorkerTest, WorkDoneWeighsFilesBySize)
+{
+    // A long file first: while it converts, the bar is far past the 1/4
+    // that counting files would show when it is half done.
+    const auto longFile = writeWav (folder.getChildFile ("long.wav"), 48000, 20.0).getFullPathName();
+    juce::StringArray inputs { longFile };
+    for (int i = 0; i < 3; ++i)
+        inputs.add (writeWav (folder.getChildFile ("clip" + juce::String (i) + ".wav"), 48000, 0.2).getFullPathName());
+
+    std::atomic<double> workAtHalf { -1.0 };
+    owner.onProgress = [&] (int done, double fraction)
+    {
+        if (done == 0 && fraction >= 0.5 && workAtHalf < 0.0)
+        {
+            const auto work = owner.getWorkDone();
+            workAtHalf = work.empty() ? 0.0 : work.back();
+        }
+    };
+
+    worker.filesAtOnce = 1;
+    worker.inputFiles = inputs;
+    worker.runBatch();
+
+    EXPECT_GT (workAtHalf.load(), 0.4);
+    EXPECT_LT (workAtHalf.load(), 0.6);
 }
 
 TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
@@ -306,8 +348,9 @@ TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
     // The files in progress (one or both) left nothing behind and the rest
     // were not started.
     const auto lines = owner.getLines();
-    ASSERT_TRUE (lines.size() == 1 || lines.size() == 2) << lines.joinIntoString ("\n");
-    for (int i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE (lines[i].startsWith (inputs[i]) && lines[i].endsWith ("stopped, nothing written")) << lines[i];
+    ASSERT_EQ (lines.size(), 4) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], inputs[0] + "    stopped, nothing written");
+    EXPECT_TRUE (lines[1] == inputs[1] + "    stopped, nothing written" || lines[1] == inputs[1] + "    not started: stopped") << lines[1];
+    EXPECT_EQ (lines[3], inputs[3] + "    not started: stopped");
     EXPECT_EQ (folder.listNames(), (juce::StringArray { "long0.wav", "long1.wav", "long2.wav", "long3.wav" }));
 }

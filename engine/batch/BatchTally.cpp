@@ -1,0 +1,65 @@
+#include "BatchTally.h"
+
+void BatchTally::add (ConversionOutcome outcome)
+{
+    switch (outcome)
+    {
+        case ConversionOutcome::written:
+            ++written;
+            break;
+        case ConversionOutcome::alreadyInTargetForm:
+            ++alreadyThere;
+            break;
+        case ConversionOutcome::outputExists:
+            ++exists;
+            break;
+        case ConversionOutcome::stopped:
+            ++stoppedEntries;
+            ++notConverted;
+            break;
+        case ConversionOutcome::notAbsolutePath:
+        case ConversionOutcome::cannotRead:
+        case ConversionOutcome::noFormatForExtension:
+        case ConversionOutcome::contentMismatch:
+        case ConversionOutcome::damagedInput:
+        case ConversionOutcome::cannotCreateOutput:
+        case ConversionOutcome::writeFailed:
+        case ConversionOutcome::notAudioFormat:
+        case ConversionOutcome::noAudio:
+        case ConversionOutcome::formatChanges:
+            ++notConverted;
+            break;
+    }
+}
+
+juce::String BatchTally::describe() const
+{
+    if (total() == 0)
+        return TRANS ("nothing to convert");
+
+    juce::StringArray parts;
+
+    for (const auto& [key, count] : { std::pair<const char*, int> { "written", written },
+                                      { "already there", alreadyThere },
+                                      { "exists", exists },
+                                      { "not converted", notConverted },
+                                      { "not started", notStarted } })
+        if (count > 0)
+            parts.add (TRANS (key) + ": " + juce::String (count));
+
+    return parts.joinIntoString (", ");
+}
+
+juce::String BatchTally::statusText() const
+{
+    if (total() == 0)
+        return TRANS ("nothing to convert");
+
+    if (wasStopped())
+        return TRANS ("stopped");
+
+    if (notDone() > 0)
+        return TRANS ("done: %d not converted").replace ("%d", juce::String (notDone()));
+
+    return TRANS ("all done");
+}

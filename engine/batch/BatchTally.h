@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ConversionOutcome.h"
+
+#include <juce_core/juce_core.h>
+
+/** What became of a batch's entries, counted by the kind of result the user
+    cares about. */
+struct BatchTally
+{
+    int written = 0;
+    int alreadyThere = 0; // already in the target form
+    int exists = 0; // the output name was taken
+    int notConverted = 0; // failed, or stopped mid-file
+    int notStarted = 0; // never begun because of a Stop
+
+    void add (ConversionOutcome outcome);
+
+    int total() const noexcept { return written + alreadyThere + exists + notConverted + notStarted; }
+
+    /** Entries for which no output of theirs exists now. */
+    int notDone() const noexcept { return exists + notConverted + notStarted; }
+
+    bool wasStopped() const noexcept { return stoppedEntries + notStarted > 0; }
+
+    /** One line for the end of the log, naming only the non-zero counts;
+        translated. */
+    juce::String describe() const;
+
+    /** The status row's text for the finished batch; translated. */
+    juce::String statusText() const;
+
+    int stoppedEntries = 0; // of notConverted, the ones a Stop ended
+};
