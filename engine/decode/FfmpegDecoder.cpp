@@ -1,5 +1,7 @@
 #include "FfmpegDecoder.h"
 
+#include "FlacFrameCrc.h"
+
 #include "ChannelMixer.h"
 #include "OggStreamEnd.h"
 #include "WavDataChunk.h"
@@ -523,6 +525,17 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
     // Damage is an error, not something to conceal; delay and padding come
     // back as side data, so the samples they cover can be counted.
     f.codec->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_EXPLODE;
+
+    // FLAC frames end in a CRC-16 that FFmpeg checks slowly: ours checks
+    // each packet first, and hands the check back to FFmpeg for good at the
+    // first that fails, since only FFmpeg knows where a frame followed by
+    // other bytes ends (a tag after the last frame). Whole frames, one or
+    // several, and zero padding come out 0 either way.
+    if (parameters.codec_id == AV_CODEC_ID_FLAC)
+    {
+        f.codec->err_recognition &= ~AV_EF_CRCCHECK;
+        checkFlacCrcHere = true;
+    }
     f.codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     f.codec->pkt_timebase = f.audio->time_base;
     // One thread: frame threads cost more in hand-overs than they gain here,
@@ -600,6 +613,13 @@ bool FfmpegDecoder::decodeNextFrame()
 
         // A packet that the file ended inside of.
         const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+
+        if (checkFlacCrcHere && f.packet->size > 0 && FlacFrameCrc::compute (f.packet->data, (size_t) f.packet->size) != 0)
+        {
+            f.codec->err_recognition |= AV_EF_CRCCHECK;
+            checkFlacCrcHere = false;
+        }
+
         const auto sent = corrupt ? AVERROR_INVALIDDATA : avcodec_send_packet (f.codec, f.packet);
         av_packet_unref (f.packet);
 

@@ -108,6 +108,7 @@ private:
     Status failure = Status::ok;
     juce::int64 lastFrameStart = -1; // where the current frame's samples start in the stream
     bool checkLengthAtEnd = true;
+    bool checkFlacCrcHere = false; // FLAC: the packets' CRC is checked by FlacFrameCrc
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)
 };
