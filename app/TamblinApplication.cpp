@@ -1,7 +1,9 @@
 #include "TamblinApplication.h"
 
+#include "DisplayScale.h"
 #include "Localisation.h"
 #include "MainWindow.h"
+#include "SondrelVersion.h"
 
 TamblinApplication::TamblinApplication()
     : lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme())
@@ -24,7 +26,9 @@ const juce::String TamblinApplication::getApplicationName()
 
 const juce::String TamblinApplication::getApplicationVersion()
 {
-    return "1.0.5.11";
+    // From the build's project version, like the Windows version record and
+    // the packages.
+    return SONDREL_VERSION_STRING;
 }
 
 bool TamblinApplication::moreThanOneInstanceAllowed()
@@ -34,6 +38,9 @@ bool TamblinApplication::moreThanOneInstanceAllowed()
 
 void TamblinApplication::initialise (const juce::String&)
 {
+    // The window's size is set when it is made: the scale must be known.
+    DisplayScale::applyToDesktop();
+
     // The title is the name and the version, untranslated.
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion());
 }

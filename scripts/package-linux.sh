@@ -16,7 +16,9 @@ desktop-file-validate "$here/packaging/linux/org.sondrel.Sondrel.desktop"
 appstreamcli validate --no-net "$here/packaging/linux/org.sondrel.Sondrel.metainfo.xml"
 
 (cd "$build_dir" && cpack -G DEB)
-deb="$build_dir/sondrel_$(sed -n 's/^project(Sondrel VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")_amd64.deb"
+# Named by CPack from the version the program was built with.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+deb="$build_dir/sondrel_${version}_amd64.deb"
 [[ -f "$deb" ]] || { echo "no package at $deb" >&2; exit 1; }
 echo "Package: $deb"
 
@@ -37,5 +39,8 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get install -y -q "$deb"
 status=0
 "$here/scripts/with-display.sh" "$here/tests/window/smoke.sh" /usr/bin/sondrel || status=$?
+# The installed desktop entry names the window's class.
+"$here/scripts/with-display.sh" "$here/tests/window/desktop_integration.sh" /usr/bin/sondrel "Sondrel $version" \
+    /usr/share/applications/org.sondrel.Sondrel.desktop || status=$?
 "${sudo_cmd[@]}" apt-get remove -y -q sondrel
 exit "$status"

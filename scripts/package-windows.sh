@@ -8,13 +8,17 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${SONDREL_WINDOWS_BUILD_DIR:-$here/build-windows}"
-version=$(sed -n 's/^project(Sondrel VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
-installer="$build_dir/Sondrel-$version-setup.exe"
 
 "$here/scripts/build-windows.sh" Sondrel
 "$here/scripts/ensure-packages.sh" nsis
 
+# The version the program was built with: project() in CMakeLists.txt.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+[[ -n "$version" ]] || { echo "no project version in $build_dir/CMakeCache.txt" >&2; exit 1; }
+installer="$build_dir/Sondrel-$version-setup.exe"
+
 makensis -V2 -NOCD \
+    "-DVERSION=$version" \
     "-DEXE=$build_dir/Sondrel.exe" \
     "-DICON=$build_dir/app/Sondrel.ico" \
     "-DLICENSE=$here/LICENSE" \

@@ -2,6 +2,7 @@
 ; shortcut with the program's icon, and an uninstaller registered with the
 ; system. Built by scripts/package-windows.sh, which passes:
 ;   /DEXE=<Sondrel.exe> /DICON=<Sondrel.ico> /DLICENSE=<LICENSE> /DOUTFILE=<setup.exe>
+;   /DVERSION=<version of project() in CMakeLists.txt, four numbers>
 
 ; A 64-bit installer for a 64-bit program; it also runs where only 64-bit
 ; Windows programs can (a 64-bit-only Wine, for one).
@@ -10,7 +11,9 @@ SetCompressor /SOLID lzma
 !include "x64.nsh"
 
 !define NAME "Sondrel"
-!define VERSION "1.0.5.11"
+!ifndef VERSION
+    !error "VERSION is not defined: pass /DVERSION=<project version>"
+!endif
 !define PUBLISHER "The Sondrel developers"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${NAME}"
 
