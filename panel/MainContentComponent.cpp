@@ -1,12 +1,8 @@
 #include "MainContentComponent.h"
 
 #include "AudioFormats.h"
-#include "EmbeddedData.h"
 #include "HID_Write_Thread.h"
 #include "InputFormatTable.h"
-
-#include <cstdlib>
-#include <unordered_map>
 
 namespace
 {
@@ -17,8 +13,6 @@ const juce::Colour startButtonColour (0xff5bc4fd);
 MainContentComponent::MainContentComponent()
 {
     registerAudioFormats (formatManager);
-    acceptedExtensions = getAcceptedExtensions();
-    parameterList.Parse (EmbeddedData::comboList_json);
 
     makeLabel (bitUnitLabel, TRANS ("bit"), juce::Justification::centredLeft);
     makeLabel (hzUnitLabel, TRANS ("Hz"), juce::Justification::centredLeft);
@@ -30,7 +24,9 @@ MainContentComponent::MainContentComponent()
     outputLogEditor->setName ("new text editor");
     addAndMakeVisible (outputLogEditor.get());
 
-    inputFilesEditor = std::make_unique<juce::TextEditor> ("new text editor");
+    inputFilesEditor = std::make_unique<InputListEditor> ("new text editor");
+    inputFilesEditor->onPasteNotWhole = [this]
+    { setStatusText (TRANS ("the paste could not be taken whole; nothing was pasted")); };
     addAndMakeVisible (inputFilesEditor.get());
     inputFilesEditor->setMultiLine (true, true);
     inputFilesEditor->setReturnKeyStartsNewLine (true);
@@ -39,6 +35,8 @@ MainContentComponent::MainContentComponent()
     inputFilesEditor->setCaretVisible (true);
     inputFilesEditor->setPopupMenuEnabled (true);
     inputFilesEditor->setText ({});
+    // Until something is in the list, it says what to do with it.
+    inputFilesEditor->setTextToShowWhenEmpty (TRANS ("you can drag audio file to here"), juce::Colours::grey);
 
     makeLabel (statusLabel, {}, juce::Justification::centredLeft);
     makeButton (clearInputButton, TRANS ("Clear Input Files"));
@@ -175,31 +173,24 @@ void MainContentComponent::fillSelectors()
                                Group { "bit", bitDepthBox.get(), false },
                                Group { "channel", channelBox.get(), true } })
     {
-        const auto& list = parameterList[group.key]["list"];
+        const auto texts = parameterList.getTexts (group.key);
         group.box->clear();
 
-        for (rapidjson::SizeType i = 0; i < list.Size(); ++i)
+        for (int i = 0; i < texts.size(); ++i)
         {
-            const juce::String text (juce::CharPointer_UTF8 (list[i]["text"].GetString()));
-            const auto itemText = group.translated ? TRANS (text) : text;
+            const auto itemText = group.translated ? TRANS (texts[i]) : texts[i];
 
             if (itemText.isNotEmpty())
-                group.box->addItem (itemText, (int) i + 1);
+                group.box->addItem (itemText, i + 1);
         }
 
-        group.box->setSelectedItemIndex (parameterList[group.key]["default"].GetInt(), juce::sendNotificationAsync);
+        group.box->setSelectedItemIndex (parameterList.getDefaultIndex (group.key), juce::sendNotificationAsync);
     }
 }
 
 int MainContentComponent::selectedParameterValue (juce::ComboBox& box, const char* groupKey, int fallback) const
 {
-    const auto& list = parameterList[groupKey]["list"];
-    const auto position = box.getSelectedItemIndex();
-
-    if (position < 0 || position >= (int) list.Size())
-        return fallback;
-
-    return list[(rapidjson::SizeType) position]["value"].GetInt();
+    return parameterList.getValue (groupKey, box.getSelectedItemIndex(), fallback);
 }
 
 //==============================================================================
@@ -224,6 +215,18 @@ void MainContentComponent::setProgress (int entriesDone, int entriesTotal, doubl
     progressDone = entriesDone;
 }
 
+void MainContentComponent::setWorkDone (double fractionOfBatch)
+{
+    progressWork = fractionOfBatch;
+}
+
+void MainContentComponent::setTally (const BatchTally& tally)
+{
+    const juce::ScopedLock lock (sharedStateLock);
+    batchTally = tally;
+    batchTallyKnown = true;
+}
+
 void MainContentComponent::setStatusText (const juce::String& text)
 {
     const juce::MessageManagerLock messageManagerLock;
@@ -233,14 +236,7 @@ void MainContentComponent::setStatusText (const juce::String& text)
 //==============================================================================
 juce::StringArray MainContentComponent::splitEntries (const juce::String& inputText)
 {
-    juce::StringArray pieces;
-    pieces.addTokens (inputText.trim(), "\n", {});
-
-    juce::StringArray entries;
-    for (const auto& piece : pieces)
-        entries.add (piece.trim());
-
-    return entries;
+    return InputPaths::splitEntries (inputText);
 }
 
 void MainContentComponent::buttonClicked (juce::Button* button)
@@ -286,7 +282,9 @@ void MainContentComponent::startBatch()
 
     setRunState (Converting);
 
-    const auto entries = splitEntries (inputFilesEditor->getText());
+    // Typed folders and file URIs become the files they name here, so the
+    // worker gets plain paths and the progress counts files.
+    const auto entries = inputPaths.forStart (inputFilesEditor->getText());
 
     outputLogEditor->clear();
     {
@@ -308,6 +306,11 @@ void MainContentComponent::startBatch()
     writeThread.bitsPerSample = bits;
 
     setProgress (0, writeThread.inputFiles.size(), 0.0);
+    progressWork = -1.0;
+    {
+        const juce::ScopedLock lock (sharedStateLock);
+        batchTallyKnown = false;
+    }
 
     if (! writeThread.isThreadRunning())
         writeThread.startThread();
@@ -389,6 +392,7 @@ void MainContentComponent::applyRunState (int state)
     {
         setStatusText (TRANS ("converting"));
         batchShowing = true;
+        batchStartMs = juce::Time::getMillisecondCounterHiRes();
         progressValue = 0.0;
         progressBar->setTextToDisplay (TRANS ("converting"));
         progressBar->setVisible (true);
@@ -401,17 +405,19 @@ void MainContentComponent::applyRunState (int state)
     {
         batchShowing = false;
         progressBar->setVisible (false);
-        setStatusText (TRANS ("all done"));
         outputLogEditor->appendText (TRANS ("done_string"));
 
         // The done text is part of the view, not of the worker's log.
         {
             const juce::ScopedLock lock (sharedStateLock);
             logShownLines = -1;
+            setStatusText (batchTallyKnown ? batchTally.statusText() : TRANS ("all done"));
         }
 
         if (onBatchFinished != nullptr)
             onBatchFinished();
+
+        dumpStateForTests();
     }
 }
 
@@ -423,16 +429,92 @@ void MainContentComponent::refreshProgress()
     const auto done = progressDone.load();
     const auto total = progressTotal.load();
     const auto fraction = progressFraction.load();
+    const auto work = progressWork.load();
 
-    // Several files may be in progress, each with its own fraction.
-    progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, (double) juce::jmax (0, total - done), fraction)) / total) : 0.0;
+    // The bar follows the work done, each file weighed by its size; without
+    // weights, files count alike, those in progress by their fraction.
+    if (work >= 0.0)
+        progressValue = juce::jlimit (0.0, 1.0, work);
+    else
+        progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, (double) juce::jmax (0, total - done), fraction)) / total) : 0.0;
 
-    const auto current = juce::jmin (done + 1, total);
-    progressBar->setTextToDisplay (TRANS ("converting") + " " + juce::String (current) + " / " + juce::String (total));
+    auto text = TRANS ("converting") + " " + juce::String (done) + " / " + juce::String (total);
+
+    // A time left only once there is enough behind it to go by.
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - batchStartMs) / 1000.0;
+    if (elapsed >= 3.0 && progressValue >= 0.005 && progressValue < 1.0)
+        text << ", " << TRANS ("%s left").replace ("%s", formatTimeLeft (elapsed * (1.0 - progressValue) / progressValue));
+
+    progressBar->setTextToDisplay (text);
+}
+
+void MainContentComponent::dumpStateForTests() const
+{
+    // The window tests cannot read a label back from a real window: when
+    // they name a file here, the status row and the log go into it at the
+    // end of each batch.
+    const auto path = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_STATE_DUMP", {});
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+
+    juce::File (path).replaceWithText (statusLabel->getText() + "\n" + outputLogEditor->getText(), false, false, "\n");
+}
+
+juce::String MainContentComponent::formatTimeLeft (double seconds)
+{
+    const auto whole = (juce::int64) std::ceil (juce::jmax (0.0, seconds));
+    const auto hours = whole / 3600, minutes = (whole / 60) % 60, secs = whole % 60;
+
+    if (hours > 0)
+        return juce::String::formatted ("%d:%02d:%02d", (int) hours, (int) minutes, (int) secs);
+
+    return juce::String::formatted ("%d:%02d", (int) minutes, (int) secs);
 }
 
 //==============================================================================
-juce::StringArray MainContentComponent::getAcceptedExtensions() const
+bool MainContentComponent::keyPressed (const juce::KeyPress& key)
+{
+    // Buttons take Return themselves; Space presses them too, as everywhere
+    // else on the desktop.
+    if (key == juce::KeyPress::spaceKey)
+    {
+        for (auto* button : { startButton.get(), clearInputButton.get(), addFileButton.get() })
+        {
+            if (button->hasKeyboardFocus (false))
+            {
+                if (button->isEnabled())
+                    button->triggerClick();
+
+                return true;
+            }
+        }
+    }
+
+    return false;
+}
+
+void MainContentComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    repaint();
+}
+
+void MainContentComponent::paintOverChildren (juce::Graphics& g)
+{
+    // The look and feel marks focus on text boxes only: every Tab stop gets
+    // the same visible ring here.
+    for (auto* child : getChildren())
+    {
+        if (child->isVisible() && child->hasKeyboardFocus (true))
+        {
+            g.setColour (findColour (juce::TextEditor::focusedOutlineColourId));
+            g.drawRoundedRectangle (child->getBounds().toFloat().expanded (1.5f), 3.0f, 2.0f);
+            return;
+        }
+    }
+}
+
+//==============================================================================
+juce::StringArray MainContentComponent::getAcceptedExtensions()
 {
     juce::StringArray extensions;
 
@@ -442,51 +524,9 @@ juce::StringArray MainContentComponent::getAcceptedExtensions() const
     return extensions;
 }
 
-bool MainContentComponent::hasAcceptedExtension (const juce::String& name) const
-{
-    const auto lowerName = name.toLowerCase();
-
-    for (const auto& extension : acceptedExtensions)
-        if (lowerName.endsWith ("." + extension))
-            return true;
-
-    return false;
-}
-
 bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
 {
     return ! writeThread.isThreadRunning();
-}
-
-juce::StringArray MainContentComponent::findFilesOnce (const juce::File& folder)
-{
-    // Links inside the folder (to a sibling, or two folders to each other)
-    // reach one file by several paths: it is listed once, by the shortest.
-    juce::StringArray paths;
-    std::unordered_map<std::string, int> indexOfTarget;
-
-    for (const auto& found : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))
-    {
-        const auto path = found.getFullPathName();
-        std::string target = path.toStdString();
-
-#if ! JUCE_WINDOWS
-        if (auto* resolved = ::realpath (path.toRawUTF8(), nullptr))
-        {
-            target = resolved;
-            std::free (resolved);
-        }
-#endif
-
-        const auto [entry, isNew] = indexOfTarget.emplace (target, paths.size());
-
-        if (isNew)
-            paths.add (path);
-        else if (path.length() < paths[entry->second].length())
-            paths.set (entry->second, path);
-    }
-
-    return paths;
 }
 
 void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
@@ -494,29 +534,14 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
     if (writeThread.isThreadRunning())
         return;
 
+    const auto lines = inputPaths.forDrop (files);
+
+    if (lines.isEmpty())
+        return;
+
     // Gathered first and inserted once: the editor re-lays out its whole text
     // on every insertion, which a folder of thousands of files would feel.
-    juce::String insertion;
-
-    for (const auto& path : files)
-    {
-        const juce::File dropped (path);
-
-        // JUCE matches wildcards case-sensitively where file names are, but
-        // "SONG.WAV" is as much a WAV file as "song.wav".
-        if (dropped.isDirectory())
-        {
-            for (const auto& found : findFilesOnce (dropped))
-                if (hasAcceptedExtension (juce::File (found).getFileName()))
-                    insertion << found << "\n";
-        }
-
-        if (hasAcceptedExtension (path))
-            insertion << path << "\n";
-    }
-
-    if (insertion.isEmpty())
-        return;
+    auto insertion = lines.joinIntoString ("\n") + "\n";
 
     // Each path goes on a line of its own: if the caret's line already holds
     // text, start a new line first.
@@ -542,17 +567,18 @@ void MainContentComponent::addInputFile (const juce::File& file)
 
 void MainContentComponent::chooseFileToAdd()
 {
-    fileChooser = std::make_unique<juce::FileChooser> (juce::String(), juce::File(), InputFormatTable::getWildcard(), true, true, this);
+    if (addFilesDialog == nullptr)
+    {
+        // The dialog lives as long as this panel, so its answer never
+        // arrives after the panel is gone.
+        addFilesDialog = std::make_unique<AddFilesDialog> (*this,
+                                                           getAcceptedExtensions(),
+                                                           [this] (const juce::Array<juce::File>& files)
+                                                           {
+                                                               for (const auto& file : files)
+                                                                   addInputFile (file);
+                                                           });
+    }
 
-    juce::Component::SafePointer<MainContentComponent> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis == nullptr)
-                                      return;
-
-                                  const auto result = chooser.getResult();
-                                  if (result != juce::File())
-                                      safeThis->addInputFile (result);
-                              });
+    addFilesDialog->open (TRANS ("Add audio files"), TRANS ("Audio files"));
 }

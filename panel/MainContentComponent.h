@@ -1,11 +1,11 @@
 #pragma once
 
-// RapidJSON defines and then undefines a TRANS macro of its own: it must come
-// before JUCE, or JUCE's TRANS is gone.
-#include <rapidjson/document.h>
-
+#include "AddFilesDialog.h"
 #include "BatchOwner.h"
+#include "InputListEditor.h"
+#include "InputPaths.h"
 #include "LogView.h"
+#include "ParameterList.h"
 #include "RunState.h"
 
 #include <atomic>
@@ -44,6 +44,15 @@ public:
     void appendLog (const juce::String& line) override;
     void setRunState (int newState) override;
     void setProgress (int entriesDone, int entriesTotal, double fractionInProgress) override;
+    void setWorkDone (double fractionOfBatch) override;
+    void setTally (const BatchTally& tally) override;
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+
+    /** "m:ss" or "h:mm:ss" for a duration, rounded up to whole seconds. */
+    static juce::String formatTimeLeft (double seconds);
 
     /** Sets the status row's text; safe from any thread. */
     void setStatusText (const juce::String& text);
@@ -54,16 +63,22 @@ public:
     /** Adds one chosen file at the end of the input list, on a line of its own. */
     void addInputFile (const juce::File& file);
 
-    /** The path entries that Start hands to the worker for this text. */
+    /** The input list's lines, trimmed (InputPaths::splitEntries). */
     static juce::StringArray splitEntries (const juce::String& inputText);
 
     /** The extensions of the input format table, lower case, without dots. */
-    juce::StringArray getAcceptedExtensions() const;
+    static juce::StringArray getAcceptedExtensions();
 
     enum
     {
         refreshTimerId = 0
     };
+
+    /** The smallest panel at which every widget is whole and none overlaps
+        another: Start clears the Channel selector, and the log keeps three
+        lines. The layout's sizes are fixed, so it holds in every language. */
+    static constexpr int minimumWidth = 776;
+    static constexpr int minimumHeight = 357;
 
     /** Called on the message thread when a batch's end is shown, so the
         window can ask for the user's attention if it is in the background. */
@@ -74,7 +89,6 @@ public:
     // The batch's log, one line per entry: a list, since appending to one
     // long string costs more with every line.
     juce::StringArray logText;
-    rapidjson::Document parameterList;
     bool runStateChanged = true;
     bool logChanged = false;
     juce::AudioFormatManager formatManager;
@@ -84,7 +98,7 @@ public:
     std::unique_ptr<juce::Label> hzUnitLabel;
     std::unique_ptr<juce::TextButton> startButton;
     std::unique_ptr<LogView> outputLogEditor;
-    std::unique_ptr<juce::TextEditor> inputFilesEditor;
+    std::unique_ptr<InputListEditor> inputFilesEditor;
     std::unique_ptr<juce::Label> statusLabel;
     std::unique_ptr<juce::TextButton> clearInputButton;
     std::unique_ptr<juce::ComboBox> sampleRateBox;
@@ -106,24 +120,24 @@ private:
     void refreshProgress();
     void applyRunState (int state);
     void chooseFileToAdd();
+    void dumpStateForTests() const;
 
     juce::Label* makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification);
     juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);
     juce::ComboBox* makeSelector (std::unique_ptr<juce::ComboBox>& box);
 
-    /** Every file under a folder, each once however many links lead to it. */
-    static juce::StringArray findFilesOnce (const juce::File& folder);
-
-    /** True if the name ends in a dot and an extension of the input table,
-        in any case: "plateau" is no AU file. */
-    bool hasAcceptedExtension (const juce::String& name) const;
-
     // The worker's progress: written on its thread, read by the timer.
     std::atomic<int> progressDone { 0 };
     std::atomic<int> progressTotal { 0 };
     std::atomic<double> progressFraction { 0.0 };
+    std::atomic<double> progressWork { -1.0 }; // -1: the worker gave no weights
     double progressValue = 0.0;
     bool batchShowing = false;
+    double batchStartMs = 0.0;
+
+    // The finished batch's counts, guarded by sharedStateLock.
+    BatchTally batchTally;
+    bool batchTallyKnown = false;
 
     // How many lines of logText the log editor already shows, so a tick
     // only appends what is new; -1 makes it show the whole log again.
@@ -137,8 +151,10 @@ private:
     // a flood of failures at once goes in over a few ticks.
     static constexpr int maxLogLinesPerTick = 10000;
 
-    std::unique_ptr<juce::FileChooser> fileChooser;
-    juce::StringArray acceptedExtensions;
+    // Made at the first Add, kept for the run: it remembers the last folder.
+    std::unique_ptr<AddFilesDialog> addFilesDialog;
+    const ParameterList parameterList;
+    const InputPaths inputPaths { getAcceptedExtensions(), parameterList };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -18,6 +18,7 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-wqy-microhei
     xvfb xauth openbox xdotool wmctrl x11-utils
+    zenity xclip
 )
 
 "$here/scripts/ensure-packages.sh" "${packages[@]}"

@@ -76,6 +76,17 @@ protected:
         return file;
     }
 
+    /** A tenth of a second of 44.1 kHz stereo silence. */
+    static juce::File writeShortWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100, 2, 16, {}, 0));
+        juce::AudioBuffer<float> block (2, 4410);
+        block.clear();
+        writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+        return file;
+    }
+
     /** The input list holds `input`; the target is 192 kHz, 24 bits. */
     void chooseSlowSettings (const juce::File& input)
     {

@@ -97,8 +97,8 @@ TEST_F (PanelTest, StartWithNothingFinishesWithTheDoneTextAlone)
     waitForBatchEnd();
 
     EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->statusLabel->getText(), "all done");
-    EXPECT_EQ (panel->outputLogEditor->getText(), "\n\nall done!\nYou can check then output files and close this application.");
+    EXPECT_EQ (panel->statusLabel->getText(), "nothing to convert");
+    EXPECT_EQ (panel->outputLogEditor->getText(), "\nnothing to convert\n\nall done!\nYou can check then output files and close this application.");
     EXPECT_TRUE (writeThread.inputFiles.isEmpty());
 }
 
@@ -120,7 +120,6 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     EXPECT_EQ (writeThread.bitsPerSample, 24);
     EXPECT_EQ (writeThread.numChannels, 2);
 
-    const auto output = folder.getChildFile ("missing_48000_24_2.wav").getFullPathName();
     juce::StringArray lines;
     lines.addLines (panel->outputLogEditor->getText());
 
@@ -128,11 +127,59 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     // relative path is refused rather than guessed.
     ASSERT_GE (lines.size(), 3);
     EXPECT_EQ (lines[0], "");
-    EXPECT_EQ (lines[1], missing + "    =>    " + output + "    not converted: cannot read the file");
+    EXPECT_EQ (lines[1], missing + "    not converted: cannot read the file");
     EXPECT_EQ (lines[2], "relative.wav    not converted: not a full path");
-    EXPECT_EQ (lines[3], "");
-    EXPECT_EQ (lines[4], "all done!");
-    EXPECT_EQ (lines.size(), 6);
+    EXPECT_EQ (lines[3], "not converted: 2");
+    EXPECT_EQ (lines[4], "");
+    EXPECT_EQ (lines[5], "all done!");
+    EXPECT_EQ (lines.size(), 7);
+    EXPECT_EQ (panel->statusLabel->getText(), "done: 2 not converted");
+}
+
+TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
+{
+    TemporaryFolder folder;
+    const auto one = PanelTest::writeShortWav (folder.getChildFile ("one.wav")).getFullPathName();
+    const auto two = PanelTest::writeShortWav (folder.getChildFile ("two.wav")).getFullPathName();
+    const auto missing = folder.getChildFile ("missing.wav").getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray entries;
+        const char* summary;
+        const char* status;
+    };
+
+    // Run in this order: the third finds the first's output there.
+    const Case cases[] = {
+        { { one, two }, "written: 2", "all done" },
+        { { missing, one }, "exists: 1, not converted: 1", "done: 2 not converted" },
+        { { one }, "exists: 1", "done: 1 not converted" },
+    };
+
+    juce::StringArray logs;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.summary);
+        panel->inputFilesEditor->setText (c.entries.joinIntoString ("\n"));
+        panel->startButton->triggerClick();
+        runMessages();
+        waitForBatchEnd();
+
+        juce::StringArray lines;
+        lines.addLines (panel->outputLogEditor->getText());
+        ASSERT_EQ (lines.size(), c.entries.size() + 5);
+        EXPECT_EQ (lines[c.entries.size() + 1], c.summary);
+        EXPECT_EQ (panel->statusLabel->getText(), c.status);
+        logs.add (panel->outputLogEditor->getText());
+    }
+
+    // A line that wrote nothing has no arrow; the one for a taken name
+    // points at what is there.
+    const auto log = logs[1];
+    EXPECT_TRUE (log.contains ("\n" + missing + "    not converted: cannot read the file\n"));
+    EXPECT_TRUE (log.contains ("\n" + one + "    =>    " + folder.getChildFile ("one_44100_16_1.wav").getFullPathName() + "    exists not convert\n"));
 }
 
 TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
@@ -177,8 +224,8 @@ TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
 
     waitForBatchEnd();
     EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->statusLabel->getText(), "all done");
-    EXPECT_TRUE (panel->outputLogEditor->getText().contains ("    stopped, nothing written"));
+    EXPECT_EQ (panel->statusLabel->getText(), "stopped");
+    EXPECT_TRUE (panel->outputLogEditor->getText().contains ("    stopped, nothing written\nnot converted: 1\n"));
     EXPECT_EQ (folder.listNames(), juce::StringArray { "long.wav" });
     EXPECT_TRUE (panel->isInterestedInFileDrag ({ input.getFullPathName() }));
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real program in a real window with the keyboard and the mouse:
-# a batch to its end, a Stop in the middle of a long file, and closing the
-# window during a batch.
+# a batch to its end, a Stop in the middle of a long file, closing the
+# window during a batch, and a batch with a failure started from the
+# keyboard alone.
 #   end_to_end.sh <Sondrel> <make_test_wav>
 set -euo pipefail
 
@@ -28,7 +29,7 @@ fail()
 
 start_program()
 {
-    LC_ALL=en_US.UTF-8 "$program" &
+    LC_ALL=en_US.UTF-8 SONDREL_TEST_STATE_DUMP="$work/state.txt" "$program" &
     pid=$!
     window=""
     for _ in $(seq 100); do
@@ -146,3 +147,30 @@ pid=""
 [[ ! -e "$work/long_192000_24_1.wav" ]] || fail "output of the abandoned file was kept"
 no_leftovers
 echo "ok: closing during a batch quit at once, nothing left"
+
+# 4. From the keyboard alone: Tab from the input list to Start, Space. A
+# batch with a failure ends with its summary line and says it is not all
+# done.
+rm -f "$work/first_44100_16_1.wav" "$work/state.txt"
+start_program
+type_inputs "$work/missing.wav" "$work/first.wav"
+# The input list, Add, Clear, the log, three selectors, then Start.
+for _ in 1 2 3 4 5 6 7; do
+    xdotool key Tab
+    sleep 0.05
+done
+xdotool key space
+for _ in $(seq 100); do
+    [[ -f "$work/state.txt" ]] && break
+    sleep 0.1
+done
+[[ -f "$work/state.txt" ]] || fail "Tab then Space did not run a batch to its end"
+[[ -f "$work/first_44100_16_1.wav" ]] || fail "no output from the keyboard-started batch"
+state=$(cat "$work/state.txt")
+[[ "$(head -n 1 <<< "$state")" == "done: 1 not converted" ]] || fail "status is '$(head -n 1 <<< "$state")'"
+grep -qx "$work/missing.wav    not converted: cannot read the file" <<< "$state" || fail "no line for the missing file: $state"
+grep -qx "written: 1, not converted: 1" <<< "$state" || fail "no summary line: $state"
+close_window
+wait_gone 20 || fail "still running after close"
+pid=""
+echo "ok: Tab and Space started a batch; its failure is counted and the status says so"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ParameterList.h"
+
+#include <juce_core/juce_core.h>
+
+/** What the user gives (dropped files and folders, typed lines) turned into
+    the path entries of a batch.
+
+    A folder stands for the files under it that the program reads, each
+    once, in natural order (take2 before take10), leaving out files that
+    are outputs of this program (`stem_RATE_BITS_CHANNELS.wav` for values of
+    the parameter list). A file named on its own is kept as named: the
+    worker reports what it cannot convert.
+
+    No widgets and no shared state: callable from any thread. */
+class InputPaths
+{
+public:
+    /** `acceptedExtensions`: the extensions the program reads, without dots,
+        in any case; the output names are those the list's values make. */
+    InputPaths (const juce::StringArray& acceptedExtensions, const ParameterList& parameters);
+
+    /** The lines a drop adds to the input list: each folder's files, each
+        file with an accepted extension as dropped. */
+    juce::StringArray forDrop (const juce::StringArray& droppedPaths) const;
+
+    /** The entries Start hands to the worker for the input list's text: one
+        per non-blank line, a file URI or a quoted path taken as the path it
+        names, a folder as its files; anything else unchanged. */
+    juce::StringArray forStart (const juce::String& inputText) const;
+
+    /** The input list's lines, trimmed; blank lines inside stay blank. */
+    static juce::StringArray splitEntries (const juce::String& inputText);
+
+    /** The path one entry names: without the quotes around it, or decoded
+        from a `file:` URI of this computer; otherwise the entry itself. */
+    static juce::String toPath (const juce::String& entry);
+
+    /** The files under `folder` that a drop of it lists. */
+    juce::StringArray expandFolder (const juce::File& folder) const;
+
+    /** True if the name ends in a dot and an accepted extension, in any
+        case: "plateau" is no AU file. */
+    bool hasAcceptedExtension (const juce::String& name) const;
+
+    /** True for a file name this program writes: `_RATE_BITS_CHANNELS.wav`,
+        in any case, at the end, each number a value of the list. */
+    bool isOutputName (const juce::String& fileName) const;
+
+    /** Every file under a folder, each once however many links lead to it. */
+    static juce::StringArray findFilesOnce (const juce::File& folder);
+
+    /** Sorts paths folder by folder, each name in natural order without
+        regard to case, so that a folder's files stay together. */
+    static void sortNaturally (juce::StringArray& paths);
+
+private:
+    juce::StringArray extensions;
+    // The values as they appear in output names.
+    juce::StringArray rates, bits, channels;
+};

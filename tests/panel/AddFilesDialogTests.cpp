@@ -1,0 +1,346 @@
+#include "AddFilesDialog.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+// zenity and kdialog, their POSIX paths and the process handling are for
+// Linux; on Windows the dialog is the system's, through JUCE.
+#if ! JUCE_WINDOWS
+#include <csignal>
+#include <sys/wait.h>
+
+namespace
+{
+using Kind = AddFilesDialog::Answer::Kind;
+
+juce::StringArray lines (std::initializer_list<const char*> items)
+{
+    juce::StringArray result;
+    for (const auto* item : items)
+        result.add (juce::String (juce::CharPointer_UTF8 (item)));
+    return result;
+}
+} // namespace
+
+TEST (AddFilesDialog, ArgumentsAskForSeveralFilesInTheStartFolderWithBothCases)
+{
+    const juce::StringArray extensions { "wav", "FLAC", "3gp" };
+    const juce::File folder ("/home/someone/My Music");
+    const auto title = juce::String (juce::CharPointer_UTF8 ("添加音频文件"));
+
+    EXPECT_EQ (AddFilesDialog::zenityArguments ("/usr/bin/zenity", title, "Audio files", folder, extensions),
+               lines ({ "/usr/bin/zenity",
+                        "--file-selection",
+                        "--multiple",
+                        "--separator=\n",
+                        "--title=添加音频文件",
+                        "--filename=/home/someone/My Music/",
+                        "--file-filter=Audio files | *.wav *.WAV *.flac *.FLAC *.3gp *.3GP" }));
+
+    EXPECT_EQ (AddFilesDialog::kdialogArguments ("/usr/bin/kdialog", title, "Audio files", folder, extensions),
+               lines ({ "/usr/bin/kdialog",
+                        "--getopenfilename",
+                        "/home/someone/My Music/",
+                        "*.wav *.WAV *.flac *.FLAC *.3gp *.3GP|Audio files",
+                        "--multiple",
+                        "--separate-output",
+                        "--title",
+                        "添加音频文件" }));
+}
+
+TEST (AddFilesDialog, ArgumentsKeepTheFilterAndFolderWellFormed)
+{
+    // The root has its separator already; a bar in the filter's name would
+    // split the filter.
+    const auto zenity = AddFilesDialog::zenityArguments ("zenity", "t", "Audio | files", juce::File ("/"), { "wav" });
+    EXPECT_TRUE (zenity.contains ("--filename=/"));
+    EXPECT_TRUE (zenity.contains ("--file-filter=Audio / files | *.wav *.WAV"));
+
+    const auto kdialog = AddFilesDialog::kdialogArguments ("kdialog", "t", "Audio | files", juce::File ("/"), { "wav" });
+    EXPECT_EQ (kdialog[2], "/");
+    EXPECT_EQ (kdialog[3], "*.wav *.WAV|Audio / files");
+}
+
+TEST (AddFilesDialog, AnswersAreReadByExitCodeAndLine)
+{
+    struct Case
+    {
+        const char* name;
+        int exitCode;
+        std::string output;
+        Kind kind;
+        juce::StringArray paths;
+    };
+
+    const Case cases[] = {
+        { "one file", 0, "/music/a.wav\n", Kind::chosen, { "/music/a.wav" } },
+        { "several, with spaces", 0, "/my music/a b.wav\n/my music/ c .FLAC\n", Kind::chosen, { "/my music/a b.wav", "/my music/ c .FLAC" } },
+        { "no final line break", 0, "/music/a.wav\n/music/b.wav", Kind::chosen, { "/music/a.wav", "/music/b.wav" } },
+        { "not ASCII", 0, "/音乐/歌.flac\n", Kind::chosen, lines ({ "/音乐/歌.flac" }) },
+        { "a stray message is no path", 0, "Gtk-Message: mapped\n/music/a.wav\n", Kind::chosen, { "/music/a.wav" } },
+        { "cancelled", 1, "", Kind::cancelled, {} },
+        { "cancelled, whatever it printed", 1, "/music/a.wav\n", Kind::cancelled, {} },
+        { "nothing chosen", 0, "\n", Kind::cancelled, {} },
+        { "dialog failed", 255, "", Kind::failed, {} },
+        { "ended by a signal", -1, "", Kind::failed, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto answer = AddFilesDialog::parseAnswer (c.exitCode, c.output);
+        EXPECT_EQ (answer.kind, c.kind);
+
+        juce::StringArray paths;
+        for (const auto& file : answer.files)
+            paths.add (file.getFullPathName());
+        EXPECT_EQ (paths, c.paths);
+    }
+}
+
+namespace
+{
+/** Stands in for zenity or kdialog: records each start (its arguments, one
+    per NUL, and its process id), then waits until the test releases it and
+    answers with the prepared output and exit code. */
+class FakeDialogProgram
+{
+public:
+    FakeDialogProgram()
+    {
+        script = folder.getChildFile ("dialog");
+        script.replaceWithText ("#!/bin/sh\n"
+                                "dir=\"$(dirname \"$0\")\"\n"
+                                "printf '%s\\0' \"$@\" > \"$dir/args.$$\"\n"
+                                "echo $$ >> \"$dir/pids\"\n"
+                                "while [ ! -e \"$dir/release\" ]; do sleep 0.01; done\n"
+                                "cat \"$dir/answer\"\n"
+                                "exit \"$(cat \"$dir/exit-code\")\"\n",
+                                false,
+                                false,
+                                "\n");
+        script.setExecutePermission (true);
+    }
+
+    juce::String getPath() const { return script.getFullPathName(); }
+
+    void answerWith (const std::string& output, int exitCode)
+    {
+        folder.getChildFile ("answer").replaceWithData (output.data(), output.size());
+        folder.getChildFile ("exit-code").replaceWithText (juce::String (exitCode));
+        folder.getChildFile ("release").create();
+    }
+
+    /** Process ids of the starts so far, waiting up to 5 s for `count`. */
+    juce::StringArray waitForStarts (int count) const
+    {
+        juce::StringArray pids;
+        for (int i = 0; i < 500; ++i)
+        {
+            pids.clear();
+            pids.addLines (folder.getChildFile ("pids").loadFileAsString());
+            pids.removeEmptyStrings();
+            if (pids.size() >= count)
+                break;
+            juce::Thread::sleep (10);
+        }
+        return pids;
+    }
+
+    juce::StringArray argumentsOf (const juce::String& pid) const
+    {
+        juce::MemoryBlock block;
+        folder.getChildFile ("args." + pid).loadFileAsData (block);
+        const auto* bytes = static_cast<const char*> (block.getData());
+        juce::StringArray arguments;
+        for (size_t start = 0, end = 0; end < block.getSize(); ++end)
+        {
+            if (bytes[end] == 0)
+            {
+                arguments.add (juce::String::fromUTF8 (bytes + start, (int) (end - start)));
+                start = end + 1;
+            }
+        }
+        return arguments;
+    }
+
+    /** Ready for another start. */
+    void reset()
+    {
+        folder.getChildFile ("release").deleteFile();
+        folder.getChildFile ("pids").deleteFile();
+    }
+
+    TemporaryFolder folder;
+    juce::File script;
+};
+
+/** True once the process is gone and reaped, within 5 s. */
+bool processIsGone (int pid)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        // A zombie still answers kill(); a reaped process does not.
+        if (::kill (pid, 0) != 0 && errno == ESRCH)
+            return true;
+        juce::Thread::sleep (10);
+    }
+    return false;
+}
+
+void runMessagesUntil (const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500 && ! done(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+class AddFilesDialogRun : public ::testing::Test
+{
+protected:
+    AddFilesDialogRun()
+    {
+        dialog.programs = { fake.getPath(), {} };
+        dialog.bringForward = [this] (int pid)
+        { broughtForward.add (pid); };
+    }
+
+    juce::Component parent;
+    juce::Array<juce::File> chosen;
+    int deliveries = 0;
+    AddFilesDialog dialog { parent, { "wav", "flac" }, [this] (const juce::Array<juce::File>& files)
+                            {
+                                chosen = files;
+                                ++deliveries;
+                            } };
+    FakeDialogProgram fake;
+    juce::Array<int> broughtForward;
+};
+} // namespace
+
+TEST_F (AddFilesDialogRun, SecondOpenBringsTheDialogForwardInsteadOfStartingAnother)
+{
+    dialog.open ("Add audio files", "Audio files");
+    const auto pids = fake.waitForStarts (1);
+    ASSERT_EQ (pids.size(), 1);
+    EXPECT_TRUE (dialog.isOpen());
+
+    dialog.open ("Add audio files", "Audio files");
+    dialog.open ("Add audio files", "Audio files");
+    juce::Thread::sleep (100);
+
+    EXPECT_EQ (fake.waitForStarts (1).size(), 1);
+    EXPECT_EQ (broughtForward, juce::Array<int> ({ pids[0].getIntValue(), pids[0].getIntValue() }));
+
+    fake.answerWith ("/my music/a b.wav\n/my music/c.FLAC\n", 0);
+    runMessagesUntil ([this]
+                      { return deliveries > 0; });
+
+    ASSERT_EQ (deliveries, 1);
+    EXPECT_EQ (chosen, juce::Array<juce::File> ({ juce::File ("/my music/a b.wav"), juce::File ("/my music/c.FLAC") }));
+    EXPECT_FALSE (dialog.isOpen());
+    EXPECT_TRUE (processIsGone (pids[0].getIntValue()));
+}
+
+TEST_F (AddFilesDialogRun, NextDialogStartsInTheFolderOfTheLastFileChosen)
+{
+    const auto firstArguments = [this]
+    {
+        dialog.open ("Add audio files", "Audio files");
+        const auto pids = fake.waitForStarts (1);
+        return pids.isEmpty() ? juce::StringArray() : fake.argumentsOf (pids[0]);
+    }();
+    EXPECT_TRUE (firstArguments.contains ("--filename=" + juce::File::addTrailingSeparator (dialog.getStartFolder().getFullPathName())));
+
+    const auto chosenFolder = fake.folder.getChildFile ("chosen folder");
+    chosenFolder.createDirectory();
+    fake.answerWith (chosenFolder.getChildFile ("x.wav").getFullPathName().toStdString() + "\n", 0);
+    runMessagesUntil ([this]
+                      { return deliveries > 0; });
+    ASSERT_EQ (deliveries, 1);
+    EXPECT_EQ (dialog.getStartFolder(), chosenFolder);
+
+    fake.reset();
+    dialog.open ("Add audio files", "Audio files");
+    const auto pids = fake.waitForStarts (1);
+    ASSERT_EQ (pids.size(), 1);
+    EXPECT_TRUE (fake.argumentsOf (pids[0]).contains ("--filename=" + chosenFolder.getFullPathName() + "/"));
+    fake.answerWith ({}, 1);
+    runMessagesUntil ([this]
+                      { return ! dialog.isOpen(); });
+
+    // A folder removed since: its nearest existing parent.
+    chosenFolder.deleteRecursively();
+    EXPECT_EQ (dialog.getStartFolder(), fake.folder.get());
+}
+
+TEST_F (AddFilesDialogRun, CancelAddsNothingAndLeavesNoProcess)
+{
+    dialog.open ("Add audio files", "Audio files");
+    const auto pids = fake.waitForStarts (1);
+    ASSERT_EQ (pids.size(), 1);
+
+    fake.answerWith ("/music/not-this.wav\n", 1);
+    runMessagesUntil ([this]
+                      { return ! dialog.isOpen(); });
+
+    EXPECT_FALSE (dialog.isOpen());
+    EXPECT_EQ (deliveries, 0);
+    EXPECT_TRUE (processIsGone (pids[0].getIntValue()));
+}
+
+TEST_F (AddFilesDialogRun, MissingZenityFallsBackToKdialog)
+{
+    dialog.programs = { "/nonexistent/zenity", fake.getPath() };
+    dialog.open ("Add audio files", "Audio files");
+    const auto pids = fake.waitForStarts (1);
+    ASSERT_EQ (pids.size(), 1);
+
+    const auto arguments = fake.argumentsOf (pids[0]);
+    ASSERT_FALSE (arguments.isEmpty());
+    EXPECT_EQ (arguments[0], "--getopenfilename");
+    EXPECT_TRUE (arguments.contains ("--multiple"));
+
+    fake.answerWith ("/music/a.wav\n", 0);
+    runMessagesUntil ([this]
+                      { return deliveries > 0; });
+    EXPECT_EQ (chosen, juce::Array<juce::File> ({ juce::File ("/music/a.wav") }));
+}
+
+TEST_F (AddFilesDialogRun, AnswerLargerThanAPipeArrivesWhole)
+{
+    std::string output;
+    for (int i = 0; i < 20000; ++i)
+        output += "/music/some artist/some album/track " + std::to_string (i) + ".flac\n";
+    ASSERT_GT (output.size(), 200000u);
+
+    dialog.open ("Add audio files", "Audio files");
+    ASSERT_EQ (fake.waitForStarts (1).size(), 1);
+    fake.answerWith (output, 0);
+    runMessagesUntil ([this]
+                      { return deliveries > 0; });
+
+    ASSERT_EQ (chosen.size(), 20000);
+    EXPECT_EQ (chosen.getLast(), juce::File ("/music/some artist/some album/track 19999.flac"));
+}
+
+TEST (AddFilesDialogLifetime, DialogGoneWhileOpenEndsAndReapsTheProgram)
+{
+    FakeDialogProgram fake;
+    juce::Component parent;
+    int deliveries = 0;
+    auto dialog = std::make_unique<AddFilesDialog> (parent, juce::StringArray { "wav" }, [&deliveries] (const juce::Array<juce::File>&)
+                                                    { ++deliveries; });
+    dialog->programs = { fake.getPath(), {} };
+
+    dialog->open ("Add audio files", "Audio files");
+    const auto pids = fake.waitForStarts (1);
+    ASSERT_EQ (pids.size(), 1);
+
+    dialog = nullptr;
+    EXPECT_TRUE (processIsGone (pids[0].getIntValue()));
+
+    fake.answerWith ("/music/a.wav\n", 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (deliveries, 0);
+}
+#endif

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Drives the Add button's dialog (the real zenity) from the real window:
+# its title and case-blind filter, a second click that brings the open
+# dialog forward instead of starting another, two files chosen at once, the
+# next dialog starting in their folder, a cancel that adds nothing, and no
+# defunct process left behind at any point.
+#   add_dialog.sh <Sondrel>
+set -euo pipefail
+
+program="$1"
+title="Sondrel 1.0.5.11"
+dialog_title="Add audio files"
+work="$(mktemp -d)"
+music="$work/my music"
+pid=""
+
+cleanup()
+{
+    [[ -n "$pid" ]] && pkill -9 -P "$pid" 2> /dev/null || true
+    [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
+command -v zenity > /dev/null || fail "zenity is missing (scripts/setup.sh installs it)"
+command -v xclip > /dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
+
+mkdir -p "$music"
+for name in a.wav B.WAV notes.txt; do
+    echo x > "$music/$name"
+done
+
+click_at()
+{
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep 0.2
+}
+
+click_add()
+{
+    xdotool windowactivate --sync "$window" 2> /dev/null || true
+    sleep 0.2
+    click_at 76 237
+}
+
+dialogs()
+{
+    pgrep -P "$pid" -x zenity || true
+}
+
+no_defunct_children()
+{
+    local states
+    states=$(ps --ppid "$pid" -o stat= || true)
+    [[ "$states" != *Z* ]] || fail "defunct child process: $(ps --ppid "$pid" -o pid=,stat=,comm=)"
+}
+
+# Waits for the one dialog process and its window; sets dialog_pid and dialog_window.
+wait_for_dialog()
+{
+    dialog_pid=""
+    dialog_window=""
+    for _ in $(seq 100); do
+        dialog_pid=$(dialogs | head -n 1)
+        if [[ -n "$dialog_pid" ]]; then
+            dialog_window=$(xdotool search --onlyvisible --pid "$dialog_pid" --name "^${dialog_title}\$" 2> /dev/null | head -n 1) || true
+            [[ -n "$dialog_window" ]] && return 0
+        fi
+        sleep 0.1
+    done
+    fail "no dialog window titled '$dialog_title'"
+}
+
+wait_dialog_gone()
+{
+    for _ in $(seq 50); do
+        [[ -z "$(dialogs)" ]] && return 0
+        sleep 0.1
+    done
+    fail "the dialog is still running"
+}
+
+# The input box's lines, read back through the clipboard.
+input_lines()
+{
+    xdotool windowactivate --sync "$window" 2> /dev/null || true
+    click_at 400 100
+    xdotool key --window "$window" ctrl+a ctrl+c
+    sleep 0.3
+    xclip -o -selection clipboard 2> /dev/null | sort
+}
+
+LC_ALL=en_US.UTF-8 "$program" &
+pid=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || fail "no window"
+
+# 1. Add opens one dialog, with the translated title, several files and
+#    both cases of each extension in its filter.
+click_add
+wait_for_dialog
+first_pid="$dialog_pid"
+mapfile -d '' arguments < "/proc/$dialog_pid/cmdline"
+printf '%s\n' "${arguments[@]}" | grep -qx -- "--multiple" || fail "no --multiple: ${arguments[*]}"
+filter=$(printf '%s\n' "${arguments[@]}" | grep -- "^--file-filter=") || fail "no filter"
+[[ "$filter" == *" *.wav *.WAV "* && "$filter" == *" *.flac *.FLAC "* ]] || fail "filter is '$filter'"
+echo "ok: one dialog, titled '$dialog_title', with a filter in both cases"
+
+# 2. A second click while it is open brings it forward; no second dialog.
+click_add
+for _ in $(seq 30); do
+    [[ "$(xdotool getactivewindow 2> /dev/null)" == "$dialog_window" ]] && break
+    sleep 0.1
+done
+[[ "$(xdotool getactivewindow 2> /dev/null)" == "$dialog_window" ]] || fail "the open dialog was not brought forward"
+[[ "$(dialogs)" == "$first_pid" ]] || fail "dialog processes: $(dialogs | tr '\n' ' ')"
+echo "ok: a second click brought the open dialog forward"
+
+# 3. Both audio files of the folder chosen at once; the text file is
+#    filtered out, so selecting all takes exactly the two.
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 5 "$music/"
+xdotool key Return
+sleep 1
+xdotool key ctrl+a
+sleep 0.3
+xdotool key Return
+wait_dialog_gone
+no_defunct_children
+expected=$(printf '%s\n' "$music/B.WAV" "$music/a.wav" | sort)
+got=$(input_lines)
+[[ "$got" == "$expected" ]] || fail "input box holds '$got', not '$expected'"
+echo "ok: two files added at once, each on its own line"
+
+# 4. The next dialog starts in their folder; cancelling it adds nothing.
+click_add
+wait_for_dialog
+mapfile -d '' arguments < "/proc/$dialog_pid/cmdline"
+printf '%s\n' "${arguments[@]}" | grep -qxF -- "--filename=$music/" || fail "not started in '$music/': ${arguments[*]}"
+xdotool windowactivate --sync "$dialog_window" 2> /dev/null || true
+sleep 0.3
+xdotool key Escape
+wait_dialog_gone
+no_defunct_children
+got=$(input_lines)
+[[ "$got" == "$expected" ]] || fail "after a cancel the input box holds '$got'"
+echo "ok: the next dialog started in the last folder; cancel added nothing"
+
+wmctrl -i -c "$window"
+for _ in $(seq 30); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2> /dev/null && fail "still running after close"
+pid=""
+echo "ok: closed"
