@@ -12,6 +12,7 @@ const juce::Colour startButtonColour (0xff5bc4fd);
 
 MainContentComponent::MainContentComponent()
 {
+    setLookAndFeel (&panelLookAndFeel);
     registerAudioFormats (formatManager);
 
     makeLabel (bitUnitLabel, TRANS ("bit"), juce::Justification::centredLeft);
@@ -84,6 +85,7 @@ MainContentComponent::~MainContentComponent()
     channelBox = nullptr;
     channelLabel = nullptr;
     addFileButton = nullptr;
+    setLookAndFeel (nullptr);
 }
 
 juce::Label* MainContentComponent::makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification)
@@ -491,26 +493,6 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
-}
-
-void MainContentComponent::focusOfChildComponentChanged (FocusChangeType)
-{
-    repaint();
-}
-
-void MainContentComponent::paintOverChildren (juce::Graphics& g)
-{
-    // The look and feel marks focus on text boxes only: every Tab stop gets
-    // the same visible ring here.
-    for (auto* child : getChildren())
-    {
-        if (child->isVisible() && child->hasKeyboardFocus (true))
-        {
-            g.setColour (findColour (juce::TextEditor::focusedOutlineColourId));
-            g.drawRoundedRectangle (child->getBounds().toFloat().expanded (1.5f), 3.0f, 2.0f);
-            return;
-        }
-    }
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "InputListEditor.h"
 #include "InputPaths.h"
 #include "LogView.h"
+#include "PanelLookAndFeel.h"
 #include "ParameterList.h"
 #include "RunState.h"
 
@@ -48,8 +49,6 @@ public:
     void setTally (const BatchTally& tally) override;
 
     bool keyPressed (const juce::KeyPress& key) override;
-    void paintOverChildren (juce::Graphics&) override;
-    void focusOfChildComponentChanged (FocusChangeType) override;
 
     /** "m:ss" or "h:mm:ss" for a duration, rounded up to whole seconds. */
     static juce::String formatTimeLeft (double seconds);
@@ -93,6 +92,9 @@ public:
     bool logChanged = false;
     juce::AudioFormatManager formatManager;
     juce::CriticalSection sharedStateLock;
+
+    // Before the widgets: it must outlive them.
+    PanelLookAndFeel panelLookAndFeel;
 
     std::unique_ptr<juce::Label> bitUnitLabel;
     std::unique_ptr<juce::Label> hzUnitLabel;

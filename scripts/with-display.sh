@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command under its own Xvfb display with a window manager, so that
-# windows get a title bar and the usual window-manager atoms.
+# windows get a title bar and the usual window-manager atoms. The screen is
+# large enough for the window at twice its size.
 set -euo pipefail
 
 display_number=$((100 + RANDOM % 800))
@@ -8,7 +9,7 @@ while [[ -e "/tmp/.X11-unix/X$display_number" || -e "/tmp/.X$display_number-lock
     display_number=$((display_number + 1))
 done
 
-Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+Xvfb ":$display_number" -screen 0 2560x1600x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb_pid=$!
 wm_pid=""
 cleanup()
