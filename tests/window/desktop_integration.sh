@@ -90,9 +90,33 @@ icon_sizes()
                }'
 }
 
+# The window's size; the program's window is looked up again each time, in
+# case JUCE has replaced its native window meanwhile.
 window_size()
 {
-    xwininfo -id "$window" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }'
+    local found info
+    for _ in $(seq 30); do
+        found=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) || true
+        if [[ -n "$found" ]] && info=$(xwininfo -id "$found" 2> /dev/null); then
+            window="$found"
+            awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }' <<< "$info"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "none"
+}
+
+# Polls until the window has the expected size; prints the last size seen.
+wait_for_size()
+{
+    local expected="$1" size=""
+    for _ in $(seq 30); do
+        size=$(window_size)
+        [[ "$size" == "$expected" ]] && break
+        sleep 0.1
+    done
+    echo "$size"
 }
 
 # --- Properties, at no scale --------------------------------------------------
@@ -118,19 +142,14 @@ base_size=$(window_size)
 
 # Made as small as it gets, the window keeps its minimum size.
 xdotool windowsize "$window" 300 200
-min_size=""
-for _ in $(seq 30); do
-    min_size=$(window_size)
-    [[ "$min_size" == 776x357 ]] && break
-    sleep 0.1
-done
+min_size=$(wait_for_size 776x357)
 [[ "$min_size" == 776x357 ]] || fail "shrunk to 300x200, the window is $min_size, not 776x357"
 close_program
 echo "ok: _NET_WM_NAME '$title', icons $sizes, WM_CLASS $wm_class, $base_size, at least $min_size"
 
 # --- Scale from GDK_SCALE -----------------------------------------------------
 start_program GDK_SCALE=2
-size=$(window_size)
+size=$(wait_for_size 1600x1200)
 [[ "$size" == 1600x1200 ]] || fail "with GDK_SCALE=2 the window is $size, not 1600x1200"
 expect_property _NET_WM_NAME "_NET_WM_NAME(UTF8_STRING) = \"$title\""
 close_program
@@ -146,7 +165,7 @@ fi
 resources_set=1
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.antialias:\t1\nXft.dpi:\t192\n')"
 start_program
-size=$(window_size)
+size=$(wait_for_size 1600x1200)
 [[ "$size" == 1600x1200 ]] || fail "with Xft.dpi 192 the window is $size, not 1600x1200"
 close_program
 xprop -root -remove RESOURCE_MANAGER
