@@ -537,14 +537,28 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
 
 void MainContentComponent::addInputFile (const juce::File& file)
 {
-    inputFilesEditor->moveCaretToEnd();
-    const auto text = inputFilesEditor->getText();
+    addInputFiles ({ file });
+}
 
-    // Never leave an empty line, and never join the path onto another.
-    if (text.isNotEmpty() && ! text.endsWithChar ('\n'))
-        inputFilesEditor->insertTextAtCaret ("\n" + file.getFullPathName());
-    else
-        inputFilesEditor->insertTextAtCaret (file.getFullPathName());
+void MainContentComponent::addInputFiles (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        return;
+
+    juce::StringArray paths;
+    for (const auto& file : files)
+        paths.add (file.getFullPathName());
+
+    // One insertion for all of them: the editor re-lays out its whole text on
+    // each. Never leave an empty line, and never join a path onto another.
+    auto insertion = paths.joinIntoString ("\n");
+    inputFilesEditor->moveCaretToEnd();
+    const auto end = inputFilesEditor->getCaretPosition();
+
+    if (end > 0 && inputFilesEditor->getTextInRange ({ end - 1, end }) != "\n")
+        insertion = "\n" + insertion;
+
+    inputFilesEditor->insertTextAtCaret (insertion);
 }
 
 void MainContentComponent::chooseFileToAdd()
@@ -556,10 +570,7 @@ void MainContentComponent::chooseFileToAdd()
         addFilesDialog = std::make_unique<AddFilesDialog> (*this,
                                                            getAcceptedExtensions(),
                                                            [this] (const juce::Array<juce::File>& files)
-                                                           {
-                                                               for (const auto& file : files)
-                                                                   addInputFile (file);
-                                                           });
+                                                           { addInputFiles (files); });
     }
 
     addFilesDialog->open (TRANS ("Add audio files"), TRANS ("Audio files"));

@@ -62,6 +62,9 @@ public:
     /** Adds one chosen file at the end of the input list, on a line of its own. */
     void addInputFile (const juce::File& file);
 
+    /** Adds chosen files at the end of the input list, each on a line of its own. */
+    void addInputFiles (const juce::Array<juce::File>& files);
+
     /** The input list's lines, trimmed (InputPaths::splitEntries). */
     static juce::StringArray splitEntries (const juce::String& inputText);
 

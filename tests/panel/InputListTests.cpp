@@ -79,6 +79,9 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
     editor.clear();
     panel->addInputFile (juce::File ("/added/only.wav"));
     EXPECT_EQ (editor.getText(), "/added/only.wav");
+    // Several chosen at once: each on its own line, none joined on.
+    panel->addInputFiles ({ juce::File ("/added/a b.wav"), juce::File ("/added/c.flac") });
+    EXPECT_EQ (editor.getText(), "/added/only.wav\n/added/a b.wav\n/added/c.flac");
 }
 
 #endif
