@@ -25,10 +25,9 @@ constexpr int blockFrames = 4096;
 // each of which wakes a thread.
 constexpr int readAheadFrames = 16384;
 
-// Segments long enough that a seek per segment costs next to nothing
-// (FLAC seeks by searching when a file has no seek table); each decoder
-// holds two, 8 MiB of stereo.
-std::atomic<int> segmentFrames { 1 << 19 };
+// What a decoding thread hands on at a time: each holds two, 4 MiB of
+// stereo, and its pieces of the file hold about half as many frames.
+std::atomic<int> chunkFrames { 1 << 18 };
 std::atomic<int> minFramesForPieces { 30 * 48000 };
 
 /** More decoders on the same file, for a stream long enough to be worth
@@ -296,10 +295,10 @@ private:
 };
 } // namespace
 
-void setDecodingInPieces (int minFrames, int framesPerSegment)
+void setDecodingInPieces (int minFrames, int framesPerChunk)
 {
     minFramesForPieces = minFrames;
-    segmentFrames = framesPerSegment;
+    chunkFrames = framesPerChunk;
 }
 
 juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, double outputRate)
@@ -385,7 +384,8 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (auto pieces = openForDecodingInPieces (*decoder, inputFile, *format); ! pieces.empty())
     {
         pieces.insert (pieces.begin(), std::move (decoder));
-        auto segmented = std::make_unique<SegmentedDecoder> (std::move (pieces), decodedChannels, segmentFrames.load());
+        auto segmented = std::make_unique<SegmentedDecoder> (std::move (pieces), decodedChannels, chunkFrames.load(), [inputFile, format]
+                                                             { return std::make_unique<FfmpegDecoder> (inputFile, *format); });
         getFailure = [source = segmented.get()]
         { return source->getFailure(); };
         decoding = std::move (segmented);

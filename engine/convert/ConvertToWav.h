@@ -30,5 +30,6 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, double outputRate);
 
 /** For tests: the shortest stream (in frames) that is decoded in pieces on
-    several threads where its format allows, and the length of a piece. */
-void setDecodingInPieces (int minFrames, int framesPerSegment);
+    several threads where its format allows, and the frames each thread
+    hands on at a time (a piece is about half as many). */
+void setDecodingInPieces (int minFrames, int framesPerChunk);

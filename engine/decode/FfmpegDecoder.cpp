@@ -1,6 +1,7 @@
 #include "FfmpegDecoder.h"
 
 #include "FlacFrameCrc.h"
+#include "FlacFrameReader.h"
 
 #include "ChannelMixer.h"
 #include "OggStreamEnd.h"
@@ -466,6 +467,13 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         return openedByExtensionOnly && opened != AVERROR_EOF && ! startsWithSignature() ? Status::notAudioFormat : Status::damaged;
     }
 
+    // The FLAC demuxer stops reading its header where the frames begin.
+    if (av_match_name ("flac", demuxer->name))
+    {
+        framesStartByte = avio_tell (f.io);
+        framesEndByte = f.stream->getTotalLength();
+    }
+
     if (av_match_name ("ogg", demuxer->name) || av_match_name ("wav", demuxer->name))
     {
         auto check = file.createInputStream();
@@ -569,6 +577,7 @@ void FfmpegDecoder::readTags()
 bool FfmpegDecoder::fail (Status why)
 {
     failure = why;
+
     ended = true;
     return false;
 }
@@ -590,7 +599,27 @@ bool FfmpegDecoder::decodeNextFrame()
         if (received != AVERROR (EAGAIN) || flushed)
             return fail (Status::damaged);
 
-        const auto demuxed = av_read_frame (f.container, f.packet);
+        auto demuxed = 0;
+
+        if (frameReader != nullptr)
+        {
+            // Frames whose CRC the reader has checked: the range ends at the
+            // last, and FLAC keeps no frame back to flush.
+            const auto next = frameReader->next (*f.packet);
+
+            if (next == FlacFrameReader::Result::end)
+            {
+                ended = true;
+                return false;
+            }
+
+            demuxed = next == FlacFrameReader::Result::frame ? 0 : AVERROR_INVALIDDATA;
+            f.packet->stream_index = f.audio->index;
+        }
+        else
+        {
+            demuxed = av_read_frame (f.container, f.packet);
+        }
 
         if (demuxed == AVERROR_EOF)
         {
@@ -614,7 +643,7 @@ bool FfmpegDecoder::decodeNextFrame()
         // A packet that the file ended inside of.
         const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
 
-        if (checkFlacCrcHere && f.packet->size > 0 && FlacFrameCrc::compute (f.packet->data, (size_t) f.packet->size) != 0)
+        if (checkFlacCrcHere && frameReader == nullptr && f.packet->size > 0 && FlacFrameCrc::compute (f.packet->data, (size_t) f.packet->size) != 0)
         {
             f.codec->err_recognition |= AV_EF_CRCCHECK;
             checkFlacCrcHere = false;
@@ -698,62 +727,81 @@ bool FfmpegDecoder::takeFrame()
             f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), count);
     }
 
-    const auto pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
-    lastFrameStart = pts == AV_NOPTS_VALUE ? -1 : av_rescale_q (pts, f.audio->time_base, AVRational { 1, (int) sampleRate }) + skipHere;
-
     pendingOffset = 0;
     pendingFrames = count;
     av_frame_unref (f.frame);
     return true;
 }
 
+namespace
+{
+struct FlacStreamInfo
+{
+    std::uint32_t maxBlockSize = 0;
+    std::size_t maxFrameBytes = 0;
+};
+
+/** From the STREAMINFO block FFmpeg keeps as the FLAC stream's extradata:
+    the block size, and the most bytes a frame may take (the larger of what
+    the block says and an uncompressed frame with its headers). */
+FlacStreamInfo readFlacStreamInfo (const AVCodecParameters& parameters)
+{
+    FlacStreamInfo info;
+
+    if (parameters.extradata == nullptr || parameters.extradata_size < 34)
+        return info;
+
+    const auto* block = parameters.extradata;
+    const auto minBlockSize = (std::uint32_t) ((block[0] << 8) | block[1]);
+    const auto maxBlockSize = (std::uint32_t) ((block[2] << 8) | block[3]);
+    const auto maxFrameSize = (std::size_t) ((block[7] << 16) | (block[8] << 8) | block[9]);
+    const auto channels = (std::size_t) ((block[12] >> 1) & 7) + 1;
+    const auto bits = (std::size_t) (((block[12] & 1) << 4) | (block[13] >> 4)) + 1;
+
+    // Frames all of one size, but the last.
+    if (minBlockSize < 16 || minBlockSize != maxBlockSize)
+        return info;
+
+    info.maxBlockSize = maxBlockSize;
+    info.maxFrameBytes = juce::jmax (maxFrameSize, maxBlockSize * channels * (bits + 1) / 8 + 64 * channels + 64);
+    return info;
+}
+} // namespace
+
 bool FfmpegDecoder::canDecodeInPieces() const
 {
     return ffmpeg != nullptr && ffmpeg->audio != nullptr && av_match_name ("flac", ffmpeg->container->iformat->name) != 0
-           && ffmpeg->audio->codecpar->codec_id == AV_CODEC_ID_FLAC && declaredFrames > 0 && pendingSkip == 0 && framesToDeliver < 0;
+           && ffmpeg->audio->codecpar->codec_id == AV_CODEC_ID_FLAC && declaredFrames > 0 && pendingSkip == 0 && framesToDeliver < 0
+           && framesStartByte > 0 && framesEndByte > framesStartByte && readFlacStreamInfo (*ffmpeg->audio->codecpar).maxBlockSize > 0;
 }
 
-bool FfmpegDecoder::seekToFrame (juce::int64 frame)
+bool FfmpegDecoder::startFrameRange (juce::int64 from, juce::int64 to)
 {
-    checkLengthAtEnd = false;
-    const auto timestamp = av_rescale_q (frame, AVRational { 1, (int) sampleRate }, ffmpeg->audio->time_base);
+    const auto info = readFlacStreamInfo (*ffmpeg->audio->codecpar);
 
-    // A seek must land at or before the frame; should it fail, or land
-    // beyond, decoding from the start still gets there.
-    return seekAndDecodeTo (timestamp, frame) || (failure == Status::ok && seekAndDecodeTo (0, frame));
-}
+    if (frameReader == nullptr)
+        frameReader = std::make_unique<FlacFrameReader> (file, framesStartByte, info.maxFrameBytes);
 
-bool FfmpegDecoder::seekAndDecodeTo (juce::int64 timestamp, juce::int64 frame)
-{
-    auto& f = *ffmpeg;
-
-    if (avformat_seek_file (f.container, f.audio->index, INT64_MIN, timestamp, timestamp, 0) < 0)
-        return false;
-
-    avcodec_flush_buffers (f.codec);
+    avcodec_flush_buffers (ffmpeg->codec);
     pendingOffset = pendingFrames = 0;
     ended = flushed = false;
+    failure = Status::ok;
+    checkLengthAtEnd = false;
+    rangeFirstSample = -1;
 
-    for (;;)
+    switch (frameReader->start (from, to))
     {
-        if (! decodeNextFrame())
-        {
-            // The stream ended before the frame: less than it declares.
-            if (failure == Status::ok)
-                fail (Status::damaged);
-
-            return false;
-        }
-
-        if (lastFrameStart < 0 || lastFrameStart > frame)
-            return false;
-
-        if (lastFrameStart + pendingFrames > frame)
-        {
-            pendingOffset = (int) (frame - lastFrameStart);
+        case FlacFrameReader::Result::frame:
+            rangeFirstSample = (juce::int64) frameReader->getHeader().getFirstSample (info.maxBlockSize);
             return true;
-        }
+        case FlacFrameReader::Result::end:
+            ended = true;
+            return true;
+        case FlacFrameReader::Result::unverified:
+            break;
     }
+
+    return fail (Status::damaged);
 }
 
 bool FfmpegDecoder::finishStream()

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class FlacFrameReader;
+
 /** Reads one input of any format in InputFormatTable through FFmpeg's
     libraries.
 
@@ -55,18 +57,30 @@ public:
         under those (lower-case) names. */
     const juce::StringPairArray& getTags() const noexcept { return tags; }
 
-    /** True when the stream can be decoded in pieces, each begun with a
-        seek, giving the very samples that decoding it whole gives: FLAC,
-        whose frames stand alone, with an exact declared length. */
+    /** True when the stream can be decoded in pieces, giving the very
+        samples that decoding it whole gives: FLAC, whose frames stand alone,
+        with an exact declared length. */
     bool canDecodeInPieces() const;
 
     /** The exact length the container declares, or -1. */
     juce::int64 getDeclaredFrames() const noexcept { return declaredFrames; }
 
-    /** Makes read() go on from frame `frame` of the stream. From then on the
-        length check at the end of the stream is the caller's. False if that
-        failed (getFailure() says why). */
-    bool seekToFrame (juce::int64 frame);
+    /** FLAC: where in the file the first frame begins, and the file's length
+        when it was opened. */
+    juce::int64 getFramesStartByte() const noexcept { return framesStartByte; }
+    juce::int64 getFramesEndByte() const noexcept { return framesEndByte; }
+
+    /** When the stream can be decoded in pieces: makes read() decode the
+        frames that begin in bytes [from, to) of the file, as FlacFrameReader
+        finds them, and then end. From then on the length check at the end
+        of the stream is the caller's, and a read() that returns -1 means
+        only that these frames are not for decoding this way. False if the
+        first of them cannot be found. */
+    bool startFrameRange (juce::int64 from, juce::int64 to);
+
+    /** Where the range's first frame begins in the stream, or -1 if no
+        frame begins in it. */
+    juce::int64 getRangeFirstSample() const noexcept { return rangeFirstSample; }
 
     /** Why the last read() returned -1. */
     Status getFailure() const noexcept { return failure; }
@@ -83,7 +97,6 @@ private:
     bool startsWithSignature() const;
     void readDeclaredLength();
     bool decodeNextFrame();
-    bool seekAndDecodeTo (juce::int64 timestamp, juce::int64 frame);
     bool takeFrame();
     bool finishStream();
     bool fail (Status why);
@@ -106,9 +119,12 @@ private:
     int pendingOffset = 0, pendingFrames = 0;
     bool ended = false, flushed = false;
     Status failure = Status::ok;
-    juce::int64 lastFrameStart = -1; // where the current frame's samples start in the stream
     bool checkLengthAtEnd = true;
     bool checkFlacCrcHere = false; // FLAC: the packets' CRC is checked by FlacFrameCrc
+
+    juce::int64 framesStartByte = -1, framesEndByte = -1;
+    std::unique_ptr<FlacFrameReader> frameReader; // while decoding a range of frames
+    juce::int64 rangeFirstSample = -1;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)
 };

@@ -1,26 +1,49 @@
 #include "SegmentedDecoder.h"
 
-SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int channels, int framesPerSegment)
+#include <climits>
+
+namespace
+{
+// Stretches short enough for tests to cut a file into many.
+constexpr juce::int64 minStretchBytes = 4096;
+} // namespace
+
+SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int channels, int framesPerChunk, std::function<std::unique_ptr<FfmpegDecoder>()> another)
     : declaredFrames (decoders.front()->getDeclaredFrames()),
       numChannels (channels),
-      segmentFrames (framesPerSegment),
-      numSegments (juce::jmax ((juce::int64) 1, (declaredFrames + framesPerSegment - 1) / framesPerSegment))
+      chunkFrames (framesPerChunk),
+      openAnother (std::move (another))
 {
+    const auto& first = *decoders.front();
+    framesStart = first.getFramesStartByte();
+    const auto bytes = juce::jmax ((juce::int64) 1, first.getFramesEndByte() - framesStart);
+
+    // Half a chunk of frames on average, so that a stretch that compresses
+    // less than the rest still fits one.
+    const auto bytesPerFrame = (double) bytes / (double) juce::jmax ((juce::int64) 1, declaredFrames);
+    stretchBytes = juce::jmax (minStretchBytes, (juce::int64) (bytesPerFrame * chunkFrames / 2));
+    numStretches = juce::jmax ((juce::int64) 1, (bytes + stretchBytes - 1) / stretchBytes);
+
     for (auto& decoder : decoders)
     {
         auto worker = std::make_unique<Worker>();
         worker->decoder = std::move (decoder);
-        worker->filling.samples.setSize (numChannels, segmentFrames);
-        worker->ready.samples.setSize (numChannels, segmentFrames);
+        worker->filling.samples.setSize (numChannels, chunkFrames);
+        worker->ready.samples.setSize (numChannels, chunkFrames);
         workers.push_back (std::move (worker));
     }
 
     for (size_t i = 0; i < workers.size(); ++i)
         workers[i]->thread = std::thread ([this, i]
-                                          { decodeSegments (i); });
+                                          { decodeStretches (i); });
 }
 
 SegmentedDecoder::~SegmentedDecoder()
+{
+    stopWorkers();
+}
+
+void SegmentedDecoder::stopWorkers()
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -30,7 +53,8 @@ SegmentedDecoder::~SegmentedDecoder()
     changed.notify_all();
 
     for (auto& worker : workers)
-        worker->thread.join();
+        if (worker->thread.joinable())
+            worker->thread.join();
 }
 
 bool SegmentedDecoder::handOver (Worker& worker)
@@ -51,58 +75,78 @@ bool SegmentedDecoder::handOver (Worker& worker)
     return true;
 }
 
-void SegmentedDecoder::decodeSegments (size_t index)
+void SegmentedDecoder::decodeStretches (size_t index)
 {
     auto& worker = *workers[index];
     auto& decoder = *worker.decoder;
     const auto step = (juce::int64) workers.size();
 
-    for (auto segment = (juce::int64) index; segment < numSegments; segment += step)
+    for (auto stretch = (juce::int64) index; stretch < numStretches; stretch += step)
     {
-        const auto start = segment * segmentFrames;
-        const auto isLast = segment == numSegments - 1;
-        const auto wanted = isLast ? declaredFrames - start : (juce::int64) segmentFrames;
-
-        // The first decoder starts at the start; every other segment
-        // begins with a seek.
-        const bool positioned = segment == 0 || decoder.seekToFrame (start);
-        juce::int64 delivered = 0;
+        // The last stretch runs to the end of the file, however long.
+        const auto from = framesStart + stretch * stretchBytes;
+        const auto to = stretch == numStretches - 1 ? LLONG_MAX : from + stretchBytes;
+        const bool started = decoder.startFrameRange (from, to);
+        worker.filling.firstSample = started ? decoder.getRangeFirstSample() : -1;
 
         for (;;)
         {
             auto& chunk = worker.filling;
-            auto numFrames = 0;
-
-            if (positioned)
-            {
-                // A segment fills its chunk; the last one goes on to the end of
-                // the stream, a chunk at a time.
-                const auto toRead = isLast ? segmentFrames : (int) juce::jmin ((juce::int64) segmentFrames, wanted - delivered);
-                numFrames = decoder.read (chunk.samples.getArrayOfWritePointers(), toRead);
-
-                // Short of what the container declares: a file cut short.
-                if (numFrames >= 0 && numFrames < toRead && delivered + numFrames < wanted)
-                    numFrames = -1;
-            }
-            else
-            {
-                numFrames = -1;
-            }
-
-            if (numFrames > 0)
-                delivered += numFrames;
-
-            const auto endsSegment = numFrames < 0 || (isLast ? numFrames < segmentFrames : delivered >= wanted);
+            const auto numFrames = started ? decoder.read (chunk.samples.getArrayOfWritePointers(), chunkFrames) : -1;
             chunk.numFrames = numFrames;
-            chunk.endsSegment = endsSegment;
+            chunk.endsStretch = numFrames < chunkFrames;
 
             if (! handOver (worker) || numFrames < 0)
                 return;
 
-            if (endsSegment)
+            if (numFrames < chunkFrames)
                 break;
+
+            worker.filling.firstSample = -1;
         }
     }
+}
+
+int SegmentedDecoder::giveUp (FfmpegDecoder::Status why)
+{
+    // A failure with no reason given is still a failure.
+    failure = why == FfmpegDecoder::Status::ok ? FfmpegDecoder::Status::damaged : why;
+    finished = true;
+    return -1;
+}
+
+int SegmentedDecoder::takeOver (float* const* dest, int maxFrames)
+{
+    if (usual == nullptr)
+    {
+        stopWorkers();
+        usual = openAnother();
+        const auto opened = usual != nullptr ? usual->open() : FfmpegDecoder::Status::cannotRead;
+
+        if (opened != FfmpegDecoder::Status::ok)
+            return giveUp (opened);
+
+        // What was handed on already, decoded again and dropped.
+        juce::AudioBuffer<float> scratch (numChannels, 8192);
+
+        for (auto toSkip = delivered; toSkip > 0;)
+        {
+            const auto numRead = usual->read (scratch.getArrayOfWritePointers(), (int) juce::jmin ((juce::int64) 8192, toSkip));
+
+            if (numRead <= 0)
+                return giveUp (numRead < 0 ? usual->getFailure() : FfmpegDecoder::Status::damaged);
+
+            toSkip -= numRead;
+        }
+    }
+
+    const auto numRead = usual->read (dest, maxFrames);
+
+    if (numRead < 0)
+        return giveUp (usual->getFailure());
+
+    finished = numRead == 0;
+    return numRead;
 }
 
 int SegmentedDecoder::read (float* const* dest, int maxFrames)
@@ -111,45 +155,74 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
 
     while (done < maxFrames && ! finished)
     {
-        auto& worker = *workers[(size_t) (readSegment % (juce::int64) workers.size())];
+        float* at[2] = {};
 
+        for (int ch = 0; ch < numChannels; ++ch)
+            at[ch] = dest[ch] + done;
+
+        // Once every stretch is handed on, the stream must hold what it
+        // declares.
+        bool useUsual = usual != nullptr || (readStretch == numStretches && delivered < declaredFrames);
+        Worker* worker = nullptr;
+
+        if (! useUsual && readStretch < numStretches)
         {
-            std::unique_lock<std::mutex> guard (lock);
-            changed.wait (guard, [&worker]
-                          { return worker.readyFull; });
+            worker = workers[(size_t) (readStretch % (juce::int64) workers.size())].get();
+
+            {
+                std::unique_lock<std::mutex> guard (lock);
+                changed.wait (guard, [worker]
+                              { return worker->readyFull; });
+            }
+
+            // A stretch that cannot be decoded this way, or that does not go
+            // on where the one before ended.
+            const auto& chunk = worker->ready;
+            useUsual = chunk.numFrames < 0 || (atStretchStart && chunk.firstSample >= 0 && chunk.firstSample != delivered);
         }
 
-        auto& chunk = worker.ready;
+        if (useUsual)
+        {
+            const auto numRead = takeOver (at, maxFrames - done);
 
-        if (chunk.numFrames < 0)
+            if (numRead < 0)
+                return -1;
+
+            done += numRead;
+            delivered += numRead;
+            continue;
+        }
+
+        if (worker == nullptr)
         {
             finished = true;
-            failure = worker.decoder->getFailure();
-
-            if (failure == FfmpegDecoder::Status::ok)
-                failure = FfmpegDecoder::Status::damaged;
-
-            return -1;
+            break;
         }
 
+        auto& chunk = worker->ready;
+        atStretchStart = false;
         const auto numThisTime = juce::jmin (maxFrames - done, chunk.numFrames - readOffset);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            std::copy_n (chunk.samples.getReadPointer (ch, readOffset), numThisTime, dest[ch] + done);
+            std::copy_n (chunk.samples.getReadPointer (ch, readOffset), numThisTime, at[ch]);
 
         done += numThisTime;
+        delivered += numThisTime;
         readOffset += numThisTime;
 
         if (readOffset == chunk.numFrames)
         {
             readOffset = 0;
 
-            if (chunk.endsSegment && ++readSegment == numSegments)
-                finished = true;
+            if (chunk.endsStretch)
+            {
+                ++readStretch;
+                atStretchStart = true;
+            }
 
             {
                 const std::lock_guard<std::mutex> guard (lock);
-                worker.readyFull = false;
+                worker->readyFull = false;
             }
 
             changed.notify_all();

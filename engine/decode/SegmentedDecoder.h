@@ -4,30 +4,34 @@
 #include "FfmpegDecoder.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-/** Decodes a long stream whose pieces decode on their own (see
-    FfmpegDecoder::canDecodeInPieces) on several threads at once: the stream
-    is cut into segments of a fixed length, and decoder k, on a thread of
-    its own, decodes segments k, k + n, k + 2n..., each from a seek. read()
-    hands the segments on in order, so the result is the stream as one
-    decoder gives it. Memory stays at two segments per decoder, whatever the
-    file's length.
+/** Decodes a long FLAC stream (see FfmpegDecoder::canDecodeInPieces) on
+    several threads at once. The file's frames are cut into stretches of a
+    fixed number of bytes; decoder k, on a thread of its own, decodes the
+    frames that begin in stretches k, k + n, k + 2n..., found by
+    FlacFrameReader. read() hands the stretches on in order, each checked to
+    begin at the very sample the one before ended on, so the result is the
+    stream as one decoder gives it. Memory stays at two chunks per decoder,
+    whatever the file's length.
 
-    The last segment runs to the end of the stream, however long: as with
-    one decoder, the stream's length is what it holds, and holding less than
-    the container declares makes it damaged.
+    Where the frames cannot be found that way (a damaged frame, bytes that
+    are not frames, a stream shorter than it declares), a decoder of the
+    usual kind, from `openAnother`, decodes the file from the start and
+    takes over at the first sample not yet handed on: whatever that decoder
+    makes of the file, samples or failure, is the result.
 
     Threads: construct it, read() and destroy it on one thread. Destroying
     it stops the decoding threads without waiting for the rest of the file. */
 class SegmentedDecoder : public BlockDecoder
 {
 public:
-    /** All decoders opened on the same file; the first may already have
-        delivered nothing but be at the start. */
-    SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int numChannels, int segmentFrames);
+    /** All decoders opened on the same file, that can decode in pieces. A
+        stretch holds about half a chunk's worth of frames, on average. */
+    SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int numChannels, int chunkFrames, std::function<std::unique_ptr<FfmpegDecoder>()> openAnother);
     ~SegmentedDecoder() override;
 
     juce::int64 getLengthInFrames() const override { return declaredFrames; }
@@ -40,8 +44,9 @@ private:
     struct Chunk
     {
         juce::AudioBuffer<float> samples;
-        int numFrames = 0; // -1: the decoder failed
-        bool endsSegment = false;
+        int numFrames = 0; // -1: the stretch must be decoded the usual way
+        bool endsStretch = false;
+        juce::int64 firstSample = -1; // in a stretch's first chunk: where its first frame begins
     };
 
     struct Worker
@@ -52,22 +57,27 @@ private:
         std::thread thread;
     };
 
-    void decodeSegments (size_t index);
+    void decodeStretches (size_t index);
     bool handOver (Worker& worker);
+    void stopWorkers();
+    int takeOver (float* const* dest, int maxFrames);
+    int giveUp (FfmpegDecoder::Status why);
 
     const juce::int64 declaredFrames;
-    const int numChannels, segmentFrames;
-    const juce::int64 numSegments;
+    const int numChannels, chunkFrames;
+    juce::int64 framesStart = 0, stretchBytes = 1, numStretches = 1;
     std::vector<std::unique_ptr<Worker>> workers;
+    std::function<std::unique_ptr<FfmpegDecoder>()> openAnother;
 
     std::mutex lock;
     std::condition_variable changed;
     bool abandon = false; // guarded by lock
 
     // The reading side only.
-    juce::int64 readSegment = 0;
+    juce::int64 readStretch = 0, delivered = 0;
     int readOffset = 0;
-    bool finished = false;
+    bool atStretchStart = true, finished = false;
+    std::unique_ptr<FfmpegDecoder> usual; // once the usual way has taken over
     FfmpegDecoder::Status failure = FfmpegDecoder::Status::ok;
 
     JUCE_DECLARE_NON_COPYABLE (SegmentedDecoder)

@@ -3,6 +3,8 @@
 // or damaged anywhere must still be refused.
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
+#include "InputFormatTable.h"
+#include "SegmentedDecoder.h"
 #include "TemporaryFolder.h"
 #include "TestPrinters.h"
 #include "TestSignals.h"
@@ -17,6 +19,75 @@
 namespace
 {
 constexpr int rate = 48000;
+
+struct Decoded
+{
+    std::vector<float> samples; // interleaved
+    bool failed = false;
+    FfmpegDecoder::Status failure = FfmpegDecoder::Status::ok;
+};
+
+Decoded decodeAll (BlockDecoder& decoder, int channels)
+{
+    Decoded result;
+    juce::AudioBuffer<float> block (channels, 3000);
+
+    for (;;)
+    {
+        const auto n = decoder.read (block.getArrayOfWritePointers(), 3000);
+
+        if (n <= 0)
+        {
+            result.failed = n < 0;
+            return result;
+        }
+
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                result.samples.push_back (block.getSample (ch, i));
+    }
+}
+
+/** The file as one decoder of the usual kind makes it. */
+Decoded decodeWhole (const juce::File& file)
+{
+    FfmpegDecoder decoder (file, *InputFormatTable::findForFileName (file.getFileName()));
+
+    if (const auto status = decoder.open(); status != FfmpegDecoder::Status::ok)
+        return { {}, true, status };
+
+    auto result = decodeAll (decoder, decoder.getNumChannels());
+    result.failure = decoder.getFailure();
+    return result;
+}
+
+/** The file as two decoders make it in stretches of `chunkFrames` / 2
+    frames' worth of bytes; `takeOvers` counts the usual decoders opened to
+    take over. */
+Decoded decodeInPieces (const juce::File& file, int chunkFrames, int& takeOvers)
+{
+    const auto& format = *InputFormatTable::findForFileName (file.getFileName());
+    std::vector<std::unique_ptr<FfmpegDecoder>> decoders;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        decoders.push_back (std::make_unique<FfmpegDecoder> (file, format));
+
+        if (const auto status = decoders.back()->open(); status != FfmpegDecoder::Status::ok)
+            return { {}, true, status };
+
+        EXPECT_TRUE (decoders.back()->canDecodeInPieces());
+    }
+
+    const auto channels = decoders.front()->getNumChannels();
+    SegmentedDecoder segmented (std::move (decoders), channels, chunkFrames, [&]
+                                {
+                                    ++takeOvers;
+                                    return std::make_unique<FfmpegDecoder> (file, format); });
+    auto result = decodeAll (segmented, channels);
+    result.failure = segmented.getFailure();
+    return result;
+}
 
 class SegmentedDecodingTest : public ::testing::Test
 {
@@ -127,5 +198,63 @@ TEST_F (SegmentedDecodingTest, ACutOrDamagedFileIsRefusedInAnyPiece)
 
         EXPECT_EQ (convert (input, "out.wav", 44100.0f, 16, 2).outcome, ConversionOutcome::damagedInput);
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+}
+
+TEST_F (SegmentedDecodingTest, WhatTheFramesCannotVouchForIsDecodedTheUsualWay)
+{
+    const auto original = makeFlac ("original.flac", 2, 16, 60000);
+    const auto bytes = TestSignals::loadBytes (original);
+    const auto size = bytes.getSize();
+
+    juce::MemoryBlock tag (128), zeros (100);
+    tag.fillWith (' ');
+    tag.copyFrom ("TAGtitle", 0, 8);
+    zeros.fillWith (0);
+
+    struct Case
+    {
+        const char* what;
+        size_t flipAt; // 0: no byte changed
+        size_t insertAt; // 0: nothing inserted
+        const juce::MemoryBlock* appended;
+        bool takesOver;
+    };
+
+    const Case cases[] = {
+        { "as it is", 0, 0, nullptr, false },
+        { "a byte changed in the middle", size / 2, 0, nullptr, true },
+        { "a byte of junk in the middle", 0, size / 2, nullptr, true },
+        { "a tag after the last frame", 0, 0, &tag, true },
+        // The frame is found with the zeros, which FFmpeg's decoder then refuses.
+        { "zeros after the last frame", 0, 0, &zeros, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock changed (bytes);
+
+        if (c.flipAt > 0)
+            static_cast<uint8_t*> (changed.getData())[c.flipAt] ^= 0x5a;
+
+        if (c.insertAt > 0)
+            changed.insert ("\x42", 1, c.insertAt);
+
+        if (c.appended != nullptr)
+            changed.append (c.appended->getData(), c.appended->getSize());
+
+        const auto input = folder.getChildFile ("changed.flac");
+        ASSERT_TRUE (TestSignals::saveBytes (input, changed.getData(), changed.getSize()));
+
+        // Whatever the usual way makes of it, samples or a failure, and
+        // the same failure.
+        const auto whole = decodeWhole (input);
+        int takeOvers = 0;
+        const auto pieces = decodeInPieces (input, 3001, takeOvers);
+        EXPECT_EQ (pieces.failed, whole.failed);
+        EXPECT_EQ (pieces.failure, whole.failure);
+        EXPECT_TRUE (pieces.samples == whole.samples) << pieces.samples.size() << " samples against " << whole.samples.size();
+        EXPECT_EQ (takeOvers, c.takesOver ? 1 : 0);
     }
 }

@@ -1,0 +1,230 @@
+#include "FlacFrameReader.h"
+
+#include "FlacFrameCrc.h"
+
+#include <cstring>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+}
+
+namespace
+{
+// Read a megabyte at a time, beyond the longest frame kept for the next.
+constexpr std::size_t readAhead = 1 << 20;
+} // namespace
+
+FlacFrameReader::FlacFrameReader (const juce::File& file, juce::int64 start, std::size_t maxBytes)
+    : stream (file.createInputStream()),
+      framesStart (start),
+      fileEnd (stream != nullptr ? stream->getTotalLength() : 0),
+      maxFrameBytes (maxBytes),
+      capacity (maxBytes + FlacFrameHeader::maxLength + readAhead)
+{
+    failed = stream == nullptr;
+}
+
+FlacFrameReader::~FlacFrameReader()
+{
+    av_buffer_unref (&buffer);
+}
+
+const std::uint8_t* FlacFrameReader::at (juce::int64 position) const noexcept
+{
+    return buffer->data + (position - bufferStart);
+}
+
+bool FlacFrameReader::fill (juce::int64 upTo)
+{
+    upTo = juce::jmin (upTo, fileEnd);
+    const bool holdsFrameStart = buffer != nullptr && frameStart >= bufferStart && frameStart <= bufferEnd;
+
+    if (holdsFrameStart && upTo <= bufferEnd)
+        return true;
+
+    if (failed || upTo - frameStart > (juce::int64) capacity)
+        return false;
+
+    // Keep what is there from the current frame on, at the start of a
+    // buffer no packet still refers to.
+    const auto kept = holdsFrameStart ? (size_t) (bufferEnd - frameStart) : 0;
+
+    if (buffer != nullptr && av_buffer_is_writable (buffer) != 0)
+    {
+        if (kept > 0)
+            std::memmove (buffer->data, at (frameStart), kept);
+    }
+    else
+    {
+        auto* fresh = av_buffer_alloc (capacity + AV_INPUT_BUFFER_PADDING_SIZE);
+
+        if (fresh == nullptr)
+            return failed = true, false;
+
+        if (kept > 0)
+            std::memcpy (fresh->data, at (frameStart), kept);
+
+        av_buffer_unref (&buffer);
+        buffer = fresh;
+    }
+
+    bufferStart = frameStart;
+    bufferEnd = frameStart + (juce::int64) kept;
+
+    const auto wanted = (int) juce::jmin ((juce::int64) capacity - (juce::int64) kept, fileEnd - bufferEnd);
+
+    // A file that reads short of the length it had is read no further.
+    if (wanted > 0 && (! stream->setPosition (bufferEnd) || stream->read (buffer->data + kept, wanted) != wanted))
+        return failed = true, false;
+
+    bufferEnd += wanted;
+    std::memset (buffer->data + (bufferEnd - bufferStart), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    return upTo <= bufferEnd;
+}
+
+FlacFrameReader::Result FlacFrameReader::findEnd()
+{
+    // The frame ends where the next one's header begins, and its CRC-16 is
+    // 0 there; a header elsewhere is a coincidence in the data.
+    const auto limit = juce::jmin (fileEnd, frameStart + (juce::int64) maxFrameBytes);
+    auto searchFrom = frameStart + (juce::int64) header.length;
+    auto checkedTo = frameStart;
+    std::uint16_t crc = 0;
+
+    while (searchFrom < limit)
+    {
+        if (searchFrom >= bufferEnd && ! fill (searchFrom + 1))
+            return Result::unverified;
+
+        const auto searchEnd = juce::jmin (limit, bufferEnd);
+        const auto* found = static_cast<const std::uint8_t*> (std::memchr (at (searchFrom), 0xff, (size_t) (searchEnd - searchFrom)));
+
+        if (found == nullptr)
+        {
+            searchFrom = searchEnd;
+            continue;
+        }
+
+        const auto candidate = bufferStart + (found - buffer->data);
+
+        if (! fill (candidate + (juce::int64) FlacFrameHeader::maxLength) && failed)
+            return Result::unverified;
+
+        FlacFrameHeader following;
+
+        if (FlacFrameHeader::parse (at (candidate), (size_t) (bufferEnd - candidate), following) && header.isFollowedBy (following))
+        {
+            crc = FlacFrameCrc::compute (at (checkedTo), (size_t) (candidate - checkedTo), crc);
+
+            if (crc != 0)
+                return Result::unverified;
+
+            frameEnd = candidate;
+            nextHeader = following;
+            return Result::frame;
+        }
+
+        searchFrom = candidate + 1;
+    }
+
+    // The last frame runs to the end of the file.
+    if (limit != fileEnd || ! fill (fileEnd))
+        return Result::unverified;
+
+    if (FlacFrameCrc::compute (at (checkedTo), (size_t) (fileEnd - checkedTo), crc) != 0)
+        return Result::unverified;
+
+    frameEnd = fileEnd;
+    nextHeader = {};
+    return Result::frame;
+}
+
+FlacFrameReader::Result FlacFrameReader::start (juce::int64 from, juce::int64 to)
+{
+    stretchEnd = to;
+    haveFrame = false;
+
+    // The frames start right at the start; in the middle of the stream, the
+    // first frame is the first header from there on that turns out to
+    // begin one.
+    const bool mustBeHere = from == framesStart;
+    const auto scanEnd = juce::jmin (to, fileEnd);
+
+    for (auto candidate = from; candidate < scanEnd;)
+    {
+        frameStart = candidate;
+
+        if (! fill (candidate + 1))
+            return Result::unverified;
+
+        const auto searchEnd = juce::jmin (scanEnd, bufferEnd);
+        const auto* found = static_cast<const std::uint8_t*> (std::memchr (at (candidate), 0xff, (size_t) (searchEnd - candidate)));
+
+        if (found == nullptr)
+        {
+            if (mustBeHere)
+                return Result::unverified;
+
+            candidate = searchEnd;
+            continue;
+        }
+
+        candidate = bufferStart + (found - buffer->data);
+        frameStart = candidate;
+
+        if ((mustBeHere && candidate != from) || (! fill (candidate + (juce::int64) FlacFrameHeader::maxLength) && failed))
+            return Result::unverified;
+
+        if (FlacFrameHeader::parse (at (candidate), (size_t) (bufferEnd - candidate), header))
+        {
+            const auto result = findEnd();
+
+            if (result == Result::frame)
+            {
+                haveFrame = true;
+                return result;
+            }
+
+            if (failed)
+                return Result::unverified;
+        }
+
+        if (mustBeHere)
+            return Result::unverified;
+
+        ++candidate;
+    }
+
+    if (mustBeHere)
+        return Result::unverified;
+
+    frameEnd = fileEnd; // nothing begins in the stretch
+    return Result::end;
+}
+
+FlacFrameReader::Result FlacFrameReader::next (AVPacket& packet)
+{
+    if (! haveFrame)
+    {
+        if (frameEnd >= stretchEnd || frameEnd >= fileEnd)
+            return Result::end;
+
+        frameStart = frameEnd;
+        header = nextHeader;
+
+        if (const auto result = findEnd(); result != Result::frame)
+            return result;
+    }
+
+    haveFrame = false;
+    av_packet_unref (&packet);
+    packet.buf = av_buffer_ref (buffer);
+
+    if (packet.buf == nullptr)
+        return Result::unverified;
+
+    packet.data = buffer->data + (frameStart - bufferStart);
+    packet.size = (int) (frameEnd - frameStart);
+    return Result::frame;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FlacFrameHeader.h"
+
+#include <juce_core/juce_core.h>
+
+struct AVBufferRef;
+struct AVPacket;
+
+/** Cuts a stretch of a FLAC file into its frames without FFmpeg's parser,
+    which costs a fifth of decoding: reading the raw bytes, it takes a frame
+    only when its header is valid, the next frame's header (by its number)
+    follows, and the frame's CRC-16 comes out 0 exactly there, or at the
+    end of the file. Anything else it does not guess about: it reports the
+    frame unverified, and the caller decodes from there the usual way.
+
+    Each frame comes as a packet that refers to the reader's buffer, with
+    the padding FFmpeg asks for after it.
+
+    Threads: one thread at a time. */
+class FlacFrameReader
+{
+public:
+    /** `framesStart`: where the first frame begins. `maxFrameBytes`: the
+        most one frame of this stream may take. */
+    FlacFrameReader (const juce::File& file, juce::int64 framesStart, std::size_t maxFrameBytes);
+    ~FlacFrameReader();
+
+    enum class Result
+    {
+        frame,
+        end, // no more frames begin before the stretch's end
+        unverified // not a frame the rules above accept (or not readable)
+    };
+
+    /** Starts on the stretch of frames that begin in [from, to): from the
+        first frame that begins at or after `from`, which must be at the
+        start of the frames. `to` may be past the end of the file. */
+    Result start (juce::int64 from, juce::int64 to);
+
+    /** The header of the frame next() gives next (after start() said
+        frame). */
+    const FlacFrameHeader& getHeader() const noexcept { return header; }
+
+    /** Fills `packet` with the next frame. */
+    Result next (AVPacket& packet);
+
+private:
+    bool fill (juce::int64 upTo);
+    const std::uint8_t* at (juce::int64 position) const noexcept;
+    Result findEnd();
+
+    std::unique_ptr<juce::FileInputStream> stream;
+    const juce::int64 framesStart, fileEnd;
+    const std::size_t maxFrameBytes, capacity;
+
+    AVBufferRef* buffer = nullptr;
+    juce::int64 bufferStart = 0, bufferEnd = 0; // file positions of the bytes held
+    bool failed = false, haveFrame = false;
+
+    juce::int64 frameStart = 0, frameEnd = 0, stretchEnd = 0;
+    FlacFrameHeader header, nextHeader;
+
+    JUCE_DECLARE_NON_COPYABLE (FlacFrameReader)
+};
