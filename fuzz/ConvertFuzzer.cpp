@@ -3,10 +3,13 @@
 // the extension; the rest is the input file, written to a RAM-backed folder
 // and converted there. Besides the sanitizers' findings,
 // a broken promise of convertToWav (a stray temporary file, an output left
-// after a failure, a missing one after success) aborts the run.
+// after a failure, a missing one after success) aborts the run. A FLAC or MP3
+// file is also converted in pieces on several threads, when the first byte says
+// so, and must come out as the same outcome and the same bytes.
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -57,6 +60,7 @@ public:
             return;
 
         const auto& settings = settingsChoices[data[0] % std::size (settingsChoices)];
+        const bool alsoInPieces = (data[0] / std::size (settingsChoices)) % 2 == 1;
         const auto input = folder.getChildFile ("in." + extensions[data[1] % extensions.size()]);
         data += 1;
         size -= 1;
@@ -66,6 +70,7 @@ public:
         if (! (size > 1 ? input.replaceWithData (data + 1, size - 1) : (input.deleteFile() && input.create().wasOk())))
             fail ("cannot write the input (is the RAM folder full?)");
 
+        setDecodingInPieces (INT_MAX, 1 << 18);
         const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), settings.rate, settings.bits, settings.channels);
 
         if (result.wasWritten() != output.existsAsFile())
@@ -78,8 +83,34 @@ public:
         if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) != (result.wasWritten() ? 2 : 1))
             fail ("a stray file was left in the output folder");
 
+        if (input.hasFileExtension ("flac;mp3") && alsoInPieces)
+            compareWithPieces (input, settings, result);
+
         output.deleteFile();
         input.deleteFile();
+    }
+
+    void compareWithPieces (const juce::File& input, const Settings& settings, const ConversionResult& whole)
+    {
+        juce::MemoryBlock wholeBytes;
+
+        if (whole.wasWritten() && ! output.loadFileAsData (wholeBytes))
+            fail ("cannot read the output back");
+
+        output.deleteFile();
+
+        // Pieces of a few frames each, so that even a short file has several.
+        setDecodingInPieces (1, 1000);
+        const auto pieces = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), settings.rate, settings.bits, settings.channels);
+        setDecodingInPieces (INT_MAX, 1 << 18);
+
+        if (pieces.outcome != whole.outcome)
+            fail ("in pieces, another outcome");
+
+        juce::MemoryBlock pieceBytes;
+
+        if (pieces.wasWritten() && (! output.loadFileAsData (pieceBytes) || pieceBytes != wholeBytes))
+            fail ("in pieces, other samples");
     }
 
 private:

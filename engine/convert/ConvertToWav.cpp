@@ -32,17 +32,23 @@ std::atomic<int> minFramesForPieces { 30 * 48000 };
 
 /** More decoders on the same file, for a stream long enough to be worth
     decoding in pieces on several threads; none where it is not. */
-std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const FfmpegDecoder& first, const juce::File& input, const InputFormatTable::Entry& format)
+std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const FfmpegDecoder& first, const juce::File& input, const InputFormatTable::Entry& format, bool mixToMono)
 {
     std::vector<std::unique_ptr<FfmpegDecoder>> more;
 
-    if (! first.canDecodeInPieces() || first.getDeclaredFrames() < minFramesForPieces.load() || std::thread::hardware_concurrency() < 2)
+    if (first.getPieces() == FfmpegDecoder::Pieces::none || first.getDeclaredFrames() < minFramesForPieces.load() || std::thread::hardware_concurrency() < 2)
         return more;
 
     auto second = std::make_unique<FfmpegDecoder> (input, format);
 
-    if (second->open() == FfmpegDecoder::Status::ok && second->canDecodeInPieces() && second->getDeclaredFrames() == first.getDeclaredFrames())
-        more.push_back (std::move (second));
+    if (second->open() == FfmpegDecoder::Status::ok && second->getPieces() == first.getPieces() && second->getDeclaredFrames() == first.getDeclaredFrames())
+    {
+        if (mixToMono)
+            second->setMixToMono();
+
+        if (second->getNumChannels() == first.getNumChannels())
+            more.push_back (std::move (second));
+    }
 
     return more;
 }
@@ -92,8 +98,10 @@ ConversionOutcome getOutcomeFor (FfmpegDecoder::Status status)
     return ConversionOutcome::damagedInput;
 }
 
-/** Everything after the checks: decode, mix, resample, quantise, write.
-    The length is what the decoder delivers, counted to its last frame. */
+/** Everything after the checks: decode (mixed by the decoder to the
+    output's channels, or to one for a mono stream), resample, quantise,
+    write. The length is what the decoder delivers, counted to its last
+    frame. */
 class Conversion
 {
 public:
@@ -110,22 +118,20 @@ public:
           inputRate (inputRateToUse),
           outputRate (outputRateToUse),
           decodedChannels (decodedChannelCount),
-          processedChannels (outputChannelCount == 1 ? 1 : decodedChannels),
           outputChannels (outputChannelCount),
-          mixToMono (outputChannelCount == 1 && decodedChannels == 2),
           expectedOutputFrames (decoder.getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder.getLengthInFrames(), inputRate, outputRate)),
           decoded (2, blockFrames),
-          resampled (processedChannels, blockFrames),
-          quantised ((size_t) (processedChannels * blockFrames)),
+          resampled (decodedChannels, blockFrames),
+          quantised ((size_t) (decodedChannels * blockFrames)),
           quantiser (outputBits, ! isLossless (inputIntegerBits, outputBits) && outputBits < 24)
     {
         if (inputRate != outputRate)
-            resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, processedChannels, outputBits);
+            resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, decodedChannels, outputBits);
     }
 
     bool isLossless (int inputIntegerBits, int outputBits) const
     {
-        return inputIntegerBits > 0 && inputIntegerBits <= outputBits && inputRate == outputRate && ! mixToMono;
+        return inputIntegerBits > 0 && inputIntegerBits <= outputBits && inputRate == outputRate;
     }
 
     /** A guess, until run() has found the end of the input; -1 if the
@@ -158,15 +164,6 @@ public:
                 break;
 
             framesRead += numRead;
-
-            if (mixToMono)
-            {
-                auto* left = decoded.getWritePointer (0);
-                const auto* right = decoded.getReadPointer (1);
-
-                for (int i = 0; i < numRead; ++i)
-                    left[i] = (left[i] + right[i]) * 0.5f;
-            }
 
             if (! (resampler != nullptr ? resample (numRead) : emit (decoded.getArrayOfReadPointers(), numRead)))
                 return ConversionOutcome::writeFailed;
@@ -264,7 +261,7 @@ private:
 
         const int32_t* toWrite[2];
 
-        for (int ch = 0; ch < processedChannels; ++ch)
+        for (int ch = 0; ch < decodedChannels; ++ch)
         {
             auto* dest = quantised.get() + ch * blockFrames;
             quantiser.process (channels[ch], dest, numFrames);
@@ -272,7 +269,7 @@ private:
         }
 
         // Mono to stereo: the one channel goes out twice.
-        if (outputChannels == 2 && processedChannels == 1)
+        if (outputChannels == 2 && decodedChannels == 1)
             toWrite[1] = toWrite[0];
 
         framesWritten += numFrames;
@@ -282,8 +279,7 @@ private:
     BlockDecoder& decoder;
     ConversionObserver* observer;
     const double inputRate, outputRate;
-    const int decodedChannels, processedChannels, outputChannels;
-    const bool mixToMono;
+    const int decodedChannels, outputChannels;
     const juce::int64 expectedOutputFrames;
     juce::int64 outputFrames = std::numeric_limits<juce::int64>::max(), framesWritten = 0;
 
@@ -353,7 +349,6 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
         return failWith (getOutcomeFor (status));
 
     const auto inputRate = decoder->getSampleRate();
-    const auto decodedChannels = decoder->getNumChannels();
 
     if (decoder->getPcmWavBits() == bitsPerSample
         && inputRate == (double) sampleRate
@@ -371,8 +366,16 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
         return failWith (ConversionOutcome::cannotCreateOutput);
 
     const auto tags = decoder->getTags();
-    // A mix of more than two channels leaves the integer grid.
-    const auto integerBits = decoder->getNumInputChannels() <= 2 ? decoder->getIntegerBits() : 0;
+
+    // Stereo to mono is mixed by the decoder, on its own thread. A mix of
+    // more than two channels, or of two into one, leaves the integer grid.
+    const bool mixToMono = numChannels == 1 && decoder->getNumChannels() == 2;
+
+    if (mixToMono)
+        decoder->setMixToMono();
+
+    const auto decodedChannels = decoder->getNumChannels();
+    const auto integerBits = decoder->getNumInputChannels() <= 2 && ! mixToMono ? decoder->getIntegerBits() : 0;
 
     // Decoding runs ahead on threads of its own while this one resamples
     // and writes: a long stream that decodes in pieces on several (FLAC
@@ -381,7 +384,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     std::unique_ptr<BlockDecoder> decoding;
     std::function<FfmpegDecoder::Status()> getFailure;
 
-    if (auto pieces = openForDecodingInPieces (*decoder, inputFile, *format); ! pieces.empty())
+    if (auto pieces = openForDecodingInPieces (*decoder, inputFile, *format, mixToMono); ! pieces.empty())
     {
         pieces.insert (pieces.begin(), std::move (decoder));
         auto segmented = std::make_unique<SegmentedDecoder> (std::move (pieces), decodedChannels, chunkFrames.load(), [inputFile, format]

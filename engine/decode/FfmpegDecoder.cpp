@@ -16,9 +16,14 @@ extern "C"
 #include <libavutil/mathematics.h>
 }
 
+#include <deque>
+
 namespace
 {
 constexpr int ioBufferSize = 1 << 16;
+
+// What readPacket() returns when the range being decoded ends.
+constexpr int endOfRange = 1;
 
 // Containers whose headers (or tables, or last page) state the exact number
 // of samples in the stream; elsewhere a length is only an estimate.
@@ -582,6 +587,40 @@ bool FfmpegDecoder::fail (Status why)
     return false;
 }
 
+int FfmpegDecoder::readPacket()
+{
+    auto& f = *ffmpeg;
+
+    // Frames whose CRC the reader has checked.
+    if (frameReader != nullptr)
+    {
+        const auto next = frameReader->next (*f.packet);
+
+        if (next == FlacFrameReader::Result::end)
+            return endOfRange;
+
+        f.packet->stream_index = f.audio->index;
+        return next == FlacFrameReader::Result::frame ? 0 : AVERROR_INVALIDDATA;
+    }
+
+    if (packetRangeEnd >= 0 && packetsRead >= packetRangeEnd)
+        return endOfRange;
+
+    for (;;)
+    {
+        if (const auto demuxed = av_read_frame (f.container, f.packet); demuxed < 0)
+            return demuxed;
+
+        if (f.packet->stream_index == f.audio->index)
+        {
+            ++packetsRead;
+            return 0;
+        }
+
+        av_packet_unref (f.packet);
+    }
+}
+
 bool FfmpegDecoder::decodeNextFrame()
 {
     auto& f = *ffmpeg;
@@ -599,26 +638,14 @@ bool FfmpegDecoder::decodeNextFrame()
         if (received != AVERROR (EAGAIN) || flushed)
             return fail (Status::damaged);
 
-        auto demuxed = 0;
+        const auto demuxed = readPacket();
 
-        if (frameReader != nullptr)
+        if (demuxed == endOfRange)
         {
-            // Frames whose CRC the reader has checked: the range ends at the
-            // last, and FLAC keeps no frame back to flush.
-            const auto next = frameReader->next (*f.packet);
-
-            if (next == FlacFrameReader::Result::end)
-            {
-                ended = true;
-                return false;
-            }
-
-            demuxed = next == FlacFrameReader::Result::frame ? 0 : AVERROR_INVALIDDATA;
-            f.packet->stream_index = f.audio->index;
-        }
-        else
-        {
-            demuxed = av_read_frame (f.container, f.packet);
+            // A range ends at a packet boundary, and the codecs decoded in
+            // ranges keep no frame back to flush.
+            ended = true;
+            return false;
         }
 
         if (demuxed == AVERROR_EOF)
@@ -633,12 +660,6 @@ bool FfmpegDecoder::decodeNextFrame()
 
         if (demuxed < 0)
             return fail (Status::damaged);
-
-        if (f.packet->stream_index != f.audio->index)
-        {
-            av_packet_unref (f.packet);
-            continue;
-        }
 
         // A packet that the file ended inside of.
         const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
@@ -684,6 +705,7 @@ bool FfmpegDecoder::takeFrame()
     }
 
     rawFrames += numSamples;
+    rangeFrames += numSamples;
 
     juce::int64 discardAtEnd = 0;
 
@@ -725,6 +747,9 @@ bool FfmpegDecoder::takeFrame()
 
         if (needsMixing)
             f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), count);
+
+        if (mixToMono)
+            mixPendingToMono (count);
     }
 
     pendingOffset = 0;
@@ -768,11 +793,149 @@ FlacStreamInfo readFlacStreamInfo (const AVCodecParameters& parameters)
 }
 } // namespace
 
-bool FfmpegDecoder::canDecodeInPieces() const
+void FfmpegDecoder::setMixToMono()
 {
-    return ffmpeg != nullptr && ffmpeg->audio != nullptr && av_match_name ("flac", ffmpeg->container->iformat->name) != 0
-           && ffmpeg->audio->codecpar->codec_id == AV_CODEC_ID_FLAC && declaredFrames > 0 && pendingSkip == 0 && framesToDeliver < 0
-           && framesStartByte > 0 && framesEndByte > framesStartByte && readFlacStreamInfo (*ffmpeg->audio->codecpar).maxBlockSize > 0;
+    if (numChannels != 2 || mixToMono)
+        return;
+
+    mixToMono = true;
+    numChannels = 1;
+
+    // The frame decoded while opening, not yet taken.
+    mixPendingToMono (pendingFrames);
+}
+
+void FfmpegDecoder::mixPendingToMono (int numFrames)
+{
+    auto* left = mixed.getWritePointer (0);
+    const auto* right = mixed.getReadPointer (1);
+
+    for (int i = 0; i < numFrames; ++i)
+        left[i] = (left[i] + right[i]) * 0.5f;
+}
+
+FfmpegDecoder::Pieces FfmpegDecoder::getPieces() const
+{
+    if (ffmpeg == nullptr || ffmpeg->audio == nullptr || declaredFrames <= 0 || framesToDeliver >= 0)
+        return Pieces::none;
+
+    const auto* demuxer = ffmpeg->container->iformat->name;
+    const auto& parameters = *ffmpeg->audio->codecpar;
+
+    if (av_match_name ("flac", demuxer) != 0 && parameters.codec_id == AV_CODEC_ID_FLAC && pendingSkip == 0
+        && framesStartByte > 0 && framesEndByte > framesStartByte && readFlacStreamInfo (parameters).maxBlockSize > 0)
+        return Pieces::flacFrames;
+
+    if (av_match_name ("mp3", demuxer) != 0 && parameters.codec_id == AV_CODEC_ID_MP3 && getFramesPerPacket() > 0)
+        return Pieces::packets;
+
+    return Pieces::none;
+}
+
+int FfmpegDecoder::getFramesPerPacket() const noexcept
+{
+    // The decoder knows once it has decoded a frame; the container may not.
+    if (ffmpeg->codec != nullptr && ffmpeg->codec->frame_size > 0)
+        return ffmpeg->codec->frame_size;
+
+    return ffmpeg->audio != nullptr ? ffmpeg->audio->codecpar->frame_size : 0;
+}
+
+void FfmpegDecoder::startRange (bool keepWhatOpenDecoded)
+{
+    // What open() decoded is the start of the first range, or nothing of it.
+    if (! inRanges && ! keepWhatOpenDecoded)
+    {
+        rangeFrames = 0;
+        pendingSkip = 0;
+    }
+
+    inRanges = true;
+    checkLengthAtEnd = false;
+    rangeFirstSample = -1;
+
+    if (keepWhatOpenDecoded)
+        return;
+
+    avcodec_flush_buffers (ffmpeg->codec);
+    pendingOffset = pendingFrames = 0;
+    ended = flushed = false;
+    failure = Status::ok;
+}
+
+bool FfmpegDecoder::startPacketRange (juce::int64 first, juce::int64 end)
+{
+    const bool continuesOpen = ! inRanges && first == 0;
+    startRange (continuesOpen);
+    packetRangeEnd = end;
+
+    if (continuesOpen)
+        return true;
+
+    // The packets just before the range are decoded and dropped, so that the
+    // decoder's state at the range is what it would be: an MP3 frame's data
+    // may begin up to 511 bytes back, and each frame overlaps the one before.
+    constexpr size_t minPreRollBytes = 2048, minPreRoll = 4, maxPreRoll = 64;
+    std::deque<AVPacket*> preRoll;
+    size_t preRollBytes = 0;
+
+    const auto releasePreRoll = [&preRoll]
+    {
+        for (auto* packet : preRoll)
+            av_packet_free (&packet);
+
+        preRoll.clear();
+    };
+
+    while (packetsRead < first)
+    {
+        const auto demuxed = readPacket();
+
+        if (demuxed == AVERROR_EOF)
+        {
+            releasePreRoll();
+            ended = true; // nothing begins in the range
+            return true;
+        }
+
+        if (demuxed < 0)
+        {
+            releasePreRoll();
+            return fail (Status::damaged);
+        }
+
+        auto* kept = av_packet_alloc();
+
+        if (kept == nullptr)
+        {
+            releasePreRoll();
+            return fail (Status::damaged);
+        }
+
+        av_packet_move_ref (kept, ffmpeg->packet);
+        preRoll.push_back (kept);
+        preRollBytes += (size_t) kept->size;
+
+        while (preRoll.size() > maxPreRoll
+               || (preRoll.size() > minPreRoll && preRollBytes - (size_t) preRoll.front()->size >= minPreRollBytes))
+        {
+            preRollBytes -= (size_t) preRoll.front()->size;
+            av_packet_free (&preRoll.front());
+            preRoll.pop_front();
+        }
+    }
+
+    // Errors here belong to packets before the range, whose own range
+    // reports them.
+    for (auto* packet : preRoll)
+    {
+        if (avcodec_send_packet (ffmpeg->codec, packet) == 0)
+            while (avcodec_receive_frame (ffmpeg->codec, ffmpeg->frame) == 0)
+                av_frame_unref (ffmpeg->frame);
+    }
+
+    releasePreRoll();
+    return true;
 }
 
 bool FfmpegDecoder::startFrameRange (juce::int64 from, juce::int64 to)
@@ -782,12 +945,7 @@ bool FfmpegDecoder::startFrameRange (juce::int64 from, juce::int64 to)
     if (frameReader == nullptr)
         frameReader = std::make_unique<FlacFrameReader> (file, framesStartByte, info.maxFrameBytes);
 
-    avcodec_flush_buffers (ffmpeg->codec);
-    pendingOffset = pendingFrames = 0;
-    ended = flushed = false;
-    failure = Status::ok;
-    checkLengthAtEnd = false;
-    rangeFirstSample = -1;
+    startRange (false);
 
     switch (frameReader->start (from, to))
     {

@@ -53,14 +53,29 @@ public:
         (8, 16 or 24), or 0 for anything else. */
     int getPcmWavBits() const noexcept { return pcmWavBits; }
 
+    /** After open(), for a stream that reads as two channels: makes read()
+        deliver one, the mean of the two. */
+    void setMixToMono();
+
     /** Title, artist, album, date, genre, track and comment, where present,
         under those (lower-case) names. */
     const juce::StringPairArray& getTags() const noexcept { return tags; }
 
-    /** True when the stream can be decoded in pieces, giving the very
-        samples that decoding it whole gives: FLAC, whose frames stand alone,
-        with an exact declared length. */
-    bool canDecodeInPieces() const;
+    /** How the stream can be decoded in pieces, each giving the very samples
+        that decoding it whole gives there: FLAC, whose frames stand alone,
+        in stretches of bytes (startFrameRange); MP3 in stretches of packets
+        (startPacketRange). Only for a stream with an exact declared length. */
+    enum class Pieces
+    {
+        none,
+        flacFrames,
+        packets
+    };
+
+    Pieces getPieces() const;
+
+    /** The frames each packet decodes to, where the codec says so, or 0. */
+    int getFramesPerPacket() const noexcept;
 
     /** The exact length the container declares, or -1. */
     juce::int64 getDeclaredFrames() const noexcept { return declaredFrames; }
@@ -70,13 +85,26 @@ public:
     juce::int64 getFramesStartByte() const noexcept { return framesStartByte; }
     juce::int64 getFramesEndByte() const noexcept { return framesEndByte; }
 
-    /** When the stream can be decoded in pieces: makes read() decode the
-        frames that begin in bytes [from, to) of the file, as FlacFrameReader
-        finds them, and then end. From then on the length check at the end
-        of the stream is the caller's, and a read() that returns -1 means
+    /** Pieces::flacFrames: makes read() decode the frames that begin in
+        bytes [from, to) of the file, as FlacFrameReader finds them, and then
+        end. From then on the length check at the end of the stream is the
+        caller's (see getRangeFrames()), and a read() that returns -1 means
         only that these frames are not for decoding this way. False if the
         first of them cannot be found. */
     bool startFrameRange (juce::int64 from, juce::int64 to);
+
+    /** Pieces::packets: makes read() decode the audio stream's packets
+        [first, end) (counted from 0), and then end; the ranges of one
+        decoder must come in order. The packets just before the range are
+        decoded first and dropped. As with startFrameRange(), the length
+        check is then the caller's. */
+    bool startPacketRange (juce::int64 first, juce::int64 end);
+
+    /** The frames decoded in ranges so far, before trims. */
+    juce::int64 getRangeFrames() const noexcept { return rangeFrames; }
+
+    /** How far short of the declared length a whole stream may end. */
+    juce::int64 getDeclaredTolerance() const noexcept { return declaredTolerance; }
 
     /** Where the range's first frame begins in the stream, or -1 if no
         frame begins in it. */
@@ -96,8 +124,11 @@ private:
     Status openCodec();
     bool startsWithSignature() const;
     void readDeclaredLength();
+    int readPacket();
     bool decodeNextFrame();
+    void startRange (bool keepWhatOpenDecoded);
     bool takeFrame();
+    void mixPendingToMono (int numFrames);
     bool finishStream();
     bool fail (Status why);
     void readTags();
@@ -112,7 +143,7 @@ private:
     juce::int64 estimatedFrames = 0, declaredFrames = -1, declaredTolerance = 0;
     juce::int64 rawFrames = 0, pendingSkip = 0;
     juce::int64 framesToDeliver = -1, framesDelivered = 0; // -1: as many as decoded
-    bool ignoreEndDiscard = false;
+    bool ignoreEndDiscard = false, mixToMono = false;
     juce::StringPairArray tags;
 
     juce::AudioBuffer<float> converted, mixed; // the current frame
@@ -125,6 +156,8 @@ private:
     juce::int64 framesStartByte = -1, framesEndByte = -1;
     std::unique_ptr<FlacFrameReader> frameReader; // while decoding a range of frames
     juce::int64 rangeFirstSample = -1;
+    bool inRanges = false;
+    juce::int64 rangeFrames = 0, packetsRead = 0, packetRangeEnd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)
 };

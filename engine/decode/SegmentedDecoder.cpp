@@ -4,25 +4,41 @@
 
 namespace
 {
-// Stretches short enough for tests to cut a file into many.
-constexpr juce::int64 minStretchBytes = 4096;
+// Stretches short enough for tests to cut a file into many; an MP3 one
+// longer than the packets decoded before it.
+constexpr juce::int64 minStretchBytes = 4096, minStretchPackets = 80;
 } // namespace
 
 SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int channels, int framesPerChunk, std::function<std::unique_ptr<FfmpegDecoder>()> another)
-    : declaredFrames (decoders.front()->getDeclaredFrames()),
+    : pieces (decoders.front()->getPieces()),
+      declaredFrames (decoders.front()->getDeclaredFrames()),
+      declaredTolerance (decoders.front()->getDeclaredTolerance()),
       numChannels (channels),
       chunkFrames (framesPerChunk),
       openAnother (std::move (another))
 {
     const auto& first = *decoders.front();
-    framesStart = first.getFramesStartByte();
-    const auto bytes = juce::jmax ((juce::int64) 1, first.getFramesEndByte() - framesStart);
+    juce::int64 total = 1;
 
-    // Half a chunk of frames on average, so that a stretch that compresses
-    // less than the rest still fits one.
-    const auto bytesPerFrame = (double) bytes / (double) juce::jmax ((juce::int64) 1, declaredFrames);
-    stretchBytes = juce::jmax (minStretchBytes, (juce::int64) (bytesPerFrame * chunkFrames / 2));
-    numStretches = juce::jmax ((juce::int64) 1, (bytes + stretchBytes - 1) / stretchBytes);
+    if (pieces == FfmpegDecoder::Pieces::flacFrames)
+    {
+        // Half a chunk of frames on average, so that a stretch that
+        // compresses less than the rest still fits one.
+        framesStart = first.getFramesStartByte();
+        total = juce::jmax ((juce::int64) 1, first.getFramesEndByte() - framesStart);
+        const auto bytesPerFrame = (double) total / (double) juce::jmax ((juce::int64) 1, declaredFrames);
+        stretchSize = juce::jmax (minStretchBytes, (juce::int64) (bytesPerFrame * chunkFrames / 2));
+    }
+    else
+    {
+        // Two chunks, long enough that the packets decoded first and dropped
+        // cost little. The last stretch takes whatever the estimate missed.
+        const auto perPacket = (juce::int64) juce::jmax (1, first.getFramesPerPacket());
+        total = declaredFrames / perPacket + 1;
+        stretchSize = juce::jmax (minStretchPackets, 2 * chunkFrames / perPacket);
+    }
+
+    numStretches = juce::jmax ((juce::int64) 1, (total + stretchSize - 1) / stretchSize);
 
     for (auto& decoder : decoders)
     {
@@ -75,6 +91,18 @@ bool SegmentedDecoder::handOver (Worker& worker)
     return true;
 }
 
+bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch) const
+{
+    // The last stretch runs to the end of the file, however long.
+    const auto from = stretch * stretchSize;
+    const auto to = stretch == numStretches - 1 ? LLONG_MAX : from + stretchSize;
+
+    if (pieces == FfmpegDecoder::Pieces::flacFrames)
+        return decoder.startFrameRange (framesStart + from, to == LLONG_MAX ? to : framesStart + to);
+
+    return decoder.startPacketRange (from, to);
+}
+
 void SegmentedDecoder::decodeStretches (size_t index)
 {
     auto& worker = *workers[index];
@@ -83,10 +111,7 @@ void SegmentedDecoder::decodeStretches (size_t index)
 
     for (auto stretch = (juce::int64) index; stretch < numStretches; stretch += step)
     {
-        // The last stretch runs to the end of the file, however long.
-        const auto from = framesStart + stretch * stretchBytes;
-        const auto to = stretch == numStretches - 1 ? LLONG_MAX : from + stretchBytes;
-        const bool started = decoder.startFrameRange (from, to);
+        const bool started = startStretch (decoder, stretch);
         worker.filling.firstSample = started ? decoder.getRangeFirstSample() : -1;
 
         for (;;)
@@ -107,6 +132,17 @@ void SegmentedDecoder::decodeStretches (size_t index)
     }
 }
 
+bool SegmentedDecoder::holdsDeclaredLength() const
+{
+    // Every decoding thread has handed on its last chunk.
+    juce::int64 decoded = 0;
+
+    for (const auto& worker : workers)
+        decoded += worker->decoder->getRangeFrames();
+
+    return decoded + declaredTolerance >= declaredFrames;
+}
+
 int SegmentedDecoder::giveUp (FfmpegDecoder::Status why)
 {
     // A failure with no reason given is still a failure.
@@ -125,6 +161,12 @@ int SegmentedDecoder::takeOver (float* const* dest, int maxFrames)
 
         if (opened != FfmpegDecoder::Status::ok)
             return giveUp (opened);
+
+        if (numChannels == 1)
+            usual->setMixToMono();
+
+        if (usual->getNumChannels() != numChannels)
+            return giveUp (FfmpegDecoder::Status::formatChanges);
 
         // What was handed on already, decoded again and dropped.
         juce::AudioBuffer<float> scratch (numChannels, 8192);
@@ -161,8 +203,8 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
             at[ch] = dest[ch] + done;
 
         // Once every stretch is handed on, the stream must hold what it
-        // declares.
-        bool useUsual = usual != nullptr || (readStretch == numStretches && delivered < declaredFrames);
+        // declares, as the usual way counts it.
+        bool useUsual = usual != nullptr || (readStretch == numStretches && ! holdsDeclaredLength());
         Worker* worker = nullptr;
 
         if (! useUsual && readStretch < numStretches)

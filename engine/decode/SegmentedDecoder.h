@@ -9,20 +9,20 @@
 #include <thread>
 #include <vector>
 
-/** Decodes a long FLAC stream (see FfmpegDecoder::canDecodeInPieces) on
-    several threads at once. The file's frames are cut into stretches of a
-    fixed number of bytes; decoder k, on a thread of its own, decodes the
-    frames that begin in stretches k, k + n, k + 2n..., found by
-    FlacFrameReader. read() hands the stretches on in order, each checked to
-    begin at the very sample the one before ended on, so the result is the
-    stream as one decoder gives it. Memory stays at two chunks per decoder,
-    whatever the file's length.
+/** Decodes a long stream that decodes in pieces (FfmpegDecoder::getPieces)
+    on several threads at once. The stream is cut into stretches: of a fixed
+    number of bytes for FLAC, whose frames FlacFrameReader finds, or of
+    packets for MP3. Decoder k, on a thread of its own, decodes stretches
+    k, k + n, k + 2n... read() hands the stretches on in order (a FLAC
+    stretch checked to begin at the very sample the one before ended on), so
+    the result is the stream as one decoder gives it. Memory stays at two
+    chunks per decoder, whatever the file's length.
 
-    Where the frames cannot be found that way (a damaged frame, bytes that
-    are not frames, a stream shorter than it declares), a decoder of the
-    usual kind, from `openAnother`, decodes the file from the start and
-    takes over at the first sample not yet handed on: whatever that decoder
-    makes of the file, samples or failure, is the result.
+    Where a stretch cannot be decoded that way (damage, bytes that are not
+    frames, a stream shorter than it declares), a decoder of the usual kind,
+    from `openAnother`, decodes the file from the start and takes over at
+    the first sample not yet handed on: whatever that decoder makes of the
+    file, samples or failure, is the result.
 
     Threads: construct it, read() and destroy it on one thread. Destroying
     it stops the decoding threads without waiting for the rest of the file. */
@@ -30,7 +30,8 @@ class SegmentedDecoder : public BlockDecoder
 {
 public:
     /** All decoders opened on the same file, that can decode in pieces. A
-        stretch holds about half a chunk's worth of frames, on average. */
+        FLAC stretch holds about half a chunk's worth of frames, on average;
+        an MP3 one two chunks'. */
     SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int numChannels, int chunkFrames, std::function<std::unique_ptr<FfmpegDecoder>()> openAnother);
     ~SegmentedDecoder() override;
 
@@ -62,10 +63,14 @@ private:
     void stopWorkers();
     int takeOver (float* const* dest, int maxFrames);
     int giveUp (FfmpegDecoder::Status why);
+    bool holdsDeclaredLength() const;
 
-    const juce::int64 declaredFrames;
+    bool startStretch (FfmpegDecoder& decoder, juce::int64 stretch) const;
+
+    const FfmpegDecoder::Pieces pieces;
+    const juce::int64 declaredFrames, declaredTolerance;
     const int numChannels, chunkFrames;
-    juce::int64 framesStart = 0, stretchBytes = 1, numStretches = 1;
+    juce::int64 framesStart = 0, stretchSize = 1, numStretches = 1; // FLAC: bytes; MP3: packets
     std::vector<std::unique_ptr<Worker>> workers;
     std::function<std::unique_ptr<FfmpegDecoder>()> openAnother;
 

@@ -76,7 +76,7 @@ Decoded decodeInPieces (const juce::File& file, int chunkFrames, int& takeOvers)
         if (const auto status = decoders.back()->open(); status != FfmpegDecoder::Status::ok)
             return { {}, true, status };
 
-        EXPECT_TRUE (decoders.back()->canDecodeInPieces());
+        EXPECT_NE (decoders.back()->getPieces(), FfmpegDecoder::Pieces::none);
     }
 
     const auto channels = decoders.front()->getNumChannels();
@@ -127,6 +127,27 @@ TEST_F (SegmentedDecodingTest, PiecesGiveTheSameBytesAsOneDecoder)
     TestSignals::writeIntegers (*formats.findFormatForFileExtension ("wav"), wav, TestSignals::randomIntegers (2, 90001, 16, 3), rate, 16);
     inputs.push_back (folder.getChildFile ("ffmpeg.flac"));
     EncodedInputs::encode (wav, inputs.back(), "-c:a flac");
+
+    // MP3 in every shape of frame and reservoir: constant and variable
+    // rates, high and low, MPEG-1, 2 and 2.5, stereo, joint and mono; long
+    // enough for several stretches of packets.
+    const auto longWav = folder.getChildFile ("long.wav");
+    TestSignals::writeIntegers (*formats.findFormatForFileExtension ("wav"), longWav, TestSignals::randomIntegers (2, 20 * rate, 16, 4), rate, 16);
+
+    const char* mp3s[][2] = {
+        { "cbr320.mp3", "-c:a libmp3lame -b:a 320k" },
+        { "v2.mp3", "-c:a libmp3lame -q:a 2" },
+        { "cbr32mono.mp3", "-c:a libmp3lame -b:a 32k -ac 1" },
+        { "lsf22k.mp3", "-c:a libmp3lame -b:a 24k -ar 22050" },
+        { "mpeg25.mp3", "-c:a libmp3lame -b:a 8k -ar 8000 -ac 1" },
+        { "v6joint.mp3", "-c:a libmp3lame -q:a 6 -joint_stereo 1 -ar 44100" },
+    };
+
+    for (const auto& mp3 : mp3s)
+    {
+        inputs.push_back (folder.getChildFile (mp3[0]));
+        EncodedInputs::encode (longWav, inputs.back(), mp3[1]);
+    }
 #endif
 
     struct Target
@@ -140,6 +161,18 @@ TEST_F (SegmentedDecodingTest, PiecesGiveTheSameBytesAsOneDecoder)
 
     for (const auto& input : inputs)
     {
+        {
+            // The decoders' own samples, with no stretch handed back.
+            SCOPED_TRACE (input.getFileName());
+            int takeOvers = 0;
+            const auto whole = decodeWhole (input);
+            const auto pieces = decodeInPieces (input, 3001, takeOvers);
+            EXPECT_FALSE (whole.failed);
+            EXPECT_FALSE (pieces.failed);
+            EXPECT_TRUE (pieces.samples == whole.samples) << pieces.samples.size() << " samples against " << whole.samples.size();
+            EXPECT_EQ (takeOvers, 0);
+        }
+
         for (const auto& target : targets)
         {
             SCOPED_TRACE (input.getFileName() + " to " + juce::String (target.rate) + "/" + juce::String (target.bits));
