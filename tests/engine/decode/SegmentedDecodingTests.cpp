@@ -291,3 +291,66 @@ TEST_F (SegmentedDecodingTest, WhatTheFramesCannotVouchForIsDecodedTheUsualWay)
         EXPECT_EQ (takeOvers, c.takesOver ? 1 : 0);
     }
 }
+
+#if ! JUCE_WINDOWS
+TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
+{
+    const auto wav = folder.getChildFile ("source.wav");
+    TestSignals::writeIntegers (*formats.findFormatForFileExtension ("wav"), wav, TestSignals::randomIntegers (2, 15 * rate, 16, 9), rate, 16);
+    const auto original = folder.getChildFile ("original.mp3");
+    EncodedInputs::encode (wav, original, "-c:a libmp3lame -q:a 2");
+    const auto bytes = TestSignals::loadBytes (original);
+    const auto size = bytes.getSize();
+
+    struct Case
+    {
+        const char* what;
+        size_t changeAt; // 0: no byte changed
+        std::uint8_t mask;
+        size_t cutAt; // 0: not cut
+        size_t insertAt; // 0: nothing inserted
+    };
+
+    // Whether the decoder notices a changed byte depends on the byte: the
+    // point is that both ways agree.
+    const Case cases[] = {
+        { "as it is", 0, 0, 0, 0 },
+        { "cut in the middle", 0, 0, size / 2, 0 },
+        { "cut in the last stretch", 0, 0, size - size / 30, 0 },
+        { "audio data changed", size / 3, 0xff, 0, 0 },
+        { "audio data changed near the end", size - 2000, 0x0f, 0, 0 },
+        { "junk in the middle", 0, 0, 0, size / 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock changed (bytes);
+
+        if (c.changeAt > 0)
+            static_cast<uint8_t*> (changed.getData())[c.changeAt] ^= c.mask;
+
+        if (c.cutAt > 0)
+            changed.setSize (c.cutAt);
+
+        if (c.insertAt > 0)
+            changed.insert ("\xff\xfb\x00\x00 junk", 9, c.insertAt);
+
+        const auto input = folder.getChildFile ("changed.mp3");
+        ASSERT_TRUE (TestSignals::saveBytes (input, changed.getData(), changed.getSize()));
+
+        const auto whole = decodeWhole (input);
+        int takeOvers = 0;
+        const auto pieces = decodeInPieces (input, 3001, takeOvers);
+        EXPECT_EQ (pieces.failed, whole.failed);
+        EXPECT_EQ (pieces.failure, whole.failure);
+        EXPECT_TRUE (pieces.samples == whole.samples) << pieces.samples.size() << " samples against " << whole.samples.size();
+
+        if (c.changeAt == 0 && c.cutAt == 0 && c.insertAt == 0)
+            EXPECT_EQ (takeOvers, 0);
+
+        if (c.cutAt > 0)
+            EXPECT_TRUE (whole.failed) << "a file cut short is damaged";
+    }
+}
+#endif
