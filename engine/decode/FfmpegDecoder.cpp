@@ -16,8 +16,6 @@ extern "C"
 #include <libavutil/mathematics.h>
 }
 
-#include <deque>
-
 namespace
 {
 constexpr int ioBufferSize = 1 << 16;
@@ -603,22 +601,40 @@ int FfmpegDecoder::readPacket()
         return next == FlacFrameReader::Result::frame ? 0 : AVERROR_INVALIDDATA;
     }
 
-    if (packetRangeEnd >= 0 && packetsRead >= packetRangeEnd)
-        return endOfRange;
+    if (inPacketRange)
+    {
+        if (nextRangePacket == rangePackets.size())
+            return endOfRange;
+
+        av_packet_move_ref (f.packet, rangePackets[nextRangePacket++].get());
+        return 0;
+    }
+
+    return readStreamPacket (*f.packet);
+}
+
+int FfmpegDecoder::readStreamPacket (AVPacket& packet)
+{
+    auto& f = *ffmpeg;
 
     for (;;)
     {
-        if (const auto demuxed = av_read_frame (f.container, f.packet); demuxed < 0)
+        if (const auto demuxed = av_read_frame (f.container, &packet); demuxed < 0)
             return demuxed;
 
-        if (f.packet->stream_index == f.audio->index)
+        if (packet.stream_index == f.audio->index)
         {
             ++packetsRead;
             return 0;
         }
 
-        av_packet_unref (f.packet);
+        av_packet_unref (&packet);
     }
+}
+
+void FfmpegDecoder::PacketDeleter::operator() (AVPacket* packet) const noexcept
+{
+    av_packet_free (&packet);
 }
 
 bool FfmpegDecoder::decodeNextFrame()
@@ -863,79 +879,24 @@ void FfmpegDecoder::startRange (bool keepWhatOpenDecoded)
     failure = Status::ok;
 }
 
-bool FfmpegDecoder::startPacketRange (juce::int64 first, juce::int64 end)
+void FfmpegDecoder::startPacketRange (Packets preRoll, Packets packets, bool continuesOpen)
 {
-    const bool continuesOpen = ! inRanges && first == 0;
-    startRange (continuesOpen);
-    packetRangeEnd = end;
+    startRange (continuesOpen && ! inRanges);
+    rangePackets = std::move (packets);
+    nextRangePacket = 0;
+    inPacketRange = true;
 
     if (continuesOpen)
-        return true;
-
-    // The packets just before the range are decoded and dropped, so that the
-    // decoder's state at the range is what it would be: an MP3 frame's data
-    // may begin up to 511 bytes back, and each frame overlaps the one before.
-    constexpr size_t minPreRollBytes = 2048, minPreRoll = 4, maxPreRoll = 64;
-    std::deque<AVPacket*> preRoll;
-    size_t preRollBytes = 0;
-
-    const auto releasePreRoll = [&preRoll]
-    {
-        for (auto* packet : preRoll)
-            av_packet_free (&packet);
-
-        preRoll.clear();
-    };
-
-    while (packetsRead < first)
-    {
-        const auto demuxed = readPacket();
-
-        if (demuxed == AVERROR_EOF)
-        {
-            releasePreRoll();
-            ended = true; // nothing begins in the range
-            return true;
-        }
-
-        if (demuxed < 0)
-        {
-            releasePreRoll();
-            return fail (Status::damaged);
-        }
-
-        auto* kept = av_packet_alloc();
-
-        if (kept == nullptr)
-        {
-            releasePreRoll();
-            return fail (Status::damaged);
-        }
-
-        av_packet_move_ref (kept, ffmpeg->packet);
-        preRoll.push_back (kept);
-        preRollBytes += (size_t) kept->size;
-
-        while (preRoll.size() > maxPreRoll
-               || (preRoll.size() > minPreRoll && preRollBytes - (size_t) preRoll.front()->size >= minPreRollBytes))
-        {
-            preRollBytes -= (size_t) preRoll.front()->size;
-            av_packet_free (&preRoll.front());
-            preRoll.pop_front();
-        }
-    }
+        return;
 
     // Errors here belong to packets before the range, whose own range
     // reports them.
-    for (auto* packet : preRoll)
+    for (auto& packet : preRoll)
     {
-        if (avcodec_send_packet (ffmpeg->codec, packet) == 0)
+        if (avcodec_send_packet (ffmpeg->codec, packet.get()) == 0)
             while (avcodec_receive_frame (ffmpeg->codec, ffmpeg->frame) == 0)
                 av_frame_unref (ffmpeg->frame);
     }
-
-    releasePreRoll();
-    return true;
 }
 
 bool FfmpegDecoder::startFrameRange (juce::int64 from, juce::int64 to)

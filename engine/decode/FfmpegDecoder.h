@@ -6,8 +6,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <vector>
 
 class FlacFrameReader;
+struct AVPacket;
 
 /** Reads one input of any format in InputFormatTable through FFmpeg's
     libraries.
@@ -93,12 +95,29 @@ public:
         first of them cannot be found. */
     bool startFrameRange (juce::int64 from, juce::int64 to);
 
-    /** Pieces::packets: makes read() decode the audio stream's packets
-        [first, end) (counted from 0), and then end; the ranges of one
-        decoder must come in order. The packets just before the range are
-        decoded first and dropped. As with startFrameRange(), the length
-        check is then the caller's. */
-    bool startPacketRange (juce::int64 first, juce::int64 end);
+    struct PacketDeleter
+    {
+        void operator() (AVPacket* packet) const noexcept;
+    };
+
+    using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+    using Packets = std::vector<PacketPtr>;
+
+    /** Reads the audio stream's next packet, as decoding would, for
+        decoders that decode what another reads (PacketStretches): 0,
+        AVERROR_EOF or another error. Not for a decoder that decodes. */
+    int readStreamPacket (AVPacket& packet);
+
+    /** How many of the audio stream's packets have been read: by open(), by
+        decoding, or by readStreamPacket(). */
+    juce::int64 getPacketsRead() const noexcept { return packetsRead; }
+
+    /** Pieces::packets: makes read() decode `packets`, a run of the audio
+        stream's packets, and then end. `preRoll`, the packets just before
+        them, are decoded first and dropped, unless the run goes on from
+        what open() decoded. As with startFrameRange(), the length check is
+        then the caller's. */
+    void startPacketRange (Packets preRoll, Packets packets, bool continuesOpen);
 
     /** The frames decoded in ranges so far, before trims. */
     juce::int64 getRangeFrames() const noexcept { return rangeFrames; }
@@ -157,7 +176,10 @@ private:
     std::unique_ptr<FlacFrameReader> frameReader; // while decoding a range of frames
     juce::int64 rangeFirstSample = -1;
     bool inRanges = false;
-    juce::int64 rangeFrames = 0, packetsRead = 0, packetRangeEnd = -1;
+    juce::int64 rangeFrames = 0, packetsRead = 0;
+    Packets rangePackets; // while decoding a run of packets
+    size_t nextRangePacket = 0;
+    bool inPacketRange = false;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)
 };

@@ -1,5 +1,7 @@
 #include "SegmentedDecoder.h"
 
+#include "PacketStretches.h"
+
 #include <climits>
 
 namespace
@@ -7,6 +9,10 @@ namespace
 // Stretches short enough for tests to cut a file into many; an MP3 one
 // longer than the packets decoded before it.
 constexpr juce::int64 minStretchBytes = 4096, minStretchPackets = 80;
+
+// Enough for a decoder to go on decoding ahead while the stretch before its
+// own is still being finished.
+constexpr size_t chunksPerWorker = 4;
 } // namespace
 
 SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int channels, int framesPerChunk, std::function<std::unique_ptr<FfmpegDecoder>()> another)
@@ -40,12 +46,28 @@ SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> 
 
     numStretches = juce::jmax ((juce::int64) 1, (total + stretchSize - 1) / stretchSize);
 
+    if (pieces == FfmpegDecoder::Pieces::packets)
+    {
+        // A demuxer of its own, where opening left the first decoder.
+        auto demuxer = openAnother();
+
+        if (demuxer == nullptr || demuxer->open() != FfmpegDecoder::Status::ok || demuxer->getPacketsRead() != first.getPacketsRead())
+            demuxer.reset();
+
+        packetSource = std::make_unique<PacketStretches> (std::move (demuxer), stretchSize, numStretches);
+    }
+
     for (auto& decoder : decoders)
     {
         auto worker = std::make_unique<Worker>();
         worker->decoder = std::move (decoder);
-        worker->filling.samples.setSize (numChannels, chunkFrames);
-        worker->ready.samples.setSize (numChannels, chunkFrames);
+        worker->chunks.resize (chunksPerWorker);
+
+        for (auto& chunk : worker->chunks)
+        {
+            chunk.samples.setSize (numChannels, chunkFrames);
+            worker->empty.push_back (&chunk);
+        }
         workers.push_back (std::move (worker));
     }
 
@@ -73,25 +95,36 @@ void SegmentedDecoder::stopWorkers()
             worker->thread.join();
 }
 
-bool SegmentedDecoder::handOver (Worker& worker)
+SegmentedDecoder::Chunk* SegmentedDecoder::takeEmpty (Worker& worker)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait (guard, [this, &worker]
+                  { return abandon || ! worker.empty.empty(); });
+
+    if (abandon)
+        return nullptr;
+
+    auto* chunk = worker.empty.back();
+    worker.empty.pop_back();
+    return chunk;
+}
+
+bool SegmentedDecoder::handOver (Worker& worker, Chunk& chunk)
 {
     {
-        std::unique_lock<std::mutex> guard (lock);
-        changed.wait (guard, [this, &worker]
-                      { return abandon || ! worker.readyFull; });
+        const std::lock_guard<std::mutex> guard (lock);
 
         if (abandon)
             return false;
 
-        std::swap (worker.filling, worker.ready);
-        worker.readyFull = true;
+        worker.full.push_back (&chunk);
     }
 
     changed.notify_all();
     return true;
 }
 
-bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch) const
+bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch)
 {
     // The last stretch runs to the end of the file, however long.
     const auto from = stretch * stretchSize;
@@ -100,7 +133,13 @@ bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch
     if (pieces == FfmpegDecoder::Pieces::flacFrames)
         return decoder.startFrameRange (framesStart + from, to == LLONG_MAX ? to : framesStart + to);
 
-    return decoder.startPacketRange (from, to);
+    auto packets = packetSource->take (stretch);
+
+    if (packets.failed)
+        return false;
+
+    decoder.startPacketRange (std::move (packets.preRoll), std::move (packets.packets), stretch == 0);
+    return true;
 }
 
 void SegmentedDecoder::decodeStretches (size_t index)
@@ -112,22 +151,26 @@ void SegmentedDecoder::decodeStretches (size_t index)
     for (auto stretch = (juce::int64) index; stretch < numStretches; stretch += step)
     {
         const bool started = startStretch (decoder, stretch);
-        worker.filling.firstSample = started ? decoder.getRangeFirstSample() : -1;
+        auto firstSample = started ? decoder.getRangeFirstSample() : -1;
 
         for (;;)
         {
-            auto& chunk = worker.filling;
-            const auto numFrames = started ? decoder.read (chunk.samples.getArrayOfWritePointers(), chunkFrames) : -1;
-            chunk.numFrames = numFrames;
-            chunk.endsStretch = numFrames < chunkFrames;
+            auto* chunk = takeEmpty (worker);
 
-            if (! handOver (worker) || numFrames < 0)
+            if (chunk == nullptr)
+                return;
+
+            const auto numFrames = started ? decoder.read (chunk->samples.getArrayOfWritePointers(), chunkFrames) : -1;
+            chunk->numFrames = numFrames;
+            chunk->endsStretch = numFrames < chunkFrames;
+            chunk->firstSample = firstSample;
+            firstSample = -1;
+
+            if (! handOver (worker, *chunk) || numFrames < 0)
                 return;
 
             if (numFrames < chunkFrames)
                 break;
-
-            worker.filling.firstSample = -1;
         }
     }
 }
@@ -206,6 +249,7 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
         // declares, as the usual way counts it.
         bool useUsual = usual != nullptr || (readStretch == numStretches && ! holdsDeclaredLength());
         Worker* worker = nullptr;
+        Chunk* reading = nullptr;
 
         if (! useUsual && readStretch < numStretches)
         {
@@ -214,12 +258,13 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
             {
                 std::unique_lock<std::mutex> guard (lock);
                 changed.wait (guard, [worker]
-                              { return worker->readyFull; });
+                              { return ! worker->full.empty(); });
+                reading = worker->full.front();
             }
 
             // A stretch that cannot be decoded this way, or that does not go
             // on where the one before ended.
-            const auto& chunk = worker->ready;
+            const auto& chunk = *reading;
             useUsual = chunk.numFrames < 0 || (atStretchStart && chunk.firstSample >= 0 && chunk.firstSample != delivered);
         }
 
@@ -241,7 +286,7 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
             break;
         }
 
-        auto& chunk = worker->ready;
+        auto& chunk = *reading;
         atStretchStart = false;
         const auto numThisTime = juce::jmin (maxFrames - done, chunk.numFrames - readOffset);
 
@@ -264,7 +309,8 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
 
             {
                 const std::lock_guard<std::mutex> guard (lock);
-                worker->readyFull = false;
+                worker->full.pop_front();
+                worker->empty.push_back (reading);
             }
 
             changed.notify_all();

@@ -4,10 +4,13 @@
 #include "FfmpegDecoder.h"
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+class PacketStretches;
 
 /** Decodes a long stream that decodes in pieces (FfmpegDecoder::getPieces)
     on several threads at once. The stream is cut into stretches: of a fixed
@@ -15,7 +18,7 @@
     packets for MP3. Decoder k, on a thread of its own, decodes stretches
     k, k + n, k + 2n... read() hands the stretches on in order (a FLAC
     stretch checked to begin at the very sample the one before ended on), so
-    the result is the stream as one decoder gives it. Memory stays at two
+    the result is the stream as one decoder gives it. Memory stays at a few
     chunks per decoder, whatever the file's length.
 
     Where a stretch cannot be decoded that way (damage, bytes that are not
@@ -53,19 +56,21 @@ private:
     struct Worker
     {
         std::unique_ptr<FfmpegDecoder> decoder;
-        Chunk filling, ready;
-        bool readyFull = false; // guarded by lock
+        std::vector<Chunk> chunks;
+        std::deque<Chunk*> full; // in order; guarded by lock
+        std::vector<Chunk*> empty; // guarded by lock
         std::thread thread;
     };
 
     void decodeStretches (size_t index);
-    bool handOver (Worker& worker);
+    Chunk* takeEmpty (Worker& worker);
+    bool handOver (Worker& worker, Chunk& chunk);
     void stopWorkers();
     int takeOver (float* const* dest, int maxFrames);
     int giveUp (FfmpegDecoder::Status why);
     bool holdsDeclaredLength() const;
 
-    bool startStretch (FfmpegDecoder& decoder, juce::int64 stretch) const;
+    bool startStretch (FfmpegDecoder& decoder, juce::int64 stretch);
 
     const FfmpegDecoder::Pieces pieces;
     const juce::int64 declaredFrames, declaredTolerance;
@@ -73,6 +78,7 @@ private:
     juce::int64 framesStart = 0, stretchSize = 1, numStretches = 1; // FLAC: bytes; MP3: packets
     std::vector<std::unique_ptr<Worker>> workers;
     std::function<std::unique_ptr<FfmpegDecoder>()> openAnother;
+    std::unique_ptr<PacketStretches> packetSource; // MP3: the one demuxer
 
     std::mutex lock;
     std::condition_variable changed;

@@ -61,9 +61,8 @@ Decoded decodeWhole (const juce::File& file)
     return result;
 }
 
-/** The file as two decoders make it in stretches of `chunkFrames` / 2
-    frames' worth of bytes; `takeOvers` counts the usual decoders opened to
-    take over. */
+/** The file as two decoders make it in stretches; `takeOvers` counts the
+    usual decoders opened to take over. */
 Decoded decodeInPieces (const juce::File& file, int chunkFrames, int& takeOvers)
 {
     const auto& format = *InputFormatTable::findForFileName (file.getFileName());
@@ -80,10 +79,14 @@ Decoded decodeInPieces (const juce::File& file, int chunkFrames, int& takeOvers)
     }
 
     const auto channels = decoders.front()->getNumChannels();
+    // An MP3 stream's one demuxer is opened as it starts; any decoder
+    // opened after that takes over.
+    bool started = false;
     SegmentedDecoder segmented (std::move (decoders), channels, chunkFrames, [&]
                                 {
-                                    ++takeOvers;
+                                    takeOvers += started ? 1 : 0;
                                     return std::make_unique<FfmpegDecoder> (file, format); });
+    started = true;
     auto result = decodeAll (segmented, channels);
     result.failure = segmented.getFailure();
     return result;

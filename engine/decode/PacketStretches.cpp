@@ -1,0 +1,82 @@
+#include "PacketStretches.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+}
+
+namespace
+{
+// Enough packets to hold MP3's bit reservoir several times over and the
+// frame it overlaps with, however short the frames.
+constexpr size_t minPreRollBytes = 2048, minPreRoll = 4, maxPreRoll = 64;
+} // namespace
+
+PacketStretches::PacketStretches (std::unique_ptr<FfmpegDecoder> source, juce::int64 perStretch, juce::int64 stretches)
+    : demuxer (std::move (source)),
+      packetsPerStretch (perStretch),
+      numStretches (stretches)
+{
+    failed = demuxer == nullptr;
+}
+
+void PacketStretches::readNextStretch()
+{
+    Stretch stretch;
+    stretch.preRoll = std::move (nextPreRoll);
+    nextPreRoll.clear();
+
+    const bool isLast = nextStretch == numStretches - 1;
+    const auto end = (nextStretch + 1) * packetsPerStretch;
+
+    while (! failed && (isLast || demuxer->getPacketsRead() < end))
+    {
+        FfmpegDecoder::PacketPtr packet (av_packet_alloc());
+        const auto result = packet != nullptr ? demuxer->readStreamPacket (*packet) : AVERROR (ENOMEM);
+
+        if (result == AVERROR_EOF)
+            break;
+
+        if (result < 0)
+            failed = true;
+        else
+            stretch.packets.push_back (std::move (packet));
+    }
+
+    // The next stretch's pre-roll: copies, referring to the same data, of
+    // the last packets of this one.
+    const auto& packets = stretch.packets;
+    auto from = packets.size();
+
+    for (size_t bytes = 0; from > 0 && packets.size() - from < maxPreRoll && (packets.size() - from < minPreRoll || bytes < minPreRollBytes);)
+        bytes += (size_t) packets[--from]->size;
+
+    for (auto i = from; i < packets.size(); ++i)
+    {
+        FfmpegDecoder::PacketPtr copy (av_packet_clone (packets[i].get()));
+        failed = failed || copy == nullptr;
+        nextPreRoll.push_back (std::move (copy));
+    }
+
+    stretch.failed = failed;
+    ready.emplace (nextStretch++, std::move (stretch));
+}
+
+PacketStretches::Stretch PacketStretches::take (juce::int64 index)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    while (nextStretch <= index && nextStretch < numStretches)
+        readNextStretch();
+
+    Stretch stretch;
+    stretch.failed = true;
+
+    if (const auto found = ready.find (index); found != ready.end())
+    {
+        stretch = std::move (found->second);
+        ready.erase (found);
+    }
+
+    return stretch;
+}

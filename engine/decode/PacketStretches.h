@@ -1,0 +1,46 @@
+#pragma once
+
+#include "FfmpegDecoder.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+/** One demuxer shared by the threads that decode a stream in stretches of
+    packets (see SegmentedDecoder): the thread that asks for a stretch not
+    yet read reads the stream on to it, keeping the stretches in between for
+    the others, so the file is demuxed once. Each stretch comes with the few
+    packets before it that a decoder must see first for its state to be what
+    it would be: an MP3 frame's data may begin up to 511 bytes back, and
+    each frame overlaps the one before.
+
+    Threads: take() from any thread. */
+class PacketStretches
+{
+public:
+    /** `demuxer`: opened on the file as the decoders were, so that it has
+        read the same packets, and used for nothing else. */
+    PacketStretches (std::unique_ptr<FfmpegDecoder> demuxer, juce::int64 packetsPerStretch, juce::int64 numStretches);
+
+    struct Stretch
+    {
+        FfmpegDecoder::Packets preRoll, packets;
+        bool failed = false; // the demuxer failed in or before it
+    };
+
+    /** The packets of stretch `index` (the first starts where opening a
+        decoder stopped reading; the last runs to the end of the stream).
+        Each stretch can be taken once. */
+    Stretch take (juce::int64 index);
+
+private:
+    void readNextStretch();
+
+    std::mutex lock;
+    const std::unique_ptr<FfmpegDecoder> demuxer;
+    const juce::int64 packetsPerStretch, numStretches;
+    std::map<juce::int64, Stretch> ready;
+    juce::int64 nextStretch = 0;
+    FfmpegDecoder::Packets nextPreRoll;
+    bool failed = false; // the demuxer failed: every stretch from then on has
+};
