@@ -25,9 +25,9 @@ constexpr int blockFrames = 4096;
 // each of which wakes a thread.
 constexpr int readAheadFrames = 16384;
 
-// What a decoding thread hands on at a time: each holds two, 4 MiB of
-// stereo, and its pieces of the file hold about half as many frames.
-std::atomic<int> chunkFrames { 1 << 18 };
+// What a decoding thread hands on at a time, 1 MiB of stereo: each holds
+// four.
+std::atomic<int> chunkFrames { 1 << 17 };
 std::atomic<int> minFramesForPieces { 30 * 48000 };
 
 /** More decoders on the same file, for a stream long enough to be worth

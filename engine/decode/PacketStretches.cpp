@@ -43,8 +43,8 @@ void PacketStretches::readNextStretch()
             stretch.packets.push_back (std::move (packet));
     }
 
-    // The next stretch's pre-roll: copies, referring to the same data, of
-    // the last packets of this one.
+    // The next stretch's pre-roll: copies of the last packets of this one,
+    // with data of their own, since another thread decodes them.
     const auto& packets = stretch.packets;
     auto from = packets.size();
 
@@ -54,7 +54,7 @@ void PacketStretches::readNextStretch()
     for (auto i = from; i < packets.size(); ++i)
     {
         FfmpegDecoder::PacketPtr copy (av_packet_clone (packets[i].get()));
-        failed = failed || copy == nullptr;
+        failed = failed || copy == nullptr || av_packet_make_writable (copy.get()) < 0;
         nextPreRoll.push_back (std::move (copy));
     }
 

@@ -7,50 +7,62 @@
 #include <unistd.h>
 
 DescriptorOutputStream::DescriptorOutputStream (int fileDescriptor, size_t size, bool shouldStartWriteback)
-    : descriptor (fileDescriptor), buffer (size), bufferSize (size), startWriteback (shouldStartWriteback)
+    : descriptor (fileDescriptor), bufferSize (size), startWriteback (shouldStartWriteback), filling (size)
 {
     const auto start = ::lseek (descriptor, 0, SEEK_CUR);
 
     if (start < 0)
         status = juce::Result::fail (std::strerror (errno));
     else
-        position = fileOffset = writtenThrough = writebackStarted = start;
+        position = bufferStart = writtenThrough = writebackStarted = start;
 }
 
 DescriptorOutputStream::~DescriptorOutputStream()
 {
     flush();
+
+    if (writer.joinable())
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            quit = true;
+        }
+
+        changed.notify_all();
+        writer.join();
+    }
 }
 
-bool DescriptorOutputStream::writeAll (const char* data, size_t numBytes)
+bool DescriptorOutputStream::writeAt (const char* data, size_t numBytes, juce::int64 offset, juce::String& error)
 {
     while (numBytes > 0)
     {
-        const auto written = ::write (descriptor, data, numBytes);
+        const auto written = ::pwrite (descriptor, data, numBytes, (off_t) offset);
 
         if (written < 0 && errno == EINTR)
             continue;
 
         if (written <= 0)
         {
-            status = juce::Result::fail (written < 0 ? std::strerror (errno) : "nothing was written");
+            error = written < 0 ? std::strerror (errno) : "nothing was written";
             return false;
         }
 
         data += written;
         numBytes -= (size_t) written;
-        fileOffset += written;
-        writtenThrough = juce::jmax (writtenThrough, fileOffset);
+        offset += written;
     }
 
-    startWritebackIfDue();
+    startWritebackIfDue (offset);
     return true;
 }
 
-void DescriptorOutputStream::startWritebackIfDue()
+void DescriptorOutputStream::startWritebackIfDue (juce::int64 writtenUpTo)
 {
+    writtenThrough = juce::jmax (writtenThrough, writtenUpTo);
+
 #if JUCE_LINUX
-    constexpr juce::int64 chunk = 8 << 20;
+    constexpr juce::int64 chunk = 2 << 20;
 
     // Only for data written in order from the start (the header is patched
     // at the end, and is small).
@@ -62,11 +74,102 @@ void DescriptorOutputStream::startWritebackIfDue()
 #endif
 }
 
+void DescriptorOutputStream::writeHandedOver()
+{
+    for (;;)
+    {
+        size_t size = 0;
+        juce::int64 start = 0;
+
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            changed.wait (guard, [this]
+                          { return pending || quit; });
+
+            if (! pending)
+                return;
+
+            size = writingSize;
+            start = writingStart;
+        }
+
+        // The buffer is this thread's until it says it is done.
+        juce::String error;
+        writeAt (writing, size, start, error);
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            pending = false;
+
+            if (writerError.isEmpty())
+                writerError = error;
+        }
+
+        changed.notify_all();
+    }
+}
+
+void DescriptorOutputStream::waitForWriter()
+{
+    if (! writer.joinable())
+        return;
+
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait (guard, [this]
+                  { return ! pending; });
+
+    if (writerError.isNotEmpty() && status.wasOk())
+        status = juce::Result::fail (writerError);
+}
+
+bool DescriptorOutputStream::handOver()
+{
+    if (bytesInBuffer == 0)
+        return status.wasOk();
+
+    waitForWriter();
+
+    if (! status.wasOk())
+        return false;
+
+    if (! writer.joinable())
+    {
+        writing.malloc (bufferSize);
+        writer = std::thread ([this]
+                              { writeHandedOver(); });
+    }
+
+    std::swap (filling, writing);
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        writingSize = bytesInBuffer;
+        writingStart = bufferStart;
+        pending = true;
+    }
+
+    changed.notify_all();
+    bufferStart += (juce::int64) bytesInBuffer;
+    bytesInBuffer = 0;
+    return true;
+}
+
 void DescriptorOutputStream::flush()
 {
-    if (bytesInBuffer > 0 && status.wasOk())
-        writeAll (buffer, bytesInBuffer);
+    // What fits one buffer is written here: a thread only for more.
+    if (bytesInBuffer > 0 && status.wasOk() && ! writer.joinable())
+    {
+        juce::String error;
 
+        if (! writeAt (filling, bytesInBuffer, bufferStart, error))
+            status = juce::Result::fail (error);
+
+        bufferStart += (juce::int64) bytesInBuffer;
+        bytesInBuffer = 0;
+    }
+
+    handOver();
+    waitForWriter();
     bytesInBuffer = 0;
 }
 
@@ -80,14 +183,13 @@ bool DescriptorOutputStream::setPosition (juce::int64 newPosition)
     if (! status.wasOk())
         return false;
 
-    if (::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
+    if (newPosition < 0)
     {
-        status = juce::Result::fail (std::strerror (errno));
+        status = juce::Result::fail ("a negative position");
         return false;
     }
 
-    position = newPosition;
-    fileOffset = newPosition;
+    position = bufferStart = newPosition;
     return true;
 }
 
@@ -101,25 +203,22 @@ bool DescriptorOutputStream::write (const void* data, size_t numBytes)
     if (! status.wasOk())
         return false;
 
+    const auto* source = static_cast<const char*> (data);
     position += (juce::int64) numBytes;
 
-    if (bytesInBuffer + numBytes <= bufferSize)
+    while (numBytes > 0)
     {
-        std::memcpy (buffer + bytesInBuffer, data, numBytes);
-        bytesInBuffer += numBytes;
-        return true;
+        const auto numThisTime = juce::jmin (numBytes, bufferSize - bytesInBuffer);
+        std::memcpy (filling + bytesInBuffer, source, numThisTime);
+        bytesInBuffer += numThisTime;
+        source += numThisTime;
+        numBytes -= numThisTime;
+
+        if (bytesInBuffer == bufferSize && ! handOver())
+            return false;
     }
 
-    flush();
-
-    if (numBytes < bufferSize)
-    {
-        std::memcpy (buffer, data, numBytes);
-        bytesInBuffer = numBytes;
-        return status.wasOk();
-    }
-
-    return writeAll (static_cast<const char*> (data), numBytes);
+    return true;
 }
 
 #endif

@@ -4,9 +4,21 @@
 
 #if ! JUCE_WINDOWS
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 /** A buffered output stream on an open POSIX file descriptor, which it does
     not own: for files that have no name to open them by (O_TMPFILE).
-    Any failed write or seek is kept in getStatus(). One thread at a time. */
+
+    Once more than a buffer's worth is written, each full buffer goes to the
+    file on a thread of its own while the next one fills, so that the
+    caller does not wait for the file system (nor for a disk that is slow to
+    take the data). flush() and setPosition() wait until everything handed
+    on is in the file. Any failed write or seek is kept in getStatus(),
+    which is up to date after flush().
+
+    Threads: one thread at a time calls it; the writing thread is its own. */
 class DescriptorOutputStream : public juce::OutputStream
 {
 public:
@@ -24,16 +36,30 @@ public:
     bool write (const void* data, size_t numBytes) override;
 
 private:
-    bool writeAll (const char* data, size_t numBytes);
-    void startWritebackIfDue();
+    bool handOver();
+    void waitForWriter();
+    void writeHandedOver();
+    bool writeAt (const char* data, size_t numBytes, juce::int64 offset, juce::String& error);
+    void startWritebackIfDue (juce::int64 writtenUpTo);
 
-    int descriptor;
-    juce::HeapBlock<char> buffer;
-    size_t bufferSize, bytesInBuffer = 0;
-    juce::int64 position = 0;
+    const int descriptor;
+    const size_t bufferSize;
     const bool startWriteback;
-    juce::int64 fileOffset = 0, writtenThrough = 0, writebackStarted = 0;
+    juce::HeapBlock<char> filling, writing;
+    size_t bytesInBuffer = 0;
+    juce::int64 position = 0, bufferStart = 0; // where filling[0] goes in the file
     juce::Result status = juce::Result::ok();
+
+    // The writing side: used by whichever thread writes, never by two at once.
+    juce::int64 writtenThrough = 0, writebackStarted = 0;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread writer;
+    size_t writingSize = 0; // guarded by lock, as are the three below
+    juce::int64 writingStart = 0;
+    bool pending = false, quit = false;
+    juce::String writerError;
 
     JUCE_DECLARE_NON_COPYABLE (DescriptorOutputStream)
 };

@@ -17,7 +17,7 @@ namespace
 std::atomic<bool> unnamedFilesAllowed { true };
 std::atomic<bool> syncBeforeCommit { true };
 
-constexpr size_t streamBufferSize = 32768;
+constexpr size_t streamBufferSize = 1 << 19;
 } // namespace
 
 void TemporaryOutput::setUnnamedFilesAllowed (bool allowed) noexcept
