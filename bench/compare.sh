@@ -18,12 +18,17 @@ command -v sox > /dev/null || { echo "sox is missing" >&2; exit 1; }
 command -v ffmpeg > /dev/null || { echo "ffmpeg is missing" >&2; exit 1; }
 
 mkdir -p "$data"
+sync
 ours=$("$bench" "$data")
 echo "$ours" | grep -v '^RESULT'
 echo
 
+# Each timed run starts with nothing left to write back from the one before:
+# ffmpeg and sox leave their output to the kernel, ours is on the disk when
+# it is named.
 seconds() {
     local start end
+    sync
     start=$(date +%s.%N)
     "$@" > /dev/null 2>&1
     end=$(date +%s.%N)
@@ -53,4 +58,4 @@ for kind in wav flac ogg mp3 m4a; do
 done
 
 echo
-echo "target: ours/ffmpeg <= 0.90 in every case"
+echo "target: ours/ffmpeg <= 0.60 in every case"
