@@ -5,11 +5,11 @@
 #include "DescriptorOutputStream.h"
 #include "TemporaryFolder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #if ! JUCE_WINDOWS
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
