@@ -29,13 +29,16 @@ void PacketStretches::readNextStretch()
     const bool isLast = nextStretch == numStretches - 1;
     const auto end = (nextStretch + 1) * packetsPerStretch;
 
-    while (! failed && (isLast || demuxer->getPacketsRead() < end))
+    while (! failed && ! ended && (isLast || demuxer->getPacketsRead() < end))
     {
         FfmpegDecoder::PacketPtr packet (av_packet_alloc());
         const auto result = packet != nullptr ? demuxer->readStreamPacket (*packet) : AVERROR (ENOMEM);
 
         if (result == AVERROR_EOF)
+        {
+            ended = true;
             break;
+        }
 
         if (result < 0)
             failed = true;
@@ -59,6 +62,7 @@ void PacketStretches::readNextStretch()
     }
 
     stretch.failed = failed;
+    stretch.endsStream = ended || isLast;
     ready.emplace (nextStretch++, std::move (stretch));
 }
 

@@ -26,6 +26,7 @@ public:
     {
         FfmpegDecoder::Packets preRoll, packets;
         bool failed = false; // the demuxer failed in or before it
+        bool endsStream = false; // the stream ended in or before it
     };
 
     /** The packets of stretch `index` (the first starts where opening a
@@ -43,4 +44,5 @@ private:
     juce::int64 nextStretch = 0;
     FfmpegDecoder::Packets nextPreRoll;
     bool failed = false; // the demuxer failed: every stretch from then on has
+    bool ended = false; // the demuxer reached the end: every stretch from then on has
 };

@@ -124,8 +124,10 @@ bool SegmentedDecoder::handOver (Worker& worker, Chunk& chunk)
     return true;
 }
 
-bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch)
+bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch, bool& endsStream)
 {
+    endsStream = stretch == numStretches - 1;
+
     // The last stretch runs to the end of the file, however long.
     const auto from = stretch * stretchSize;
     const auto to = stretch == numStretches - 1 ? LLONG_MAX : from + stretchSize;
@@ -137,6 +139,10 @@ bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch
 
     if (packets.failed)
         return false;
+
+    // A length declared far beyond what the file holds must not cost a
+    // hand-over for every stretch it would have.
+    endsStream = packets.endsStream;
 
     decoder.startPacketRange (std::move (packets.preRoll), std::move (packets.packets), stretch == 0);
     return true;
@@ -150,7 +156,8 @@ void SegmentedDecoder::decodeStretches (size_t index)
 
     for (auto stretch = (juce::int64) index; stretch < numStretches; stretch += step)
     {
-        const bool started = startStretch (decoder, stretch);
+        bool endsStream = false;
+        const bool started = startStretch (decoder, stretch, endsStream);
         auto firstSample = started ? decoder.getRangeFirstSample() : -1;
 
         for (;;)
@@ -163,10 +170,14 @@ void SegmentedDecoder::decodeStretches (size_t index)
             const auto numFrames = started ? decoder.read (chunk->samples.getArrayOfWritePointers(), chunkFrames) : -1;
             chunk->numFrames = numFrames;
             chunk->endsStretch = numFrames < chunkFrames;
+            chunk->endsStream = chunk->endsStretch && endsStream;
             chunk->firstSample = firstSample;
             firstSample = -1;
 
             if (! handOver (worker, *chunk) || numFrames < 0)
+                return;
+
+            if (numFrames < chunkFrames && endsStream)
                 return;
 
             if (numFrames < chunkFrames)
@@ -303,7 +314,7 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
 
             if (chunk.endsStretch)
             {
-                ++readStretch;
+                readStretch = chunk.endsStream ? numStretches : readStretch + 1;
                 atStretchStart = true;
             }
 

@@ -50,6 +50,7 @@ private:
         juce::AudioBuffer<float> samples;
         int numFrames = 0; // -1: the stretch must be decoded the usual way
         bool endsStretch = false;
+        bool endsStream = false; // with endsStretch: no later stretch holds anything
         juce::int64 firstSample = -1; // in a stretch's first chunk: where its first frame begins
     };
 
@@ -70,7 +71,7 @@ private:
     int giveUp (FfmpegDecoder::Status why);
     bool holdsDeclaredLength() const;
 
-    bool startStretch (FfmpegDecoder& decoder, juce::int64 stretch);
+    bool startStretch (FfmpegDecoder& decoder, juce::int64 stretch, bool& endsStream);
 
     const FfmpegDecoder::Pieces pieces;
     const juce::int64 declaredFrames, declaredTolerance;

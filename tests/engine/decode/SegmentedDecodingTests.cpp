@@ -13,6 +13,7 @@
 #include "EncodedInputs.h"
 #endif
 
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -312,10 +313,12 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         std::uint8_t mask;
         size_t cutAt; // 0: not cut
         size_t insertAt; // 0: nothing inserted
+        bool longerHeader = false; // the Xing header's count of frames made huge
     };
 
     // Whether the decoder notices a changed byte depends on the byte: the
-    // point is that both ways agree.
+    // point is that both ways agree. A header that declares hours more than
+    // the file holds must not cost a hand-over for every stretch it names.
     const Case cases[] = {
         { "as it is", 0, 0, 0, 0 },
         { "cut in the middle", 0, 0, size / 2, 0 },
@@ -323,6 +326,7 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         { "audio data changed", size / 3, 0xff, 0, 0 },
         { "audio data changed near the end", size - 2000, 0x0f, 0, 0 },
         { "junk in the middle", 0, 0, 0, size / 2 },
+        { "declares far more than it holds", 0, 0, 0, 0, true },
     };
 
     for (const auto& c : cases)
@@ -339,6 +343,15 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         if (c.insertAt > 0)
             changed.insert ("\xff\xfb\x00\x00 junk", 9, c.insertAt);
 
+        if (c.longerHeader)
+        {
+            auto* data = static_cast<uint8_t*> (changed.getData());
+            const auto* found = std::search (data, data + 4096, "Xing", "Xing" + 4);
+            ASSERT_NE (found, data + 4096);
+            ASSERT_TRUE ((found[7] & 1) != 0) << "the header counts frames";
+            std::copy_n ("\x10\x00\x00\x00", 4, data + (found - data) + 8);
+        }
+
         const auto input = folder.getChildFile ("changed.mp3");
         ASSERT_TRUE (TestSignals::saveBytes (input, changed.getData(), changed.getSize()));
 
@@ -349,11 +362,11 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         EXPECT_EQ (pieces.failure, whole.failure);
         EXPECT_TRUE (pieces.samples == whole.samples) << pieces.samples.size() << " samples against " << whole.samples.size();
 
-        if (c.changeAt == 0 && c.cutAt == 0 && c.insertAt == 0)
+        if (c.changeAt == 0 && c.cutAt == 0 && c.insertAt == 0 && ! c.longerHeader)
             EXPECT_EQ (takeOvers, 0);
 
-        if (c.cutAt > 0)
-            EXPECT_TRUE (whole.failed) << "a file cut short is damaged";
+        if (c.cutAt > 0 || c.longerHeader)
+            EXPECT_TRUE (whole.failed) << "a file that holds less than it declares is damaged";
     }
 }
 #endif
