@@ -899,6 +899,21 @@ void FfmpegDecoder::startPacketRange (Packets preRoll, Packets packets, bool con
     }
 }
 
+juce::int64 FfmpegDecoder::getRangeFirstByte() const noexcept
+{
+    return frameReader != nullptr ? frameReader->getFirstFrameByte() : -1;
+}
+
+juce::int64 FfmpegDecoder::getRangeNextByte() const noexcept
+{
+    return frameReader != nullptr ? frameReader->getNextFrameByte() : -1;
+}
+
+juce::int64 FfmpegDecoder::getLongestFrameBytes() const
+{
+    return ffmpeg->audio != nullptr ? (juce::int64) readFlacStreamInfo (*ffmpeg->audio->codecpar).maxFrameBytes : 0;
+}
+
 bool FfmpegDecoder::startFrameRange (juce::int64 from, juce::int64 to)
 {
     const auto info = readFlacStreamInfo (*ffmpeg->audio->codecpar);

@@ -129,6 +129,15 @@ public:
         frame begins in it. */
     juce::int64 getRangeFirstSample() const noexcept { return rangeFirstSample; }
 
+    /** FLAC: where in the file the range's first frame begins (-1 if none
+        does), and, once read() has ended, where the frame after its last
+        begins. */
+    juce::int64 getRangeFirstByte() const noexcept;
+    juce::int64 getRangeNextByte() const noexcept;
+
+    /** FLAC: the most bytes one frame of the stream may take. */
+    juce::int64 getLongestFrameBytes() const;
+
     /** Why the last read() returned -1. */
     Status getFailure() const noexcept { return failure; }
 

@@ -11,8 +11,14 @@ extern "C"
 
 namespace
 {
-// Read a megabyte at a time, beyond the longest frame kept for the next.
+// Read up to a megabyte at a time, beyond the longest frame kept for the
+// next, but no further than the stretch needs.
 constexpr std::size_t readAhead = 1 << 20;
+
+// Headers that parse but turn out to begin no frame, tried before a
+// stretch is given up: in real data one is rare (about one in 16 MiB), and
+// each costs a search as long as the longest frame.
+constexpr int maxFalseStarts = 8;
 } // namespace
 
 FlacFrameReader::FlacFrameReader (const juce::File& file, juce::int64 start, std::size_t maxBytes)
@@ -72,7 +78,11 @@ bool FlacFrameReader::fill (juce::int64 upTo)
     bufferStart = frameStart;
     bufferEnd = frameStart + (juce::int64) kept;
 
-    const auto wanted = (int) juce::jmin ((juce::int64) capacity - (juce::int64) kept, fileEnd - bufferEnd);
+    // A stretch needs its own bytes and the end of its last frame; reading
+    // further would read the next thread's stretches too.
+    const auto needed = stretchEnd < fileEnd ? stretchEnd + (juce::int64) (maxFrameBytes + FlacFrameHeader::maxLength) : fileEnd;
+    const auto readTo = juce::jmin (fileEnd, juce::jmax (upTo, needed));
+    const auto wanted = (int) juce::jmin ((juce::int64) capacity - (juce::int64) kept, readTo - bufferEnd);
 
     // A file that reads short of the length it had is read no further.
     if (wanted > 0 && (! stream->setPosition (bufferEnd) || stream->read (buffer->data + kept, wanted) != wanted))
@@ -89,8 +99,6 @@ FlacFrameReader::Result FlacFrameReader::findEnd()
     // 0 there; a header elsewhere is a coincidence in the data.
     const auto limit = juce::jmin (fileEnd, frameStart + (juce::int64) maxFrameBytes);
     auto searchFrom = frameStart + (juce::int64) header.length;
-    auto checkedTo = frameStart;
-    std::uint16_t crc = 0;
 
     while (searchFrom < limit)
     {
@@ -113,11 +121,11 @@ FlacFrameReader::Result FlacFrameReader::findEnd()
 
         FlacFrameHeader following;
 
+        // The first header that follows this one by number ends the frame,
+        // or the frame is damaged.
         if (FlacFrameHeader::parse (at (candidate), (size_t) (bufferEnd - candidate), following) && header.isFollowedBy (following))
         {
-            crc = FlacFrameCrc::compute (at (checkedTo), (size_t) (candidate - checkedTo), crc);
-
-            if (crc != 0)
+            if (FlacFrameCrc::compute (at (frameStart), (size_t) (candidate - frameStart)) != 0)
                 return Result::unverified;
 
             frameEnd = candidate;
@@ -132,7 +140,7 @@ FlacFrameReader::Result FlacFrameReader::findEnd()
     if (limit != fileEnd || ! fill (fileEnd))
         return Result::unverified;
 
-    if (FlacFrameCrc::compute (at (checkedTo), (size_t) (fileEnd - checkedTo), crc) != 0)
+    if (FlacFrameCrc::compute (at (frameStart), (size_t) (fileEnd - frameStart)) != 0)
         return Result::unverified;
 
     frameEnd = fileEnd;
@@ -144,6 +152,12 @@ FlacFrameReader::Result FlacFrameReader::start (juce::int64 from, juce::int64 to
 {
     stretchEnd = to;
     haveFrame = false;
+    firstFrameStart = -1;
+
+    if (failed)
+        return Result::unverified;
+
+    int falseStarts = 0;
 
     // The frames start right at the start; in the middle of the stream, the
     // first frame is the first header from there on that turns out to
@@ -183,10 +197,11 @@ FlacFrameReader::Result FlacFrameReader::start (juce::int64 from, juce::int64 to
             if (result == Result::frame)
             {
                 haveFrame = true;
+                firstFrameStart = candidate;
                 return result;
             }
 
-            if (failed)
+            if (failed || ++falseStarts == maxFalseStarts)
                 return Result::unverified;
         }
 

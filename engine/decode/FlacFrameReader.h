@@ -12,10 +12,14 @@ struct AVPacket;
     only when its header is valid, the next frame's header (by its number)
     follows, and the frame's CRC-16 comes out 0 exactly there, or at the
     end of the file. Anything else it does not guess about: it reports the
-    frame unverified, and the caller decodes from there the usual way.
+    frame unverified, and the caller has the file decoded the usual way.
+    The work it does for a stretch is bounded by the stretch and a few
+    frames' worth of bytes, whatever the bytes hold.
 
-    Each frame comes as a packet that refers to the reader's buffer, with
-    the padding FFmpeg asks for after it.
+    Each frame comes as a packet that refers to the reader's buffer. After
+    it in memory come the next frame's bytes, or at the end of what was read
+    the zeros of FFmpeg's padding; FFmpeg's FLAC decoder reads no further
+    than the frame's own length says.
 
     Threads: one thread at a time. */
 class FlacFrameReader
@@ -34,9 +38,15 @@ public:
     };
 
     /** Starts on the stretch of frames that begin in [from, to): from the
-        first frame that begins at or after `from`, which must be at the
-        start of the frames. `to` may be past the end of the file. */
+        first frame that begins at or after `from` (right at `from` if that
+        is the start of the frames). `to` may be past the end of the file. */
     Result start (juce::int64 from, juce::int64 to);
+
+    /** Where the stretch's first frame begins, and where the frame after
+        its last one begins (or the end of the file): valid once next() has
+        said end. */
+    juce::int64 getFirstFrameByte() const noexcept { return firstFrameStart; }
+    juce::int64 getNextFrameByte() const noexcept { return frameEnd; }
 
     /** The header of the frame next() gives next (after start() said
         frame). */
@@ -58,7 +68,7 @@ private:
     juce::int64 bufferStart = 0, bufferEnd = 0; // file positions of the bytes held
     bool failed = false, haveFrame = false;
 
-    juce::int64 frameStart = 0, frameEnd = 0, stretchEnd = 0;
+    juce::int64 frameStart = 0, frameEnd = 0, stretchEnd = 0, firstFrameStart = -1;
     FlacFrameHeader header, nextHeader;
 
     JUCE_DECLARE_NON_COPYABLE (FlacFrameReader)

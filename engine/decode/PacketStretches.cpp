@@ -12,10 +12,9 @@ namespace
 constexpr size_t minPreRollBytes = 2048, minPreRoll = 4, maxPreRoll = 64;
 } // namespace
 
-PacketStretches::PacketStretches (std::unique_ptr<FfmpegDecoder> source, juce::int64 perStretch, juce::int64 stretches)
+PacketStretches::PacketStretches (std::unique_ptr<FfmpegDecoder> source, juce::int64 perStretch)
     : demuxer (std::move (source)),
-      packetsPerStretch (perStretch),
-      numStretches (stretches)
+      packetsPerStretch (perStretch)
 {
     failed = demuxer == nullptr;
 }
@@ -26,10 +25,9 @@ void PacketStretches::readNextStretch()
     stretch.preRoll = std::move (nextPreRoll);
     nextPreRoll.clear();
 
-    const bool isLast = nextStretch == numStretches - 1;
     const auto end = (nextStretch + 1) * packetsPerStretch;
 
-    while (! failed && ! ended && (isLast || demuxer->getPacketsRead() < end))
+    while (! failed && ! ended && demuxer->getPacketsRead() < end)
     {
         FfmpegDecoder::PacketPtr packet (av_packet_alloc());
         const auto result = packet != nullptr ? demuxer->readStreamPacket (*packet) : AVERROR (ENOMEM);
@@ -62,7 +60,7 @@ void PacketStretches::readNextStretch()
     }
 
     stretch.failed = failed;
-    stretch.endsStream = ended || isLast;
+    stretch.endsStream = ended;
     ready.emplace (nextStretch++, std::move (stretch));
 }
 
@@ -70,7 +68,7 @@ PacketStretches::Stretch PacketStretches::take (juce::int64 index)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
-    while (nextStretch <= index && nextStretch < numStretches)
+    while (nextStretch <= index)
         readNextStretch();
 
     Stretch stretch;

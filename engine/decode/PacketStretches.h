@@ -20,7 +20,7 @@ class PacketStretches
 public:
     /** `demuxer`: opened on the file as the decoders were, so that it has
         read the same packets, and used for nothing else. */
-    PacketStretches (std::unique_ptr<FfmpegDecoder> demuxer, juce::int64 packetsPerStretch, juce::int64 numStretches);
+    PacketStretches (std::unique_ptr<FfmpegDecoder> demuxer, juce::int64 packetsPerStretch);
 
     struct Stretch
     {
@@ -30,8 +30,8 @@ public:
     };
 
     /** The packets of stretch `index` (the first starts where opening a
-        decoder stopped reading; the last runs to the end of the stream).
-        Each stretch can be taken once. */
+        decoder stopped reading; the one the stream ends in says so, and
+        every later one is empty). Each stretch can be taken once. */
     Stretch take (juce::int64 index);
 
 private:
@@ -39,7 +39,7 @@ private:
 
     std::mutex lock;
     const std::unique_ptr<FfmpegDecoder> demuxer;
-    const juce::int64 packetsPerStretch, numStretches;
+    const juce::int64 packetsPerStretch;
     std::map<juce::int64, Stretch> ready;
     juce::int64 nextStretch = 0;
     FfmpegDecoder::Packets nextPreRoll;

@@ -2,6 +2,7 @@
 
 #include "PacketStretches.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -24,38 +25,38 @@ SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> 
       openAnother (std::move (another))
 {
     const auto& first = *decoders.front();
-    juce::int64 total = 1;
 
     if (pieces == FfmpegDecoder::Pieces::flacFrames)
     {
         // Half a chunk of frames on average, so that a stretch that
-        // compresses less than the rest still fits one.
+        // compresses less than the rest still fits one; and at least two of
+        // the longest frames, which bounds what finding the first frame of a
+        // stretch may cost against the stretch itself.
         framesStart = first.getFramesStartByte();
-        total = juce::jmax ((juce::int64) 1, first.getFramesEndByte() - framesStart);
+        const auto total = juce::jmax ((juce::int64) 1, first.getFramesEndByte() - framesStart);
         const auto bytesPerFrame = (double) total / (double) juce::jmax ((juce::int64) 1, declaredFrames);
-        stretchSize = juce::jmax (minStretchBytes, (juce::int64) (bytesPerFrame * chunkFrames / 2));
+        stretchSize = std::max ({ minStretchBytes, 2 * first.getLongestFrameBytes(), (juce::int64) (bytesPerFrame * chunkFrames / 2) });
+        numStretches = (total + stretchSize - 1) / stretchSize;
     }
     else
     {
         // Two chunks, long enough that the packets decoded first and dropped
-        // cost little. The last stretch takes whatever the estimate missed.
+        // cost little. The stretches go on until the stream ends, whatever
+        // its header declared.
         const auto perPacket = (juce::int64) juce::jmax (1, first.getFramesPerPacket());
-        total = declaredFrames / perPacket + 1;
         stretchSize = juce::jmax (minStretchPackets, 2 * chunkFrames / perPacket);
-    }
+        numStretches = LLONG_MAX;
 
-    numStretches = juce::jmax ((juce::int64) 1, (total + stretchSize - 1) / stretchSize);
-
-    if (pieces == FfmpegDecoder::Pieces::packets)
-    {
         // A demuxer of its own, where opening left the first decoder.
         auto demuxer = openAnother();
 
         if (demuxer == nullptr || demuxer->open() != FfmpegDecoder::Status::ok || demuxer->getPacketsRead() != first.getPacketsRead())
             demuxer.reset();
 
-        packetSource = std::make_unique<PacketStretches> (std::move (demuxer), stretchSize, numStretches);
+        packetSource = std::make_unique<PacketStretches> (std::move (demuxer), stretchSize);
     }
+
+    framesDecoded.assign (decoders.size(), 0);
 
     for (auto& decoder : decoders)
     {
@@ -126,14 +127,13 @@ bool SegmentedDecoder::handOver (Worker& worker, Chunk& chunk)
 
 bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch, bool& endsStream)
 {
-    endsStream = stretch == numStretches - 1;
-
-    // The last stretch runs to the end of the file, however long.
-    const auto from = stretch * stretchSize;
-    const auto to = stretch == numStretches - 1 ? LLONG_MAX : from + stretchSize;
-
+    // The last stretch of a FLAC file runs to its end.
     if (pieces == FfmpegDecoder::Pieces::flacFrames)
-        return decoder.startFrameRange (framesStart + from, to == LLONG_MAX ? to : framesStart + to);
+    {
+        endsStream = stretch == numStretches - 1;
+        const auto from = framesStart + stretch * stretchSize;
+        return decoder.startFrameRange (from, endsStream ? LLONG_MAX : from + stretchSize);
+    }
 
     auto packets = packetSource->take (stretch);
 
@@ -159,6 +159,8 @@ void SegmentedDecoder::decodeStretches (size_t index)
         bool endsStream = false;
         const bool started = startStretch (decoder, stretch, endsStream);
         auto firstSample = started ? decoder.getRangeFirstSample() : -1;
+        auto firstByte = started && pieces == FfmpegDecoder::Pieces::flacFrames ? decoder.getRangeFirstByte() : -1;
+        const bool hasFrames = firstByte >= 0;
 
         for (;;)
         {
@@ -172,7 +174,10 @@ void SegmentedDecoder::decodeStretches (size_t index)
             chunk->endsStretch = numFrames < chunkFrames;
             chunk->endsStream = chunk->endsStretch && endsStream;
             chunk->firstSample = firstSample;
-            firstSample = -1;
+            chunk->firstByte = firstByte;
+            chunk->nextByte = chunk->endsStretch && hasFrames ? decoder.getRangeNextByte() : -1;
+            chunk->framesDecoded = decoder.getRangeFrames();
+            firstSample = firstByte = -1;
 
             if (! handOver (worker, *chunk) || numFrames < 0)
                 return;
@@ -188,11 +193,12 @@ void SegmentedDecoder::decodeStretches (size_t index)
 
 bool SegmentedDecoder::holdsDeclaredLength() const
 {
-    // Every decoding thread has handed on its last chunk.
+    // As each thread's last chunk taken counted them: a stretch after the
+    // end holds nothing.
     juce::int64 decoded = 0;
 
-    for (const auto& worker : workers)
-        decoded += worker->decoder->getRangeFrames();
+    for (auto frames : framesDecoded)
+        decoded += frames;
 
     return decoded + declaredTolerance >= declaredFrames;
 }
@@ -258,11 +264,11 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
 
         // Once every stretch is handed on, the stream must hold what it
         // declares, as the usual way counts it.
-        bool useUsual = usual != nullptr || (readStretch == numStretches && ! holdsDeclaredLength());
+        bool useUsual = usual != nullptr || (allTaken && ! holdsDeclaredLength());
         Worker* worker = nullptr;
         Chunk* reading = nullptr;
 
-        if (! useUsual && readStretch < numStretches)
+        if (! useUsual && ! allTaken)
         {
             worker = workers[(size_t) (readStretch % (juce::int64) workers.size())].get();
 
@@ -274,9 +280,11 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
             }
 
             // A stretch that cannot be decoded this way, or that does not go
-            // on where the one before ended.
+            // on where the one before ended, by sample and by byte.
             const auto& chunk = *reading;
-            useUsual = chunk.numFrames < 0 || (atStretchStart && chunk.firstSample >= 0 && chunk.firstSample != delivered);
+            useUsual = chunk.numFrames < 0
+                       || (atStretchStart && chunk.firstSample >= 0 && chunk.firstSample != delivered)
+                       || (atStretchStart && chunk.firstByte >= 0 && nextByte >= 0 && chunk.firstByte != nextByte);
         }
 
         if (useUsual)
@@ -312,9 +320,15 @@ int SegmentedDecoder::read (float* const* dest, int maxFrames)
         {
             readOffset = 0;
 
+            framesDecoded[(size_t) (readStretch % (juce::int64) workers.size())] = chunk.framesDecoded;
+
+            if (chunk.nextByte >= 0)
+                nextByte = chunk.nextByte;
+
             if (chunk.endsStretch)
             {
-                readStretch = chunk.endsStream ? numStretches : readStretch + 1;
+                allTaken = chunk.endsStream;
+                ++readStretch;
                 atStretchStart = true;
             }
 

@@ -52,6 +52,9 @@ private:
         bool endsStretch = false;
         bool endsStream = false; // with endsStretch: no later stretch holds anything
         juce::int64 firstSample = -1; // in a stretch's first chunk: where its first frame begins
+        juce::int64 firstByte = -1; // FLAC, in a stretch's first chunk: where in the file that frame begins
+        juce::int64 nextByte = -1; // FLAC, in a stretch's last chunk: where the frame after it begins
+        juce::int64 framesDecoded = 0; // by this chunk's thread so far, before trims
     };
 
     struct Worker
@@ -86,9 +89,10 @@ private:
     bool abandon = false; // guarded by lock
 
     // The reading side only.
-    juce::int64 readStretch = 0, delivered = 0;
+    juce::int64 readStretch = 0, delivered = 0, nextByte = -1;
     int readOffset = 0;
-    bool atStretchStart = true, finished = false;
+    bool atStretchStart = true, allTaken = false, finished = false;
+    std::vector<juce::int64> framesDecoded; // per thread, as its last chunk taken said
     std::unique_ptr<FfmpegDecoder> usual; // once the usual way has taken over
     FfmpegDecoder::Status failure = FfmpegDecoder::Status::ok;
 

@@ -156,7 +156,7 @@ bool DescriptorOutputStream::handOver()
 
 void DescriptorOutputStream::flush()
 {
-    // What fits one buffer is written here: a thread only for more.
+    // Less than a buffer is written here: a thread only once one fills.
     if (bytesInBuffer > 0 && status.wasOk() && ! writer.joinable())
     {
         juce::String error;

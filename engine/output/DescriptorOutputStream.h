@@ -11,7 +11,7 @@
 /** A buffered output stream on an open POSIX file descriptor, which it does
     not own: for files that have no name to open them by (O_TMPFILE).
 
-    Once more than a buffer's worth is written, each full buffer goes to the
+    Once a whole buffer's worth is written, each full buffer goes to the
     file on a thread of its own while the next one fills, so that the
     caller does not wait for the file system (nor for a disk that is slow to
     take the data). flush() and setPosition() wait until everything handed

@@ -256,10 +256,13 @@ TEST_F (SegmentedDecodingTest, WhatTheFramesCannotVouchForIsDecodedTheUsualWay)
         size_t insertAt; // 0: nothing inserted
         const juce::MemoryBlock* appended;
         bool takesOver;
+        bool headersInTheMiddle = false;
     };
 
     const Case cases[] = {
         { "as it is", 0, 0, nullptr, false },
+        // Each parses, none begins a frame: finding none must stay cheap.
+        { "a run of headers that begin no frame", 0, 0, nullptr, true, true },
         { "a byte changed in the middle", size / 2, 0, nullptr, true },
         { "a byte of junk in the middle", 0, size / 2, nullptr, true },
         { "a tag after the last frame", 0, 0, &tag, true },
@@ -280,6 +283,17 @@ TEST_F (SegmentedDecodingTest, WhatTheFramesCannotVouchForIsDecodedTheUsualWay)
 
         if (c.appended != nullptr)
             changed.append (c.appended->getData(), c.appended->getSize());
+
+        if (c.headersInTheMiddle)
+        {
+            // Frame 0 of 4096 frames, 44.1 kHz, stereo, 16 bits, then its
+            // CRC-8, over and over.
+            const uint8_t header[] = { 0xff, 0xf8, 0xc9, 0x18, 0x00, 0xc2 };
+            auto* data = static_cast<uint8_t*> (changed.getData());
+
+            for (size_t at = size / 3; at + sizeof (header) < size * 2 / 3; at += sizeof (header))
+                std::copy_n (header, sizeof (header), data + at);
+        }
 
         const auto input = folder.getChildFile ("changed.flac");
         ASSERT_TRUE (TestSignals::saveBytes (input, changed.getData(), changed.getSize()));
