@@ -26,7 +26,7 @@ constexpr int blockFrames = 4096;
 constexpr int readAheadFrames = 16384;
 
 // What a decoding thread hands on at a time, 1 MiB of stereo: each holds
-// four.
+// eight.
 std::atomic<int> chunkFrames { 1 << 17 };
 std::atomic<int> minFramesForPieces { 30 * 48000 };
 

@@ -13,7 +13,7 @@ constexpr juce::int64 minStretchBytes = 4096, minStretchPackets = 80;
 
 // Enough for a decoder to go on decoding ahead while the stretch before its
 // own is still being finished.
-constexpr size_t chunksPerWorker = 4;
+constexpr size_t chunksPerWorker = 8;
 } // namespace
 
 SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int channels, int framesPerChunk, std::function<std::unique_ptr<FfmpegDecoder>()> another)
