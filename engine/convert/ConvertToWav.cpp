@@ -9,6 +9,7 @@
 #include "TemporaryOutput.h"
 #include "TpdfQuantiser.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -120,10 +121,12 @@ public:
           decodedChannels (decodedChannelCount),
           outputChannels (outputChannelCount),
           expectedOutputFrames (decoder.getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder.getLengthInFrames(), inputRate, outputRate)),
-          decoded (2, blockFrames),
           resampled (decodedChannels, blockFrames),
           quantised ((size_t) (decodedChannels * blockFrames)),
-          quantiser (outputBits, ! isLossless (inputIntegerBits, outputBits) && outputBits < 24)
+          // One per channel, each with a generator of its own, so that the
+          // dither does not depend on how the stream comes in blocks.
+          quantisers { { TpdfQuantiser (outputBits, ! isLossless (inputIntegerBits, outputBits) && outputBits < 24),
+                         TpdfQuantiser (outputBits, ! isLossless (inputIntegerBits, outputBits) && outputBits < 24, 0x85ebca6bu) } }
     {
         if (inputRate != outputRate)
             resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, decodedChannels, outputBits);
@@ -155,7 +158,9 @@ public:
             if (observer != nullptr && observer->shouldStop())
                 return ConversionOutcome::stopped;
 
-            const auto numRead = decoder.read (decoded.getArrayOfWritePointers(), blockFrames);
+            // The decoder's own samples, without a copy.
+            const float* const* decoded = nullptr;
+            const auto numRead = decoder.readInPlace (decoded, blockFrames);
 
             if (numRead < 0)
                 return ConversionOutcome::damagedInput;
@@ -165,7 +170,7 @@ public:
 
             framesRead += numRead;
 
-            if (! (resampler != nullptr ? resample (numRead) : emit (decoded.getArrayOfReadPointers(), numRead)))
+            if (! (resampler != nullptr ? resample (decoded, numRead) : emit (decoded, numRead)))
                 return ConversionOutcome::writeFailed;
 
             if (observer != nullptr && expectedOutputFrames > 0)
@@ -192,9 +197,9 @@ public:
     }
 
 private:
-    bool resample (int numFrames)
+    bool resample (const float* const* decoded, int numFrames)
     {
-        const float* input[2] = { decoded.getReadPointer (0), decoded.getReadPointer (decodedChannels - 1) };
+        const float* input[2] = { decoded[0], decoded[decodedChannels - 1] };
         int offset = 0;
 
         while (offset < numFrames)
@@ -264,7 +269,7 @@ private:
         for (int ch = 0; ch < decodedChannels; ++ch)
         {
             auto* dest = quantised.get() + ch * blockFrames;
-            quantiser.process (channels[ch], dest, numFrames);
+            quantisers[(size_t) ch].process (channels[ch], dest, numFrames);
             toWrite[ch] = dest;
         }
 
@@ -283,9 +288,9 @@ private:
     const juce::int64 expectedOutputFrames;
     juce::int64 outputFrames = std::numeric_limits<juce::int64>::max(), framesWritten = 0;
 
-    juce::AudioBuffer<float> decoded, resampled;
+    juce::AudioBuffer<float> resampled;
     juce::HeapBlock<int32_t> quantised;
-    TpdfQuantiser quantiser;
+    std::array<TpdfQuantiser, 2> quantisers;
     std::unique_ptr<SoxrResampler> resampler;
     PcmWavWriter* writer = nullptr;
 };

@@ -20,4 +20,9 @@ public:
         channel). Returns the frames delivered, 0 at the end of the data, or
         -1 when the data turned out to be damaged (or otherwise unusable). */
     virtual int read (float* const* dest, int maxFrames) = 0;
+
+    /** As read(), without the copy: `frames` is set to one pointer per
+        delivered channel into the decoder's own samples, valid until the
+        next call. */
+    virtual int readInPlace (const float* const*& frames, int maxFrames) = 0;
 };

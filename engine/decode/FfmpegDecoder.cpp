@@ -979,3 +979,19 @@ int FfmpegDecoder::read (float* const* dest, int maxFrames)
 
     return done;
 }
+
+int FfmpegDecoder::readInPlace (const float* const*& frames, int maxFrames)
+{
+    while (pendingOffset == pendingFrames)
+        if (ended || ! decodeNextFrame())
+            return failure != Status::ok ? -1 : 0;
+
+    const auto numThisTime = juce::jmin (maxFrames, pendingFrames - pendingOffset);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        inPlace[ch] = mixed.getReadPointer (ch, pendingOffset);
+
+    frames = inPlace;
+    pendingOffset += numThisTime;
+    return numThisTime;
+}

@@ -144,6 +144,7 @@ public:
     /** -1 when nothing about the length is known. */
     juce::int64 getLengthInFrames() const override { return estimatedFrames; }
     int read (float* const* dest, int maxFrames) override;
+    int readInPlace (const float* const*& frames, int maxFrames) override;
 
 private:
     struct Ffmpeg;
@@ -176,6 +177,7 @@ private:
 
     juce::AudioBuffer<float> converted, mixed; // the current frame
     int pendingOffset = 0, pendingFrames = 0;
+    const float* inPlace[2] = {};
     bool ended = false, flushed = false;
     Status failure = Status::ok;
     bool checkLengthAtEnd = true;

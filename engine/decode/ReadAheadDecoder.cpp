@@ -53,50 +53,75 @@ void ReadAheadDecoder::decodeAll()
     }
 }
 
+void ReadAheadDecoder::releaseSlot()
+{
+    readOffset = 0;
+    readSlot = (readSlot + 1) % numSlots;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        --numFull;
+    }
+
+    changed.notify_all();
+}
+
+int ReadAheadDecoder::readInPlace (const float* const*& frames, int maxFrames)
+{
+    // The slot the last call gave out the end of goes back only now.
+    if (slotUsedUp)
+    {
+        slotUsedUp = false;
+        releaseSlot();
+    }
+
+    if (finished)
+        return 0;
+
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        changed.wait (guard, [this]
+                      { return numFull > 0; });
+    }
+
+    auto& slot = slots[readSlot];
+
+    if (slot.numFrames <= 0)
+    {
+        finished = true;
+        return slot.numFrames < 0 ? -1 : 0;
+    }
+
+    const auto numThisTime = juce::jmin (maxFrames, slot.numFrames - readOffset);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        inPlace[ch] = slot.samples.getReadPointer (ch, readOffset);
+
+    frames = inPlace;
+    readOffset += numThisTime;
+    slotUsedUp = readOffset == slot.numFrames;
+    return numThisTime;
+}
+
 int ReadAheadDecoder::read (float* const* dest, int maxFrames)
 {
     int done = 0;
 
-    while (done < maxFrames && ! finished)
+    while (done < maxFrames)
     {
-        {
-            std::unique_lock<std::mutex> guard (lock);
-            changed.wait (guard, [this]
-                          { return numFull > 0; });
-        }
+        const float* const* frames = nullptr;
+        const auto numRead = readInPlace (frames, maxFrames - done);
 
-        auto& slot = slots[readSlot];
+        if (numRead < 0)
+            return -1;
 
-        if (slot.numFrames <= 0)
-        {
-            finished = true;
-
-            if (slot.numFrames < 0)
-                return -1;
-
+        if (numRead == 0)
             break;
-        }
-
-        const auto numThisTime = juce::jmin (maxFrames - done, slot.numFrames - readOffset);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            std::copy_n (slot.samples.getReadPointer (ch, readOffset), numThisTime, dest[ch] + done);
+            std::copy_n (frames[ch], numRead, dest[ch] + done);
 
-        done += numThisTime;
-        readOffset += numThisTime;
-
-        if (readOffset == slot.numFrames)
-        {
-            readOffset = 0;
-            readSlot = (readSlot + 1) % numSlots;
-
-            {
-                const std::lock_guard<std::mutex> guard (lock);
-                --numFull;
-            }
-
-            changed.notify_all();
-        }
+        done += numRead;
     }
 
     return done;

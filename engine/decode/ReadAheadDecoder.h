@@ -21,6 +21,7 @@ public:
 
     juce::int64 getLengthInFrames() const override { return length; }
     int read (float* const* dest, int maxFrames) override;
+    int readInPlace (const float* const*& frames, int maxFrames) override;
 
 private:
     struct Slot
@@ -30,6 +31,7 @@ private:
     };
 
     void decodeAll();
+    void releaseSlot();
 
     static constexpr int numSlots = 4;
 
@@ -44,7 +46,8 @@ private:
     bool abandon = false; // guarded by lock
 
     int readSlot = 0, readOffset = 0; // the reading side only
-    bool finished = false; // the reading side only
+    bool finished = false, slotUsedUp = false; // the reading side only
+    const float* inPlace[2] = {}; // the reading side only
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (ReadAheadDecoder)

@@ -14,6 +14,9 @@ constexpr juce::int64 minStretchBytes = 4096, minStretchPackets = 80;
 // Enough for a decoder to go on decoding ahead while the stretch before its
 // own is still being finished.
 constexpr size_t chunksPerWorker = 8;
+
+// What the usual way decodes at a time, once it has taken over.
+constexpr int usualBlockFrames = 8192;
 } // namespace
 
 SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int channels, int framesPerChunk, std::function<std::unique_ptr<FfmpegDecoder>()> another)
@@ -229,11 +232,11 @@ int SegmentedDecoder::takeOver (float* const* dest, int maxFrames)
             return giveUp (FfmpegDecoder::Status::formatChanges);
 
         // What was handed on already, decoded again and dropped.
-        juce::AudioBuffer<float> scratch (numChannels, 8192);
+        juce::AudioBuffer<float> scratch (numChannels, usualBlockFrames);
 
         for (auto toSkip = delivered; toSkip > 0;)
         {
-            const auto numRead = usual->read (scratch.getArrayOfWritePointers(), (int) juce::jmin ((juce::int64) 8192, toSkip));
+            const auto numRead = usual->read (scratch.getArrayOfWritePointers(), (int) juce::jmin ((juce::int64) usualBlockFrames, toSkip));
 
             if (numRead <= 0)
                 return giveUp (numRead < 0 ? usual->getFailure() : FfmpegDecoder::Status::damaged);
@@ -251,95 +254,122 @@ int SegmentedDecoder::takeOver (float* const* dest, int maxFrames)
     return numRead;
 }
 
-int SegmentedDecoder::read (float* const* dest, int maxFrames)
+void SegmentedDecoder::finishChunk()
 {
-    int done = 0;
+    auto& chunk = *reading;
+    readOffset = 0;
+    framesDecoded[(size_t) (readStretch % (juce::int64) workers.size())] = chunk.framesDecoded;
 
-    while (done < maxFrames && ! finished)
+    if (chunk.nextByte >= 0)
+        nextByte = chunk.nextByte;
+
+    if (chunk.endsStretch)
     {
-        float* at[2] = {};
+        allTaken = chunk.endsStream;
+        ++readStretch;
+        atStretchStart = true;
+    }
 
-        for (int ch = 0; ch < numChannels; ++ch)
-            at[ch] = dest[ch] + done;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        readingFrom->full.pop_front();
+        readingFrom->empty.push_back (reading);
+    }
 
+    changed.notify_all();
+    reading = nullptr;
+    readingFrom = nullptr;
+}
+
+int SegmentedDecoder::readInPlace (const float* const*& frames, int maxFrames)
+{
+    // The chunk the last call gave out the end of goes back only now.
+    if (reading != nullptr && readOffset == reading->numFrames)
+        finishChunk();
+
+    while (! finished)
+    {
         // Once every stretch is handed on, the stream must hold what it
         // declares, as the usual way counts it.
         bool useUsual = usual != nullptr || (allTaken && ! holdsDeclaredLength());
-        Worker* worker = nullptr;
-        Chunk* reading = nullptr;
 
-        if (! useUsual && ! allTaken)
+        if (! useUsual && ! allTaken && reading == nullptr)
         {
-            worker = workers[(size_t) (readStretch % (juce::int64) workers.size())].get();
-
-            {
-                std::unique_lock<std::mutex> guard (lock);
-                changed.wait (guard, [worker]
-                              { return ! worker->full.empty(); });
-                reading = worker->full.front();
-            }
-
-            // A stretch that cannot be decoded this way, or that does not go
-            // on where the one before ended, by sample and by byte.
-            const auto& chunk = *reading;
-            useUsual = chunk.numFrames < 0
-                       || (atStretchStart && chunk.firstSample >= 0 && chunk.firstSample != delivered)
-                       || (atStretchStart && chunk.firstByte >= 0 && nextByte >= 0 && chunk.firstByte != nextByte);
+            readingFrom = workers[(size_t) (readStretch % (juce::int64) workers.size())].get();
+            std::unique_lock<std::mutex> guard (lock);
+            changed.wait (guard, [this]
+                          { return ! readingFrom->full.empty(); });
+            reading = readingFrom->full.front();
         }
+
+        // A stretch that cannot be decoded this way, or that does not go on
+        // where the one before ended, by sample and by byte.
+        if (! useUsual && reading != nullptr && readOffset == 0)
+            useUsual = reading->numFrames < 0
+                       || (atStretchStart && reading->firstSample >= 0 && reading->firstSample != delivered)
+                       || (atStretchStart && reading->firstByte >= 0 && nextByte >= 0 && reading->firstByte != nextByte);
 
         if (useUsual)
         {
-            const auto numRead = takeOver (at, maxFrames - done);
+            if (usualBlock.getNumSamples() == 0)
+                usualBlock.setSize (numChannels, usualBlockFrames);
 
-            if (numRead < 0)
-                return -1;
+            const auto numRead = takeOver (usualBlock.getArrayOfWritePointers(), juce::jmin (maxFrames, usualBlockFrames));
 
-            done += numRead;
+            if (numRead <= 0)
+                return numRead;
+
             delivered += numRead;
-            continue;
+            frames = usualBlock.getArrayOfReadPointers();
+            return numRead;
         }
 
-        if (worker == nullptr)
+        if (reading == nullptr)
         {
             finished = true;
             break;
         }
 
-        auto& chunk = *reading;
         atStretchStart = false;
-        const auto numThisTime = juce::jmin (maxFrames - done, chunk.numFrames - readOffset);
+        const auto numThisTime = juce::jmin (maxFrames, reading->numFrames - readOffset);
+
+        if (numThisTime == 0)
+        {
+            finishChunk();
+            continue;
+        }
 
         for (int ch = 0; ch < numChannels; ++ch)
-            std::copy_n (chunk.samples.getReadPointer (ch, readOffset), numThisTime, at[ch]);
+            inPlace[ch] = reading->samples.getReadPointer (ch, readOffset);
 
-        done += numThisTime;
-        delivered += numThisTime;
+        frames = inPlace;
         readOffset += numThisTime;
+        delivered += numThisTime;
+        return numThisTime;
+    }
 
-        if (readOffset == chunk.numFrames)
-        {
-            readOffset = 0;
+    return 0;
+}
 
-            framesDecoded[(size_t) (readStretch % (juce::int64) workers.size())] = chunk.framesDecoded;
+int SegmentedDecoder::read (float* const* dest, int maxFrames)
+{
+    int done = 0;
 
-            if (chunk.nextByte >= 0)
-                nextByte = chunk.nextByte;
+    while (done < maxFrames)
+    {
+        const float* const* frames = nullptr;
+        const auto numRead = readInPlace (frames, maxFrames - done);
 
-            if (chunk.endsStretch)
-            {
-                allTaken = chunk.endsStream;
-                ++readStretch;
-                atStretchStart = true;
-            }
+        if (numRead < 0)
+            return -1;
 
-            {
-                const std::lock_guard<std::mutex> guard (lock);
-                worker->full.pop_front();
-                worker->empty.push_back (reading);
-            }
+        if (numRead == 0)
+            break;
 
-            changed.notify_all();
-        }
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::copy_n (frames[ch], numRead, dest[ch] + done);
+
+        done += numRead;
     }
 
     return done;

@@ -40,6 +40,7 @@ public:
 
     juce::int64 getLengthInFrames() const override { return declaredFrames; }
     int read (float* const* dest, int maxFrames) override;
+    int readInPlace (const float* const*& frames, int maxFrames) override;
 
     /** Why read() returned -1. */
     FfmpegDecoder::Status getFailure() const noexcept { return failure; }
@@ -71,6 +72,7 @@ private:
     bool handOver (Worker& worker, Chunk& chunk);
     void stopWorkers();
     int takeOver (float* const* dest, int maxFrames);
+    void finishChunk();
     int giveUp (FfmpegDecoder::Status why);
     bool holdsDeclaredLength() const;
 
@@ -93,6 +95,10 @@ private:
     int readOffset = 0;
     bool atStretchStart = true, allTaken = false, finished = false;
     std::vector<juce::int64> framesDecoded; // per thread, as its last chunk taken said
+    Worker* readingFrom = nullptr;
+    Chunk* reading = nullptr; // the chunk being read, still at the front of its thread's queue
+    const float* inPlace[2] = {};
+    juce::AudioBuffer<float> usualBlock;
     std::unique_ptr<FfmpegDecoder> usual; // once the usual way has taken over
     FfmpegDecoder::Status failure = FfmpegDecoder::Status::ok;
 

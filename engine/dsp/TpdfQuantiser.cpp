@@ -59,14 +59,20 @@ void TpdfQuantiser::process (const float* source, int32_t* dest, int numSamples)
         dest[index] = roundToInt32 (clampSample (source[index] * scale + noise, lowest, highest));
     };
 
-    int i = 0;
+    // The lanes go on where the last call left them, so that a stream cut
+    // into calls differently gets the same dither.
+    int i = 0, lane = nextLane;
 
-    for (; i + numLanes <= numSamples; i += numLanes)
-        for (int lane = 0; lane < numLanes; ++lane)
-            quantiseLane (i + lane, x[lane]);
-
-    for (int lane = 0; i < numSamples; ++i, ++lane)
+    for (; lane != 0 && i < numSamples; ++i, lane = (lane + 1) % numLanes)
         quantiseLane (i, x[lane]);
 
+    for (; i + numLanes <= numSamples; i += numLanes)
+        for (int l = 0; l < numLanes; ++l)
+            quantiseLane (i + l, x[l]);
+
+    for (; i < numSamples; ++i, ++lane)
+        quantiseLane (i, x[lane]);
+
+    nextLane = lane % numLanes;
     std::copy_n (x, numLanes, state);
 }

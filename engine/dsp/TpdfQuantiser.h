@@ -4,7 +4,10 @@
 
 /** Turns float samples into integers of a given bit depth: rounded to the
     nearest step (so there is no DC bias, unlike truncation), optionally with
-    triangular dither of +-1 step, and clamped to the range. */
+    triangular dither of +-1 step, and clamped to the range.
+
+    For one channel: the dither is a function of the sample's place in the
+    stream, however the stream is cut into calls. */
 class TpdfQuantiser
 {
 public:
@@ -20,4 +23,5 @@ private:
     float lowest, highest;
     bool dither;
     uint32_t state[numLanes];
+    int nextLane = 0;
 };
