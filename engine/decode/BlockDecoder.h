@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 /** Delivers the audio of one input file as blocks of float samples, mixed
     to the one or two channels the conversion uses.
 
@@ -25,4 +27,31 @@ public:
         delivered channel into the decoder's own samples, valid until the
         next call. */
     virtual int readInPlace (const float* const*& frames, int maxFrames) = 0;
+
+protected:
+    /** read() for a decoder whose readInPlace() does the work: copies what
+        that gives out, numChannels channels of it. */
+    int readByCopying (float* const* dest, int maxFrames, int numChannels)
+    {
+        int done = 0;
+
+        while (done < maxFrames)
+        {
+            const float* const* frames = nullptr;
+            const auto numRead = readInPlace (frames, maxFrames - done);
+
+            if (numRead < 0)
+                return -1;
+
+            if (numRead == 0)
+                break;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::copy_n (frames[ch], numRead, dest[ch] + done);
+
+            done += numRead;
+        }
+
+        return done;
+    }
 };

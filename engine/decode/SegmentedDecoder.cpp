@@ -353,24 +353,5 @@ int SegmentedDecoder::readInPlace (const float* const*& frames, int maxFrames)
 
 int SegmentedDecoder::read (float* const* dest, int maxFrames)
 {
-    int done = 0;
-
-    while (done < maxFrames)
-    {
-        const float* const* frames = nullptr;
-        const auto numRead = readInPlace (frames, maxFrames - done);
-
-        if (numRead < 0)
-            return -1;
-
-        if (numRead == 0)
-            break;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            std::copy_n (frames[ch], numRead, dest[ch] + done);
-
-        done += numRead;
-    }
-
-    return done;
+    return readByCopying (dest, maxFrames, numChannels);
 }

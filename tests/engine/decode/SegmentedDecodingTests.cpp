@@ -93,6 +93,25 @@ Decoded decodeInPieces (const juce::File& file, int chunkFrames, int& takeOvers)
     return result;
 }
 
+struct Comparison
+{
+    bool wholeFailed;
+    int takeOvers;
+};
+
+/** Decodes the file whole and in pieces, and expects the same: samples, or
+    the same failure. */
+Comparison expectPiecesAsWhole (const juce::File& file)
+{
+    const auto whole = decodeWhole (file);
+    int takeOvers = 0;
+    const auto pieces = decodeInPieces (file, 3001, takeOvers);
+    EXPECT_EQ (pieces.failed, whole.failed);
+    EXPECT_EQ (pieces.failure, whole.failure);
+    EXPECT_TRUE (pieces.samples == whole.samples) << pieces.samples.size() << " samples against " << whole.samples.size();
+    return { whole.failed, takeOvers };
+}
+
 class SegmentedDecodingTest : public ::testing::Test
 {
 protected:
@@ -168,13 +187,9 @@ TEST_F (SegmentedDecodingTest, PiecesGiveTheSameBytesAsOneDecoder)
         {
             // The decoders' own samples, with no stretch handed back.
             SCOPED_TRACE (input.getFileName());
-            int takeOvers = 0;
-            const auto whole = decodeWhole (input);
-            const auto pieces = decodeInPieces (input, 3001, takeOvers);
-            EXPECT_FALSE (whole.failed);
-            EXPECT_FALSE (pieces.failed);
-            EXPECT_TRUE (pieces.samples == whole.samples) << pieces.samples.size() << " samples against " << whole.samples.size();
-            EXPECT_EQ (takeOvers, 0);
+            const auto compared = expectPiecesAsWhole (input);
+            EXPECT_FALSE (compared.wholeFailed);
+            EXPECT_EQ (compared.takeOvers, 0);
         }
 
         for (const auto& target : targets)
@@ -298,15 +313,8 @@ TEST_F (SegmentedDecodingTest, WhatTheFramesCannotVouchForIsDecodedTheUsualWay)
         const auto input = folder.getChildFile ("changed.flac");
         ASSERT_TRUE (TestSignals::saveBytes (input, changed.getData(), changed.getSize()));
 
-        // Whatever the usual way makes of it, samples or a failure, and
-        // the same failure.
-        const auto whole = decodeWhole (input);
-        int takeOvers = 0;
-        const auto pieces = decodeInPieces (input, 3001, takeOvers);
-        EXPECT_EQ (pieces.failed, whole.failed);
-        EXPECT_EQ (pieces.failure, whole.failure);
-        EXPECT_TRUE (pieces.samples == whole.samples) << pieces.samples.size() << " samples against " << whole.samples.size();
-        EXPECT_EQ (takeOvers, c.takesOver ? 1 : 0);
+        // Whatever the usual way makes of it, samples or a failure.
+        EXPECT_EQ (expectPiecesAsWhole (input).takeOvers, c.takesOver ? 1 : 0);
     }
 }
 
@@ -369,18 +377,13 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         const auto input = folder.getChildFile ("changed.mp3");
         ASSERT_TRUE (TestSignals::saveBytes (input, changed.getData(), changed.getSize()));
 
-        const auto whole = decodeWhole (input);
-        int takeOvers = 0;
-        const auto pieces = decodeInPieces (input, 3001, takeOvers);
-        EXPECT_EQ (pieces.failed, whole.failed);
-        EXPECT_EQ (pieces.failure, whole.failure);
-        EXPECT_TRUE (pieces.samples == whole.samples) << pieces.samples.size() << " samples against " << whole.samples.size();
+        const auto compared = expectPiecesAsWhole (input);
 
         if (c.changeAt == 0 && c.cutAt == 0 && c.insertAt == 0 && ! c.longerHeader)
-            EXPECT_EQ (takeOvers, 0);
+            EXPECT_EQ (compared.takeOvers, 0);
 
         if (c.cutAt > 0 || c.longerHeader)
-            EXPECT_TRUE (whole.failed) << "a file that holds less than it declares is damaged";
+            EXPECT_TRUE (compared.wholeFailed) << "a file that holds less than it declares is damaged";
     }
 }
 #endif
