@@ -952,32 +952,7 @@ bool FfmpegDecoder::finishStream()
 
 int FfmpegDecoder::read (float* const* dest, int maxFrames)
 {
-    int done = 0;
-
-    while (done < maxFrames)
-    {
-        if (pendingOffset < pendingFrames)
-        {
-            const auto numThisTime = juce::jmin (maxFrames - done, pendingFrames - pendingOffset);
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                std::copy_n (mixed.getReadPointer (ch, pendingOffset), numThisTime, dest[ch] + done);
-
-            pendingOffset += numThisTime;
-            done += numThisTime;
-            continue;
-        }
-
-        if (ended || ! decodeNextFrame())
-        {
-            if (failure != Status::ok)
-                return -1;
-
-            break;
-        }
-    }
-
-    return done;
+    return readByCopying (dest, maxFrames, numChannels);
 }
 
 int FfmpegDecoder::readInPlace (const float* const*& frames, int maxFrames)
