@@ -6,8 +6,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-DescriptorOutputStream::DescriptorOutputStream (int fileDescriptor, size_t size, bool shouldStartWriteback)
-    : descriptor (fileDescriptor), bufferSize (size), startWriteback (shouldStartWriteback), filling (size)
+DescriptorOutputStream::DescriptorOutputStream (int fileDescriptor,
+                                                size_t size,
+                                                bool shouldStartWriteback,
+                                                juce::int64 syncInterval,
+                                                std::function<int (int)> sync)
+    : descriptor (fileDescriptor),
+      bufferSize (size),
+      startWriteback (shouldStartWriteback),
+      filling (size),
+      syncEvery (syncInterval),
+      syncData (sync != nullptr ? std::move (sync) : [] (int fd)
+                    { return ::fdatasync (fd); })
 {
     const auto start = ::lseek (descriptor, 0, SEEK_CUR);
 
@@ -30,6 +40,56 @@ DescriptorOutputStream::~DescriptorOutputStream()
 
         changed.notify_all();
         writer.join();
+    }
+
+    if (syncer.joinable())
+    {
+        {
+            const std::lock_guard<std::mutex> guard (syncLock);
+            syncQuit = true;
+        }
+
+        syncChanged.notify_all();
+        syncer.join();
+    }
+}
+
+void DescriptorOutputStream::waitForSync()
+{
+    std::unique_lock<std::mutex> guard (syncLock);
+    syncChanged.wait (guard, [this]
+                      { return ! syncAsked && ! syncing; });
+
+    if (syncError.isNotEmpty() && status.wasOk())
+        status = juce::Result::fail (syncError);
+}
+
+void DescriptorOutputStream::syncWhenAsked()
+{
+    std::unique_lock<std::mutex> guard (syncLock);
+
+    for (;;)
+    {
+        syncChanged.wait (guard, [this]
+                          { return syncAsked || syncQuit; });
+
+        if (! syncAsked)
+            return;
+
+        syncAsked = false;
+        syncing = true;
+        guard.unlock();
+
+        const auto result = syncData (descriptor);
+        const auto error = result != 0 ? juce::String (std::strerror (errno)) : juce::String();
+
+        guard.lock();
+        syncing = false;
+
+        if (syncError.isEmpty())
+            syncError = error;
+
+        syncChanged.notify_all();
     }
 }
 
@@ -72,6 +132,26 @@ void DescriptorOutputStream::startWritebackIfDue (juce::int64 writtenUpTo)
         writebackStarted = writtenThrough;
     }
 #endif
+
+    // A flush to the disk ahead, unless the last one is still at it.
+    if (startWriteback && syncEvery > 0 && writtenThrough - syncAskedAt >= syncEvery)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (syncLock);
+
+            if (syncAsked || syncing)
+                return;
+
+            syncAsked = true;
+
+            if (! syncer.joinable())
+                syncer = std::thread ([this]
+                                      { syncWhenAsked(); });
+        }
+
+        syncAskedAt = writtenThrough;
+        syncChanged.notify_all();
+    }
 }
 
 void DescriptorOutputStream::writeHandedOver()

@@ -5,6 +5,7 @@
 #if ! JUCE_WINDOWS
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -23,10 +24,22 @@ class DescriptorOutputStream : public juce::OutputStream
 {
 public:
     /** With startWriteback, the data is handed to the disk every few MiB as
-        it is written (Linux), so that a flush to the disk at the end only
-        waits for the last of it. */
-    DescriptorOutputStream (int fileDescriptor, size_t bufferSize, bool startWriteback = false);
+        it is written (Linux), and every `syncEvery` bytes a thread of its
+        own flushes what is there to the disk (with `syncData`, fdatasync
+        unless a test says otherwise), one flush at a time: so that the
+        flush to the disk at the end only has the last of it to do, not the
+        whole file's allocation (about 25 ms for 50 MB on ext4). */
+    DescriptorOutputStream (int fileDescriptor,
+                            size_t bufferSize,
+                            bool startWriteback = false,
+                            juce::int64 syncEvery = 8 << 20,
+                            std::function<int (int)> syncData = nullptr);
     ~DescriptorOutputStream() override;
+
+    /** Waits for a flush to the disk that is under way, if any. A flush that
+        failed makes the status fail: its error is reported once only, so a
+        later fdatasync of the same file could succeed without the data. */
+    void waitForSync();
 
     const juce::Result& getStatus() const noexcept { return status; }
 
@@ -41,6 +54,7 @@ private:
     void writeHandedOver();
     bool writeAt (const char* data, size_t numBytes, juce::int64 offset, juce::String& error);
     void startWritebackIfDue (juce::int64 writtenUpTo);
+    void syncWhenAsked();
 
     const int descriptor;
     const size_t bufferSize;
@@ -60,6 +74,16 @@ private:
     juce::int64 writingStart = 0;
     bool pending = false, quit = false;
     juce::String writerError;
+
+    // Flushing ahead to the disk, asked for by the writing side.
+    const juce::int64 syncEvery;
+    const std::function<int (int)> syncData;
+    juce::int64 syncAskedAt = 0; // the writing side only
+    std::mutex syncLock;
+    std::condition_variable syncChanged;
+    std::thread syncer;
+    bool syncAsked = false, syncing = false, syncQuit = false; // guarded by syncLock, as is syncError
+    juce::String syncError;
 
     JUCE_DECLARE_NON_COPYABLE (DescriptorOutputStream)
 };

@@ -252,6 +252,7 @@ bool TemporaryOutput::finish (juce::int64 expectedSize)
     CloseHandle (handle);
     return flushed;
 #else
+    static_cast<DescriptorOutputStream&> (*stream).waitForSync();
     const bool ok = ! streamFailed();
     stream.reset();
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #if ! JUCE_WINDOWS
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,6 +61,44 @@ TEST (DescriptorOutputStream, TheFileHoldsWhatWasWrittenWhateverTheSizes)
         juce::MemoryBlock written;
         ASSERT_TRUE (file.loadFileAsData (written));
         EXPECT_TRUE (written == expected);
+    }
+}
+
+TEST (DescriptorOutputStream, AFailedFlushAheadFailsTheStream)
+{
+    // A flush's error is reported once only: if the one ahead took it, the
+    // flush at the end would succeed with the data lost.
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile ("out.bin");
+
+    for (const bool flushFails : { false, true })
+    {
+        SCOPED_TRACE (flushFails);
+        const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE (descriptor, 0);
+        std::atomic<int> flushes { 0 };
+
+        {
+            DescriptorOutputStream stream (descriptor, bufferSize, true, 2 * bufferSize, [&] (int fd)
+                                           {
+                                               ++flushes;
+                                               errno = EIO;
+                                               return flushFails ? -1 : ::fdatasync (fd); });
+            const std::vector<char> data (bufferSize, 'x');
+
+            for (int i = 0; i < 20; ++i)
+                ASSERT_TRUE (stream.write (data.data(), data.size()) || flushFails);
+
+            stream.flush();
+            stream.waitForSync();
+            EXPECT_GT (flushes.load(), 0);
+            EXPECT_EQ (stream.getStatus().wasOk(), ! flushFails);
+        }
+
+        ::close (descriptor);
+
+        if (! flushFails)
+            EXPECT_EQ (file.getSize(), 20 * (juce::int64) bufferSize);
     }
 }
 
