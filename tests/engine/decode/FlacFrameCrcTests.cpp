@@ -9,6 +9,7 @@
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
 
 extern "C"
 {
@@ -28,9 +29,25 @@ TEST (FlacFrameCrc, AgreesWithFfmpegForEveryLengthAndStart)
     const auto swapped = [] (unsigned value)
     { return (std::uint16_t) (((value & 0xff) << 8) | ((value >> 8) & 0xff)); };
 
-    for (size_t size : { 0, 1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 4095, 4999 })
-        for (std::uint16_t start : { 0, 1, 0x8005, 0xffff })
-            EXPECT_EQ (FlacFrameCrc::compute (data.data() + 1, size, start), swapped (av_crc (table, swapped (start), data.data() + 1, size))) << size << " from " << start;
+    // Both ways, where this processor has both: every length up to where
+    // blocks of 64 bytes are folded and a few beyond, from unaligned starts.
+    std::vector<size_t> sizes (300);
+    std::iota (sizes.begin(), sizes.end(), 0);
+    sizes.insert (sizes.end(), { 1023, 1024, 1025, 4095, 4999 - 15 });
+
+    for (const bool multiply : { false, true })
+    {
+        if (multiply && ! FlacFrameCrc::canMultiply())
+            continue;
+
+        const auto crc = multiply ? &FlacFrameCrc::computeByMultiplication : &FlacFrameCrc::computeByTables;
+
+        for (const size_t offset : { 0, 1, 7, 15 })
+            for (const auto size : sizes)
+                for (const std::uint16_t start : { 0, 1, 0x8005, 0xffff })
+                    ASSERT_EQ (crc (data.data() + offset, size, start), swapped (av_crc (table, swapped (start), data.data() + offset, size)))
+                        << (multiply ? "multiplying" : "by tables") << ", " << size << " bytes at " << offset << " from " << start;
+    }
 
     // A frame that carries its CRC comes out 0, and so does it followed by
     // zeros; one changed bit does not.
