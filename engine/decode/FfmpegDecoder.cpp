@@ -175,6 +175,22 @@ void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int co
             dest[i] = (float) (((Arithmetic) *source - offset) * scale);
 }
 
+bool canConvert (AVSampleFormat format)
+{
+    switch (av_get_packed_sample_fmt (format))
+    {
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S64:
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_DBL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool convertChannel (const AVFrame& frame, int ch, int from, int count, float* dest)
 {
     const auto format = (AVSampleFormat) frame.format;
@@ -743,35 +759,105 @@ bool FfmpegDecoder::takeFrame()
 
     framesDelivered += count;
 
-    // One or two channels go straight to where read() takes them from.
+    if (! canConvert ((AVSampleFormat) frame.format))
+    {
+        av_frame_unref (f.frame);
+        return fail (Status::damaged);
+    }
+
+    // The samples stay in the frame until they are read: read() converts
+    // them straight to where they are wanted.
+    pendingOffset = 0;
+    pendingFrames = count;
+    pendingFrom = skipHere;
+    pendingInFrame = count > 0;
+
+    if (! pendingInFrame)
+        av_frame_unref (f.frame);
+
+    return true;
+}
+
+void FfmpegDecoder::dropPending()
+{
+    if (pendingInFrame)
+        av_frame_unref (ffmpeg->frame);
+
+    pendingInFrame = false;
+    pendingOffset = pendingFrames = 0;
+}
+
+void FfmpegDecoder::convertPending()
+{
+    if (! pendingInFrame)
+        return;
+
+    auto& f = *ffmpeg;
+    const auto& frame = *f.frame;
     const auto inputs = frame.ch_layout.nb_channels;
     const bool needsMixing = inputs > 2;
     auto& target = needsMixing ? converted : mixed;
-    target.setSize (inputs, juce::jmax (1, count), false, false, true);
+    target.setSize (inputs, pendingFrames, false, false, true);
 
     if (needsMixing)
-        mixed.setSize (f.mixer->getNumOutputChannels(), juce::jmax (1, count), false, false, true);
+        mixed.setSize (f.mixer->getNumOutputChannels(), pendingFrames, false, false, true);
 
-    if (count > 0)
+    for (int ch = 0; ch < inputs; ++ch)
+        convertChannel (frame, ch, pendingFrom, pendingFrames, target.getWritePointer (ch));
+
+    if (needsMixing)
+        f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), pendingFrames);
+
+    pendingInFrame = false;
+    av_frame_unref (f.frame);
+
+    if (mixToMono)
+        mixPendingToMono (pendingFrames);
+}
+
+void FfmpegDecoder::convertPendingTo (float* const* dest, int numFrames)
+{
+    // One or two channels go from the frame straight to dest; more are
+    // mixed on the way, in the decoder's own buffers.
+    const auto& frame = *ffmpeg->frame;
+
+    if (frame.ch_layout.nb_channels > 2)
     {
-        for (int ch = 0; ch < inputs; ++ch)
-            if (! convertChannel (frame, ch, skipHere, count, target.getWritePointer (ch)))
-            {
-                av_frame_unref (f.frame);
-                return fail (Status::damaged);
-            }
-
-        if (needsMixing)
-            f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), count);
-
-        if (mixToMono)
-            mixPendingToMono (count);
+        convertPending();
+        copyPendingTo (dest, numFrames);
+        return;
     }
 
-    pendingOffset = 0;
-    pendingFrames = count;
-    av_frame_unref (f.frame);
-    return true;
+    const auto from = pendingFrom + pendingOffset;
+
+    if (mixToMono)
+    {
+        converted.setSize (1, numFrames, false, false, true);
+        auto* right = converted.getWritePointer (0);
+        convertChannel (frame, 0, from, numFrames, dest[0]);
+        convertChannel (frame, 1, from, numFrames, right);
+
+        for (int i = 0; i < numFrames; ++i)
+            dest[0][i] = (dest[0][i] + right[i]) * 0.5f;
+    }
+    else
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            convertChannel (frame, ch, from, numFrames, dest[ch]);
+    }
+
+    pendingOffset += numFrames;
+
+    if (pendingOffset == pendingFrames)
+        dropPending();
+}
+
+void FfmpegDecoder::copyPendingTo (float* const* dest, int numFrames)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::copy_n (mixed.getReadPointer (ch, pendingOffset), numFrames, dest[ch]);
+
+    pendingOffset += numFrames;
 }
 
 namespace
@@ -817,8 +903,9 @@ void FfmpegDecoder::setMixToMono()
     mixToMono = true;
     numChannels = 1;
 
-    // The frame decoded while opening, not yet taken.
-    mixPendingToMono (pendingFrames);
+    // The frame decoded while opening, if it was taken from the frame.
+    if (! pendingInFrame)
+        mixPendingToMono (pendingFrames);
 }
 
 void FfmpegDecoder::mixPendingToMono (int numFrames)
@@ -874,7 +961,7 @@ void FfmpegDecoder::startRange (bool keepWhatOpenDecoded)
         return;
 
     avcodec_flush_buffers (ffmpeg->codec);
-    pendingOffset = pendingFrames = 0;
+    dropPending();
     ended = flushed = false;
     failure = Status::ok;
 }
@@ -952,7 +1039,30 @@ bool FfmpegDecoder::finishStream()
 
 int FfmpegDecoder::read (float* const* dest, int maxFrames)
 {
-    return readByCopying (dest, maxFrames, numChannels);
+    int done = 0;
+
+    while (done < maxFrames)
+    {
+        if (pendingOffset == pendingFrames)
+        {
+            if (ended || ! decodeNextFrame())
+                return failure != Status::ok ? -1 : done;
+
+            continue;
+        }
+
+        const auto numThisTime = juce::jmin (maxFrames - done, pendingFrames - pendingOffset);
+        float* at[2] = { dest[0] + done, numChannels > 1 ? dest[1] + done : nullptr };
+
+        if (pendingInFrame)
+            convertPendingTo (at, numThisTime);
+        else
+            copyPendingTo (at, numThisTime);
+
+        done += numThisTime;
+    }
+
+    return done;
 }
 
 int FfmpegDecoder::readInPlace (const float* const*& frames, int maxFrames)
@@ -961,6 +1071,7 @@ int FfmpegDecoder::readInPlace (const float* const*& frames, int maxFrames)
         if (ended || ! decodeNextFrame())
             return failure != Status::ok ? -1 : 0;
 
+    convertPending();
     const auto numThisTime = juce::jmin (maxFrames, pendingFrames - pendingOffset);
 
     for (int ch = 0; ch < numChannels; ++ch)

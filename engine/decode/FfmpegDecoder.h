@@ -158,6 +158,10 @@ private:
     void startRange (bool keepWhatOpenDecoded);
     bool takeFrame();
     void mixPendingToMono (int numFrames);
+    void dropPending();
+    void convertPending();
+    void convertPendingTo (float* const* dest, int numFrames);
+    void copyPendingTo (float* const* dest, int numFrames);
     bool finishStream();
     bool fail (Status why);
     void readTags();
@@ -175,8 +179,11 @@ private:
     bool ignoreEndDiscard = false, mixToMono = false;
     juce::StringPairArray tags;
 
-    juce::AudioBuffer<float> converted, mixed; // the current frame
-    int pendingOffset = 0, pendingFrames = 0;
+    // The current frame's samples: until read, still in FFmpeg's frame
+    // (pendingInFrame, from sample pendingFrom on), else in `mixed`.
+    juce::AudioBuffer<float> converted, mixed;
+    int pendingOffset = 0, pendingFrames = 0, pendingFrom = 0;
+    bool pendingInFrame = false;
     const float* inPlace[2] = {};
     bool ended = false, flushed = false;
     Status failure = Status::ok;
