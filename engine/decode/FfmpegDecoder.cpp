@@ -865,12 +865,13 @@ namespace
 struct FlacStreamInfo
 {
     std::uint32_t maxBlockSize = 0;
-    std::size_t maxFrameBytes = 0;
+    std::size_t maxFrameBytes = 0, minFrameBytes = 0;
 };
 
 /** From the STREAMINFO block FFmpeg keeps as the FLAC stream's extradata:
-    the block size, and the most bytes a frame may take (the larger of what
-    the block says and an uncompressed frame with its headers). */
+    the block size, the most bytes a frame may take (the larger of what
+    the block says and an uncompressed frame with its headers), and the
+    fewest the block says one takes. */
 FlacStreamInfo readFlacStreamInfo (const AVCodecParameters& parameters)
 {
     FlacStreamInfo info;
@@ -881,6 +882,7 @@ FlacStreamInfo readFlacStreamInfo (const AVCodecParameters& parameters)
     const auto* block = parameters.extradata;
     const auto minBlockSize = (std::uint32_t) ((block[0] << 8) | block[1]);
     const auto maxBlockSize = (std::uint32_t) ((block[2] << 8) | block[3]);
+    const auto minFrameSize = (std::size_t) ((block[4] << 16) | (block[5] << 8) | block[6]);
     const auto maxFrameSize = (std::size_t) ((block[7] << 16) | (block[8] << 8) | block[9]);
     const auto channels = (std::size_t) ((block[12] >> 1) & 7) + 1;
     const auto bits = (std::size_t) (((block[12] & 1) << 4) | (block[13] >> 4)) + 1;
@@ -891,6 +893,7 @@ FlacStreamInfo readFlacStreamInfo (const AVCodecParameters& parameters)
 
     info.maxBlockSize = maxBlockSize;
     info.maxFrameBytes = juce::jmax (maxFrameSize, maxBlockSize * channels * (bits + 1) / 8 + 64 * channels + 64);
+    info.minFrameBytes = minFrameSize;
     return info;
 }
 } // namespace
@@ -1006,7 +1009,7 @@ bool FfmpegDecoder::startFrameRange (juce::int64 from, juce::int64 to)
     const auto info = readFlacStreamInfo (*ffmpeg->audio->codecpar);
 
     if (frameReader == nullptr)
-        frameReader = std::make_unique<FlacFrameReader> (file, framesStartByte, info.maxFrameBytes);
+        frameReader = std::make_unique<FlacFrameReader> (file, framesStartByte, info.maxFrameBytes, info.minFrameBytes);
 
     startRange (false);
 

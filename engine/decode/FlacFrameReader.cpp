@@ -21,11 +21,12 @@ constexpr std::size_t readAhead = 1 << 20;
 constexpr int maxFalseStarts = 8;
 } // namespace
 
-FlacFrameReader::FlacFrameReader (const juce::File& file, juce::int64 start, std::size_t maxBytes)
+FlacFrameReader::FlacFrameReader (const juce::File& file, juce::int64 start, std::size_t maxBytes, std::size_t minBytes)
     : stream (file.createInputStream()),
       framesStart (start),
       fileEnd (stream != nullptr ? stream->getTotalLength() : 0),
       maxFrameBytes (maxBytes),
+      minFrameBytes (juce::jmin (minBytes, maxBytes)),
       capacity (maxBytes + FlacFrameHeader::maxLength + readAhead)
 {
     failed = stream == nullptr;
@@ -93,17 +94,12 @@ bool FlacFrameReader::fill (juce::int64 upTo)
     return upTo <= bufferEnd;
 }
 
-FlacFrameReader::Result FlacFrameReader::findEnd()
+FlacFrameReader::Search FlacFrameReader::searchEnd (juce::int64 searchFrom, juce::int64 limit)
 {
-    // The frame ends where the next one's header begins, and its CRC-16 is
-    // 0 there; a header elsewhere is a coincidence in the data.
-    const auto limit = juce::jmin (fileEnd, frameStart + (juce::int64) maxFrameBytes);
-    auto searchFrom = frameStart + (juce::int64) header.length;
-
     while (searchFrom < limit)
     {
         if (searchFrom >= bufferEnd && ! fill (searchFrom + 1))
-            return Result::unverified;
+            return Search::unverified;
 
         const auto searchEnd = juce::jmin (limit, bufferEnd);
         const auto* found = static_cast<const std::uint8_t*> (std::memchr (at (searchFrom), 0xff, (size_t) (searchEnd - searchFrom)));
@@ -117,7 +113,7 @@ FlacFrameReader::Result FlacFrameReader::findEnd()
         const auto candidate = bufferStart + (found - buffer->data);
 
         if (! fill (candidate + (juce::int64) FlacFrameHeader::maxLength) && failed)
-            return Result::unverified;
+            return Search::unverified;
 
         FlacFrameHeader following;
 
@@ -126,15 +122,35 @@ FlacFrameReader::Result FlacFrameReader::findEnd()
         if (FlacFrameHeader::parse (at (candidate), (size_t) (bufferEnd - candidate), following) && header.isFollowedBy (following))
         {
             if (FlacFrameCrc::compute (at (frameStart), (size_t) (candidate - frameStart)) != 0)
-                return Result::unverified;
+                return Search::unverified;
 
             frameEnd = candidate;
             nextHeader = following;
-            return Result::frame;
+            return Search::found;
         }
 
         searchFrom = candidate + 1;
     }
+
+    return Search::notFound;
+}
+
+FlacFrameReader::Result FlacFrameReader::findEnd()
+{
+    // The frame ends where the next one's header begins, and its CRC-16 is
+    // 0 there; a header elsewhere is a coincidence in the data.
+    const auto limit = juce::jmin (fileEnd, frameStart + (juce::int64) maxFrameBytes);
+    const auto afterHeader = frameStart + (juce::int64) header.length;
+
+    // Most of a frame need not be searched: no frame but the last is shorter
+    // than the stream's shortest. Where the stream says wrong, or this is
+    // the last frame, the whole frame is searched after all.
+    if (const auto hinted = frameStart + (juce::int64) minFrameBytes; hinted > afterHeader)
+        if (searchEnd (hinted, limit) == Search::found)
+            return Result::frame;
+
+    if (const auto search = searchEnd (afterHeader, limit); search != Search::notFound)
+        return search == Search::found ? Result::frame : Result::unverified;
 
     // The last frame runs to the end of the file.
     if (limit != fileEnd || ! fill (fileEnd))

@@ -26,8 +26,11 @@ class FlacFrameReader
 {
 public:
     /** `framesStart`: where the first frame begins. `maxFrameBytes`: the
-        most one frame of this stream may take. */
-    FlacFrameReader (const juce::File& file, juce::int64 framesStart, std::size_t maxFrameBytes);
+        most one frame of this stream may take. `minFrameBytes`: the least
+        one takes but the last, as the stream says (0: not known): where the
+        end of a frame is looked for first. If the stream says wrong, that
+        costs time, not frames. */
+    FlacFrameReader (const juce::File& file, juce::int64 framesStart, std::size_t maxFrameBytes, std::size_t minFrameBytes = 0);
     ~FlacFrameReader();
 
     enum class Result
@@ -58,11 +61,19 @@ public:
 private:
     bool fill (juce::int64 upTo);
     const std::uint8_t* at (juce::int64 position) const noexcept;
+    enum class Search
+    {
+        found,
+        notFound,
+        unverified
+    };
+
     Result findEnd();
+    Search searchEnd (juce::int64 from, juce::int64 limit);
 
     std::unique_ptr<juce::FileInputStream> stream;
     const juce::int64 framesStart, fileEnd;
-    const std::size_t maxFrameBytes, capacity;
+    const std::size_t maxFrameBytes, minFrameBytes, capacity;
 
     AVBufferRef* buffer = nullptr;
     juce::int64 bufferStart = 0, bufferEnd = 0; // file positions of the bytes held

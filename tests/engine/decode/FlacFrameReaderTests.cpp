@@ -230,6 +230,27 @@ TEST_F (FlacFrameReaderTest, FindsEveryFrameFromTheStartOrFromAnywhere)
 
         for (size_t i = 0; i < whole.size(); ++i)
             EXPECT_TRUE (joined[i].number == whole[i].number && joined[i].size == whole[i].size) << i;
+
+        // The shortest frame the stream declares is where a frame's end is
+        // looked for first. Declared right or wrong (a byte too long, or
+        // longer than any frame, past which lie only whole frames whose
+        // CRCs come out 0 together), the same frames.
+        const auto longest = std::max_element (whole.begin(), whole.end(), [] (const Frame& a, const Frame& b)
+                                               { return a.size < b.size; });
+        const auto shortest = std::min_element (whole.begin(), whole.end() - 1, [] (const Frame& a, const Frame& b)
+                                                { return a.size < b.size; });
+
+        for (const auto minBytes : { (size_t) shortest->size, (size_t) shortest->size + 1, (size_t) longest->size * 3 })
+        {
+            SCOPED_TRACE (minBytes);
+            FlacFrameReader hinted (input, start, 1 << 20, minBytes);
+            const auto frames = readFrames (hinted, bytes, start, LLONG_MAX, last);
+            EXPECT_EQ (last, FlacFrameReader::Result::end);
+            ASSERT_EQ (frames.size(), whole.size());
+
+            for (size_t i = 0; i < frames.size(); ++i)
+                EXPECT_TRUE (frames[i].number == whole[i].number && frames[i].size == whole[i].size) << i;
+        }
     }
 }
 
