@@ -10,6 +10,14 @@ inline int32_t roundToInt32 (float x) noexcept
     return (int32_t) (((double) x + magic) - magic);
 }
 
+// The same in single precision, which takes twice the samples a step:
+// exact for |x| < 2^22, which holds for 16 bits and fewer.
+inline int32_t roundSmallToInt32 (float x) noexcept
+{
+    constexpr float magic = 12582912.0f; // 1.5 * 2^23
+    return (int32_t) ((x + magic) - magic);
+}
+
 // Written so that a NaN (possible in float input) ends up at the low end
 // instead of reaching the integer conversion.
 inline float clampSample (float x, float lowest, float highest) noexcept
@@ -34,10 +42,19 @@ TpdfQuantiser::TpdfQuantiser (int bitsPerSample, bool useDither, uint32_t seed)
 
 void TpdfQuantiser::process (const float* source, int32_t* dest, int numSamples) noexcept
 {
+    if (scale <= 32768.0f)
+        quantise<roundSmallToInt32> (source, dest, numSamples);
+    else
+        quantise<roundToInt32> (source, dest, numSamples);
+}
+
+template <int32_t (*round) (float)>
+void TpdfQuantiser::quantise (const float* source, int32_t* dest, int numSamples) noexcept
+{
     if (! dither)
     {
         for (int i = 0; i < numSamples; ++i)
-            dest[i] = roundToInt32 (clampSample (source[i] * scale, lowest, highest));
+            dest[i] = round (clampSample (source[i] * scale, lowest, highest));
 
         return;
     }
@@ -56,7 +73,7 @@ void TpdfQuantiser::process (const float* source, int32_t* dest, int numSamples)
         lane ^= lane >> 17;
         lane ^= lane << 5;
         const auto noise = (float) (int32_t) ((lane & 0xffff) + (lane >> 16) + 1) * unit - 1.0f;
-        dest[index] = roundToInt32 (clampSample (source[index] * scale + noise, lowest, highest));
+        dest[index] = round (clampSample (source[index] * scale + noise, lowest, highest));
     };
 
     // The lanes go on where the last call left them, so that a stream cut

@@ -19,6 +19,9 @@ public:
 private:
     static constexpr int numLanes = 8;
 
+    template <int32_t (*round) (float)>
+    void quantise (const float* source, int32_t* dest, int numSamples) noexcept;
+
     float scale;
     float lowest, highest;
     bool dither;

@@ -1,5 +1,7 @@
 #include "PcmWavWriter.h"
 
+#include <type_traits>
+
 namespace
 {
 constexpr juce::int64 largestRiffSize = 0xffffffffLL;
@@ -154,11 +156,22 @@ bool PcmWavWriter::write (const int32_t* const* channels, int frames)
         }
         else if (bitsPerSample == 16)
         {
-            for (int i = 0; i < frames; ++i, d += bytesPerFrame)
+            // With the stride a constant, the compiler packs many at a step.
+            const auto pack = [&] (auto stride)
             {
-                d[0] = (uint8_t) source[i];
-                d[1] = (uint8_t) (source[i] >> 8);
-            }
+                for (int i = 0; i < frames; ++i)
+                {
+                    d[i * stride] = (uint8_t) source[i];
+                    d[i * stride + 1] = (uint8_t) (source[i] >> 8);
+                }
+            };
+
+            if (bytesPerFrame == 2)
+                pack (std::integral_constant<int, 2>());
+            else if (bytesPerFrame == 4)
+                pack (std::integral_constant<int, 4>());
+            else
+                pack (bytesPerFrame);
         }
         else
         {
