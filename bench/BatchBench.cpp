@@ -29,13 +29,13 @@ public:
     void appendLog (const juce::String& line) override
     {
         ++lines;
-        if (! line.endsWith (".wav") || line.contains ("    not "))
-            ++failures;
+        if (line.endsWith (".wav") && ! line.contains ("    not "))
+            ++written;
     }
     void setRunState (int) override {}
 
     juce::AudioFormatManager formats;
-    std::atomic<int> lines { 0 }, failures { 0 };
+    std::atomic<int> lines { 0 }, written { 0 };
 };
 
 juce::StringArray makeClips (const juce::File& folder)
@@ -80,7 +80,9 @@ void removeOutputs (const juce::File& folder)
         entry.getFile().deleteFile();
 }
 
-double runBatch (const juce::StringArray& entries, int filesAtOnce, int& failures)
+/** `failures`: the entries not written; `lines`: every log line, the
+    summary included. */
+double runBatch (const juce::StringArray& entries, int filesAtOnce, int& failures, int& lines)
 {
     CountingOwner owner;
     HID_Write_Thread worker;
@@ -94,7 +96,8 @@ double runBatch (const juce::StringArray& entries, int filesAtOnce, int& failure
     const auto start = juce::Time::getMillisecondCounterHiRes();
     worker.runBatch();
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    failures = owner.failures;
+    failures = entries.size() - owner.written;
+    lines = owner.lines;
     return seconds;
 }
 
@@ -135,8 +138,8 @@ int main (int argc, char** argv)
         for (int run = 0; run < 3; ++run)
         {
             removeOutputs (clipFolder);
-            int failures = 0;
-            best = juce::jmin (best, runBatch (clips, mode.filesAtOnce, failures));
+            int failures = 0, lines = 0;
+            best = juce::jmin (best, runBatch (clips, mode.filesAtOnce, failures, lines));
 
             if (failures != 0)
                 std::printf ("%s: %d clips failed\n", mode.name, failures);
@@ -154,9 +157,9 @@ int main (int argc, char** argv)
     for (int i = 0; i < 100000; ++i)
         missing.add (folder.getChildFile ("gone").getChildFile ("missing " + juce::String (i) + ".flac").getFullPathName());
 
-    int failures = 0;
-    const auto missingSeconds = runBatch (missing, 0, failures);
-    std::printf ("%-28s %7.3f s (%d lines)\n", "100000 missing entries", missingSeconds, failures);
+    int failures = 0, lines = 0;
+    const auto missingSeconds = runBatch (missing, 0, failures, lines);
+    std::printf ("%-28s %7.3f s (%d lines)\n", "100000 missing entries", missingSeconds, lines);
     std::printf ("RESULT missing %.4f\n", missingSeconds);
     std::printf ("peak memory %.1f MiB\n", peakMemoryKiB() / 1024.0);
     return 0;

@@ -30,9 +30,17 @@ seconds() {
     local start end
     sync
     start=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
+    # A tool that cannot read the input (sox without its MP3 and AAC
+    # handlers) has no time to compare with.
+    "$@" > /dev/null 2>&1 || { echo "-"; return; }
     end=$(date +%s.%N)
     echo "$end - $start" | bc -l
+}
+
+# Ours over theirs, or "-" where they had no time.
+ratio() {
+    [ "$2" = "-" ] && { echo "-"; return; }
+    printf '%.2f' "$(echo "$1 / $2" | bc -l)"
 }
 
 printf '%-22s %8s %8s %8s %8s %10s %10s %10s\n' case ours decode sox ffmpeg "ours/sox" "ours/ffm" "ours/dec"
@@ -52,8 +60,10 @@ for kind in wav flac ogg mp3 m4a; do
         ffmpegTime=$(seconds ffmpeg -nostdin -y -i "$input" -ar "$rate" -ac "$channels" -c:a pcm_s16le "$data/ffmpeg.wav")
         rm -f "$data/sox.wav" "$data/ffmpeg.wav"
 
-        printf '%-22s %8.3f %8.3f %8.3f %8.3f %10.2f %10.2f %10.2f\n' "$kind $target" "$mine" "$decode" "$soxTime" "$ffmpegTime" \
-            "$(echo "$mine / $soxTime" | bc -l)" "$(echo "$mine / $ffmpegTime" | bc -l)" "$(echo "$mine / $decode" | bc -l)"
+        [ "$soxTime" = "-" ] || soxTime=$(printf '%.3f' "$soxTime")
+        [ "$ffmpegTime" = "-" ] || ffmpegTime=$(printf '%.3f' "$ffmpegTime")
+        printf '%-22s %8.3f %8.3f %8s %8s %10s %10s %10s\n' "$kind $target" "$mine" "$decode" "$soxTime" "$ffmpegTime" \
+            "$(ratio "$mine" "$soxTime")" "$(ratio "$mine" "$ffmpegTime")" "$(ratio "$mine" "$decode")"
     done
 done
 
