@@ -175,6 +175,15 @@ void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int co
             dest[i] = (float) (((Arithmetic) *source - offset) * scale);
 }
 
+/** Stereo to mono, into the left channel: the one mix every path uses, so
+    that a file read in place and one read by copying give the same
+    samples. */
+void mixIntoLeft (float* left, const float* right, int numFrames)
+{
+    for (int i = 0; i < numFrames; ++i)
+        left[i] = (left[i] + right[i]) * 0.5f;
+}
+
 bool canConvert (AVSampleFormat format)
 {
     switch (av_get_packed_sample_fmt (format))
@@ -837,8 +846,7 @@ void FfmpegDecoder::convertPendingTo (float* const* dest, int numFrames)
         convertChannel (frame, 0, from, numFrames, dest[0]);
         convertChannel (frame, 1, from, numFrames, right);
 
-        for (int i = 0; i < numFrames; ++i)
-            dest[0][i] = (dest[0][i] + right[i]) * 0.5f;
+        mixIntoLeft (dest[0], right, numFrames);
     }
     else
     {
@@ -913,11 +921,7 @@ void FfmpegDecoder::setMixToMono()
 
 void FfmpegDecoder::mixPendingToMono (int numFrames)
 {
-    auto* left = mixed.getWritePointer (0);
-    const auto* right = mixed.getReadPointer (1);
-
-    for (int i = 0; i < numFrames; ++i)
-        left[i] = (left[i] + right[i]) * 0.5f;
+    mixIntoLeft (mixed.getWritePointer (0), mixed.getReadPointer (1), numFrames);
 }
 
 FfmpegDecoder::Pieces FfmpegDecoder::getPieces() const
