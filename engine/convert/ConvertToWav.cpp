@@ -10,6 +10,7 @@
 #include "TpdfQuantiser.h"
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -306,6 +307,20 @@ juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, doub
 {
     if (inputLength <= 0 || inputRate <= 0.0 || outputRate <= 0.0)
         return 0;
+
+    // Whole rates: floor (length * out / in) in integers, so that a length
+    // that converts to a whole number of frames is not one short (a 2 s loop
+    // at 48 kHz is 88,200 frames at 44.1 kHz, not 88,199).
+    constexpr double largestRate = 1.0e9;
+
+    if (inputRate == std::floor (inputRate) && outputRate == std::floor (outputRate) && inputRate <= largestRate
+        && outputRate <= largestRate)
+    {
+        __extension__ typedef unsigned __int128 Wide; // the product of a length and a rate may pass 2^63
+        const auto frames = (Wide) inputLength * (Wide) outputRate / (Wide) inputRate;
+        constexpr auto largest = (Wide) 9000000000000000000LL;
+        return (juce::int64) (frames < largest ? frames : largest);
+    }
 
     const auto ratio = inputRate / outputRate;
     const auto frames = (double) inputLength / ratio;

@@ -25,8 +25,8 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
                                int numChannels,
                                ConversionObserver* observer = nullptr);
 
-/** Frames written for an input of `inputLength` frames: the length divided
-    by the rounded ratio inputRate / outputRate, truncated toward zero. */
+/** Frames written for an input of `inputLength` frames:
+    floor (inputLength * outputRate / inputRate), exact for whole rates. */
 juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, double outputRate);
 
 /** For tests: the shortest stream (in frames) that is decoded in pieces on

@@ -2,6 +2,10 @@
 
 #include "FlacFrameCrc.h"
 #include "FlacFrameReader.h"
+#include "FfmpegFileInput.h"
+#include "InputTags.h"
+#include "SampleConversion.h"
+#include "SpeakerMap.h"
 
 #include "ChannelMixer.h"
 #include "OggStreamEnd.h"
@@ -18,8 +22,6 @@ extern "C"
 
 namespace
 {
-constexpr int ioBufferSize = 1 << 16;
-
 // What readPacket() returns when the range being decoded ends.
 constexpr int endOfRange = 1;
 
@@ -38,49 +40,6 @@ constexpr double maxInputRate = 6144000.0;
 // counts (a frame the decoder keeps for its overlap, an info frame).
 constexpr juce::int64 lossyTolerance = 4096;
 
-int readFromFile (void* opaque, uint8_t* buffer, int size)
-{
-    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
-    const auto numRead = stream.read (buffer, size);
-
-    // A failed read is not the end of the file: where no length is
-    // declared, it would pass for one.
-    if (numRead < 0 || stream.getStatus().failed())
-        return AVERROR (EIO);
-
-    return numRead > 0 ? numRead : AVERROR_EOF;
-}
-
-int64_t seekInFile (void* opaque, int64_t offset, int whence)
-{
-    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
-
-    switch (whence & ~AVSEEK_FORCE)
-    {
-        case AVSEEK_SIZE:
-            return stream.getTotalLength();
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            offset += stream.getPosition();
-            break;
-        case SEEK_END:
-            offset += stream.getTotalLength();
-            break;
-        default:
-            return AVERROR (EINVAL);
-    }
-
-    return offset >= 0 && stream.setPosition (offset) ? offset : AVERROR (EIO);
-}
-
-// A demuxer that would open another file (a playlist entry, an MP4 data
-// reference) gets nothing: only the file we were given is read.
-int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    return AVERROR (EPERM);
-}
-
 // A demuxer's name may list several ("mov,mp4,m4a,3gp,3g2,mj2").
 bool nameIsIn (const char* demuxerName, const char* const* names, size_t numNames)
 {
@@ -91,213 +50,6 @@ bool nameIsIn (const char* demuxerName, const char* const* names, size_t numName
     return false;
 }
 
-ChannelMixer::Speaker getSpeaker (AVChannel channel)
-{
-    using Speaker = ChannelMixer::Speaker;
-
-    switch (channel)
-    {
-        case AV_CHAN_FRONT_LEFT:
-        case AV_CHAN_FRONT_LEFT_OF_CENTER:
-            return Speaker::frontLeft;
-        case AV_CHAN_FRONT_RIGHT:
-        case AV_CHAN_FRONT_RIGHT_OF_CENTER:
-            return Speaker::frontRight;
-        case AV_CHAN_FRONT_CENTER:
-            return Speaker::frontCentre;
-        case AV_CHAN_LOW_FREQUENCY:
-        case AV_CHAN_LOW_FREQUENCY_2:
-            return Speaker::lowFrequency;
-        case AV_CHAN_BACK_LEFT:
-        case AV_CHAN_SIDE_LEFT:
-        case AV_CHAN_WIDE_LEFT:
-        case AV_CHAN_SURROUND_DIRECT_LEFT:
-        case AV_CHAN_TOP_FRONT_LEFT:
-        case AV_CHAN_TOP_BACK_LEFT:
-        case AV_CHAN_TOP_SIDE_LEFT:
-        case AV_CHAN_BOTTOM_FRONT_LEFT:
-        case AV_CHAN_STEREO_LEFT:
-            return Speaker::left;
-        case AV_CHAN_BACK_RIGHT:
-        case AV_CHAN_SIDE_RIGHT:
-        case AV_CHAN_WIDE_RIGHT:
-        case AV_CHAN_SURROUND_DIRECT_RIGHT:
-        case AV_CHAN_TOP_FRONT_RIGHT:
-        case AV_CHAN_TOP_BACK_RIGHT:
-        case AV_CHAN_TOP_SIDE_RIGHT:
-        case AV_CHAN_BOTTOM_FRONT_RIGHT:
-        case AV_CHAN_STEREO_RIGHT:
-            return Speaker::right;
-        case AV_CHAN_BACK_CENTER:
-        case AV_CHAN_TOP_CENTER:
-        case AV_CHAN_TOP_FRONT_CENTER:
-        case AV_CHAN_TOP_BACK_CENTER:
-        case AV_CHAN_BOTTOM_FRONT_CENTER:
-            return Speaker::centre;
-        default:
-            return Speaker::unknown;
-    }
-}
-
-std::vector<ChannelMixer::Speaker> getSpeakers (const AVChannelLayout& layout)
-{
-    AVChannelLayout known {};
-
-    // Without an order of its own, a stream has the usual one for its count.
-    if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default (&known, layout.nb_channels);
-    else
-        av_channel_layout_copy (&known, &layout);
-
-    std::vector<ChannelMixer::Speaker> speakers;
-
-    for (int ch = 0; ch < layout.nb_channels; ++ch)
-        speakers.push_back (getSpeaker (av_channel_layout_channel_from_index (&known, (unsigned int) ch)));
-
-    av_channel_layout_uninit (&known);
-    return speakers;
-}
-
-/** Converts channel `ch` of a decoded frame, from sample `from` on, to
-    float: integers by an exact power of two. */
-template <typename Sample, typename Arithmetic>
-void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int count, float* dest, Arithmetic scale, Arithmetic offset)
-{
-    const auto numChannels = frame.ch_layout.nb_channels;
-    const auto* source = reinterpret_cast<const Sample*> (planar ? frame.extended_data[ch] : frame.extended_data[0]);
-    source += planar ? from : from * numChannels + ch;
-
-    if (planar)
-        for (int i = 0; i < count; ++i)
-            dest[i] = (float) (((Arithmetic) source[i] - offset) * scale);
-    else
-        for (int i = 0; i < count; ++i, source += numChannels)
-            dest[i] = (float) (((Arithmetic) *source - offset) * scale);
-}
-
-/** Stereo to mono, into the left channel: the one mix every path uses, so
-    that a file read in place and one read by copying give the same
-    samples. */
-void mixIntoLeft (float* left, const float* right, int numFrames)
-{
-    for (int i = 0; i < numFrames; ++i)
-        left[i] = (left[i] + right[i]) * 0.5f;
-}
-
-bool canConvert (AVSampleFormat format)
-{
-    switch (av_get_packed_sample_fmt (format))
-    {
-        case AV_SAMPLE_FMT_U8:
-        case AV_SAMPLE_FMT_S16:
-        case AV_SAMPLE_FMT_S32:
-        case AV_SAMPLE_FMT_S64:
-        case AV_SAMPLE_FMT_FLT:
-        case AV_SAMPLE_FMT_DBL:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool convertChannel (const AVFrame& frame, int ch, int from, int count, float* dest)
-{
-    const auto format = (AVSampleFormat) frame.format;
-    const bool planar = av_sample_fmt_is_planar (format) != 0;
-
-    switch (av_get_packed_sample_fmt (format))
-    {
-        // Single precision is exact for integers of up to 24 significant
-        // bits, which is all a float sample keeps anyway.
-        case AV_SAMPLE_FMT_U8:
-            convertSamples<uint8_t> (frame, planar, ch, from, count, dest, 1.0f / 128.0f, 128.0f);
-            return true;
-        case AV_SAMPLE_FMT_S16:
-            convertSamples<int16_t> (frame, planar, ch, from, count, dest, 1.0f / 32768.0f, 0.0f);
-            return true;
-        case AV_SAMPLE_FMT_S32:
-            convertSamples<int32_t> (frame, planar, ch, from, count, dest, 1.0f / 2147483648.0f, 0.0f);
-            return true;
-        case AV_SAMPLE_FMT_S64:
-            convertSamples<int64_t> (frame, planar, ch, from, count, dest, 1.0 / 9223372036854775808.0, 0.0);
-            return true;
-        case AV_SAMPLE_FMT_FLT:
-            convertSamples<float> (frame, planar, ch, from, count, dest, 1.0f, 0.0f);
-            return true;
-        case AV_SAMPLE_FMT_DBL:
-            convertSamples<double> (frame, planar, ch, from, count, dest, 1.0, 0.0);
-            return true;
-        default:
-            return false;
-    }
-}
-
-/** Tag text as it is in the file may be anything (APE and RIFF tags are
-    raw bytes): keeps well-formed UTF-8 and puts U+FFFD in place of every
-    byte that does not start one. JUCE's strings assume valid UTF-8 and read
-    past the end of anything else. */
-juce::String makeValidUtf8 (const char* text)
-{
-    juce::MemoryOutputStream valid;
-    const auto* bytes = reinterpret_cast<const uint8_t*> (text);
-
-    for (size_t i = 0; bytes[i] != 0;)
-    {
-        const auto lead = bytes[i];
-        int length = 0;
-        uint32_t lowest = 0, value = 0;
-
-        if (lead < 0x80)
-            length = 1;
-        else if ((lead & 0xe0) == 0xc0)
-            length = 2, lowest = 0x80, value = lead & 0x1fu;
-        else if ((lead & 0xf0) == 0xe0)
-            length = 3, lowest = 0x800, value = lead & 0x0fu;
-        else if ((lead & 0xf8) == 0xf0)
-            length = 4, lowest = 0x10000, value = lead & 0x07u;
-
-        bool wellFormed = length > 0;
-
-        for (int k = 1; wellFormed && k < length; ++k)
-        {
-            const auto next = bytes[i + (size_t) k]; // the terminating zero fails the test
-            wellFormed = (next & 0xc0) == 0x80;
-            value = (value << 6) | (next & 0x3fu);
-        }
-
-        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-        if (wellFormed && length > 1)
-            wellFormed = value >= lowest && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
-
-        if (wellFormed)
-        {
-            valid.write (bytes + i, (size_t) length);
-            i += (size_t) length;
-        }
-        else
-        {
-            valid.write ("\xef\xbf\xbd", 3);
-            ++i;
-        }
-    }
-
-    return juce::String::fromUTF8 (static_cast<const char*> (valid.getData()), (int) valid.getDataSize());
-}
-
-int getIntegerBitsOf (AVSampleFormat format, int bitsPerRawSample)
-{
-    switch (av_get_packed_sample_fmt (format))
-    {
-        case AV_SAMPLE_FMT_U8:
-            return 8;
-        case AV_SAMPLE_FMT_S16:
-            return 16;
-        case AV_SAMPLE_FMT_S32:
-            return bitsPerRawSample > 0 && bitsPerRawSample <= 32 ? bitsPerRawSample : 32;
-        default:
-            return 0;
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -309,17 +61,11 @@ struct FfmpegDecoder::Ffmpeg
         av_frame_free (&frame);
         avcodec_free_context (&codec);
         avformat_close_input (&container);
-
-        // A custom I/O context stays ours, and so does its (perhaps
-        // reallocated) buffer.
-        if (io != nullptr)
-            av_freep (&io->buffer);
-
-        avio_context_free (&io);
     }
 
-    std::unique_ptr<juce::FileInputStream> stream;
-    AVIOContext* io = nullptr;
+    explicit Ffmpeg (const juce::File& file) : input (file) {}
+
+    FfmpegFileInput input; // outlives the container that reads it
     AVFormatContext* container = nullptr;
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
@@ -331,7 +77,7 @@ struct FfmpegDecoder::Ffmpeg
 FfmpegDecoder::FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& formatToUse)
     : file (input),
       format (formatToUse),
-      ffmpeg (std::make_unique<Ffmpeg>())
+      ffmpeg (std::make_unique<Ffmpeg> (input))
 {
 }
 
@@ -354,7 +100,7 @@ FfmpegDecoder::Status FfmpegDecoder::open()
     if (const auto status = openCodec(); status != Status::ok)
         return status;
 
-    readTags();
+    tags = InputTags::read (*ffmpeg->container, *ffmpeg->audio);
 
     if (! decodeNextFrame() && failure != Status::ok)
         return openedByExtensionOnly ? Status::notAudioFormat : failure;
@@ -437,28 +183,14 @@ void FfmpegDecoder::readDeclaredLength()
 FfmpegDecoder::Status FfmpegDecoder::openContainer()
 {
     auto& f = *ffmpeg;
-    f.stream = file.createInputStream();
 
-    if (f.stream == nullptr)
+    if (! f.input.open())
         return Status::cannotRead;
-
-    auto* buffer = static_cast<uint8_t*> (av_malloc (ioBufferSize));
-
-    if (buffer == nullptr)
-        return Status::cannotRead;
-
-    f.io = avio_alloc_context (buffer, ioBufferSize, 0, f.stream.get(), readFromFile, nullptr, seekInFile);
-
-    if (f.io == nullptr)
-    {
-        av_free (buffer);
-        return Status::cannotRead;
-    }
 
     // What the content is, judged by the content alone.
     const AVInputFormat* probed = nullptr;
 
-    if (av_probe_input_buffer2 (f.io, &probed, "", nullptr, 0, 0) < 0)
+    if (av_probe_input_buffer2 (f.input.getContext(), &probed, "", nullptr, 0, 0) < 0)
         probed = nullptr;
 
     const AVInputFormat* demuxer = nullptr;
@@ -483,9 +215,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     if (f.container == nullptr)
         return Status::cannotRead;
 
-    f.container->pb = f.io;
-    f.container->flags |= AVFMT_FLAG_CUSTOM_IO;
-    f.container->io_open = refuseNestedOpen;
+    f.input.attachTo (*f.container);
 
     if (const auto opened = avformat_open_input (&f.container, "", demuxer, nullptr); opened < 0)
     {
@@ -498,8 +228,8 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     // The FLAC demuxer stops reading its header where the frames begin.
     if (av_match_name ("flac", demuxer->name))
     {
-        framesStartByte = avio_tell (f.io);
-        framesEndByte = f.stream->getTotalLength();
+        framesStartByte = avio_tell (f.input.getContext());
+        framesEndByte = f.input.getTotalLength();
     }
 
     if (av_match_name ("ogg", demuxer->name) || av_match_name ("wav", demuxer->name))
@@ -582,24 +312,6 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
         return openedByExtensionOnly ? Status::notAudioFormat : Status::damaged;
 
     return Status::ok;
-}
-
-void FfmpegDecoder::readTags()
-{
-    static const char* const names[] = { "title", "artist", "album", "date", "genre", "track", "comment" };
-
-    for (const auto* name : names)
-    {
-        // The stream's own tags (Ogg comments) or the container's.
-        for (auto* dictionary : { ffmpeg->audio->metadata, ffmpeg->container->metadata })
-        {
-            if (const auto* entry = av_dict_get (dictionary, name, nullptr, 0); entry != nullptr && *entry->value != 0)
-            {
-                tags.set (name, makeValidUtf8 (entry->value));
-                break;
-            }
-        }
-    }
 }
 
 bool FfmpegDecoder::fail (Status why)
@@ -730,8 +442,8 @@ bool FfmpegDecoder::takeFrame()
         // The first frame tells the rate and channels as they really are.
         sampleRate = frame.sample_rate;
         numInputChannels = frame.ch_layout.nb_channels;
-        integerBits = getIntegerBitsOf ((AVSampleFormat) frame.format, f.codec->bits_per_raw_sample);
-        f.mixer = std::make_unique<ChannelMixer> (getSpeakers (frame.ch_layout));
+        integerBits = SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample);
+        f.mixer = std::make_unique<ChannelMixer> (SpeakerMap::fromLayout (frame.ch_layout));
 
         // Before this frame's samples are counted, so that the cap and the
         // trims hold from the first sample on.
@@ -768,7 +480,7 @@ bool FfmpegDecoder::takeFrame()
 
     framesDelivered += count;
 
-    if (! canConvert ((AVSampleFormat) frame.format))
+    if (! SampleConversion::canConvert (frame.format))
     {
         av_frame_unref (f.frame);
         return fail (Status::damaged);
@@ -812,7 +524,7 @@ void FfmpegDecoder::convertPending()
         mixed.setSize (f.mixer->getNumOutputChannels(), pendingFrames, false, false, true);
 
     for (int ch = 0; ch < inputs; ++ch)
-        convertChannel (frame, ch, pendingFrom, pendingFrames, target.getWritePointer (ch));
+        SampleConversion::convertChannel (frame, ch, pendingFrom, pendingFrames, target.getWritePointer (ch));
 
     if (needsMixing)
         f.mixer->process (converted.getArrayOfReadPointers(), mixed.getArrayOfWritePointers(), pendingFrames);
@@ -843,15 +555,15 @@ void FfmpegDecoder::convertPendingTo (float* const* dest, int numFrames)
     {
         converted.setSize (1, numFrames, false, false, true);
         auto* right = converted.getWritePointer (0);
-        convertChannel (frame, 0, from, numFrames, dest[0]);
-        convertChannel (frame, 1, from, numFrames, right);
+        SampleConversion::convertChannel (frame, 0, from, numFrames, dest[0]);
+        SampleConversion::convertChannel (frame, 1, from, numFrames, right);
 
-        mixIntoLeft (dest[0], right, numFrames);
+        SampleConversion::mixIntoLeft (dest[0], right, numFrames);
     }
     else
     {
         for (int ch = 0; ch < numChannels; ++ch)
-            convertChannel (frame, ch, from, numFrames, dest[ch]);
+            SampleConversion::convertChannel (frame, ch, from, numFrames, dest[ch]);
     }
 
     pendingOffset += numFrames;
@@ -921,7 +633,7 @@ void FfmpegDecoder::setMixToMono()
 
 void FfmpegDecoder::mixPendingToMono (int numFrames)
 {
-    mixIntoLeft (mixed.getWritePointer (0), mixed.getReadPointer (1), numFrames);
+    SampleConversion::mixIntoLeft (mixed.getWritePointer (0), mixed.getReadPointer (1), numFrames);
 }
 
 FfmpegDecoder::Pieces FfmpegDecoder::getPieces() const

@@ -164,7 +164,6 @@ private:
     void copyPendingTo (float* const* dest, int numFrames);
     bool finishStream();
     bool fail (Status why);
-    void readTags();
 
     const juce::File file;
     const InputFormatTable::Entry& format;

@@ -57,6 +57,41 @@ const std::vector<InputFormatTable::Entry>& InputFormatTable::getEntries()
     return entries;
 }
 
+const InputFormatTable::Container* InputFormatTable::findContainer (const char* demuxerName)
+{
+    using H = HeardLength;
+    using E = StreamEnd;
+    using P = Pieces;
+
+    // The demuxers the entries name. Elsewhere (raw AAC, ASF, Matroska, AC-3)
+    // a length is only an estimate from the bit rate or an index.
+    static const Container containers[] = {
+        { "wav", true, H::fromCodec, E::wavDataChunk, P::none, true },
+        { "w64", true, H::fromCodec, E::unchecked, P::none, false },
+        { "aiff", true, H::fromCodec, E::unchecked, P::none, false },
+        { "caf", true, H::fromCodec, E::unchecked, P::none, false },
+        { "au", true, H::fromCodec, E::unchecked, P::none, false },
+        { "flac", true, H::fromCodec, E::unchecked, P::flacFrames, false },
+        { "ogg", true, H::granule, E::lastOggPage, P::none, false },
+        { "mp3", true, H::fromCodec, E::unchecked, P::packets, false },
+        { "mov", true, H::editList, E::unchecked, P::none, false },
+        { "wv", true, H::fromCodec, E::unchecked, P::none, false },
+        { "ape", true, H::fromCodec, E::unchecked, P::none, false },
+        { "tta", true, H::fromCodec, E::unchecked, P::none, false },
+        { "aac", false, H::fromCodec, E::unchecked, P::none, false },
+        { "asf", false, H::fromCodec, E::unchecked, P::none, false },
+        { "matroska", false, H::fromCodec, E::unchecked, P::none, false },
+        { "ac3", false, H::fromCodec, E::unchecked, P::none, false },
+        { "eac3", false, H::fromCodec, E::unchecked, P::none, false },
+    };
+
+    for (const auto& container : containers)
+        if (av_match_name (container.demuxer, demuxerName) != 0) // a demuxer may have several names
+            return &container;
+
+    return nullptr;
+}
+
 const InputFormatTable::Entry* InputFormatTable::findForFileName (const juce::String& fileName)
 {
     const auto extension = getExtension (fileName);

@@ -23,6 +23,49 @@ public:
 
     static const std::vector<Entry>& getEntries();
 
+    /** How a stream may be decoded in pieces on several threads, each piece
+        giving the very samples that decoding it whole gives there. */
+    enum class Pieces
+    {
+        none,
+        flacFrames, // stretches of bytes: FLAC frames stand alone and carry a CRC
+        packets // stretches of packets, each begun a few packets early
+    };
+
+    /** Where the audio as it should be heard ends, where the container says
+        so itself rather than through the codec's padding. */
+    enum class HeardLength
+    {
+        fromCodec, // the codec's own delay and padding, as FFmpeg reports them
+        editList, // an MP4 edit list, which leaves the encoder's priming out
+        granule // an Ogg stream's last granule, which counts an Opus pre-skip
+    };
+
+    /** Where a file of the container must end; FFmpeg's demuxers take a file
+        cut there for one that ended. */
+    enum class StreamEnd
+    {
+        unchecked,
+        lastOggPage, // a whole page that closes the logical stream
+        wavDataChunk // where the data chunk's size says
+    };
+
+    /** The facts about a container (an FFmpeg demuxer) that decide how far
+        its length can be trusted and how it is decoded. */
+    struct Container
+    {
+        const char* demuxer;
+        bool exactLength; // its header, tables or last page state the exact number of samples
+        HeardLength heardLength;
+        StreamEnd end;
+        Pieces pieces;
+        bool mayBeTargetForm; // a plain PCM stream in it may already be the output's form
+    };
+
+    /** The facts about a demuxer of the table (FFmpeg's name for it, which
+        may list several); nullptr for one outside it. */
+    static const Container* findContainer (const char* demuxerName);
+
     /** The entry for a file name's extension, compared without regard to
         case; nullptr when the extension is not in the table. */
     static const Entry* findForFileName (const juce::String& fileName);

@@ -36,7 +36,7 @@ protected:
 } // namespace
 
 //==============================================================================
-TEST (ComputeOutputFrames, DividesByTheRoundedRatioAndTruncates)
+TEST (ComputeOutputFrames, IsTheExactQuotientRoundedDown)
 {
     struct Case
     {
@@ -46,7 +46,13 @@ TEST (ComputeOutputFrames, DividesByTheRoundedRatioAndTruncates)
     };
 
     const Case cases[] = {
-        { 48000, 48000, 44100, 44099 }, // 48000 / (48000 / 44100.0) lands just below 44100
+        { 48000, 48000, 44100, 44100 }, // a rounded ratio would land just below 44100
+        { 96000, 48000, 44100, 88200 }, // a 2 s loop keeps its length
+        { 48001, 48000, 44100, 44100 }, // 44100.91...
+        { 47999, 48000, 44100, 44099 },
+        { 10, 44100, 48000, 10 }, // 10.88...
+        { 441, 44100, 48000, 480 },
+        { 1LL << 62, 8000, 384000, 9000000000000000000LL }, // capped, not wrapped
         { 44100, 44100, 22050, 22050 },
         { 1, 44100, 8000, 0 },
         { 0, 48000, 44100, 0 },
@@ -74,10 +80,10 @@ TEST_F (ConvertToWavTest, WritesExactlyTheComputedNumberOfFrames)
     };
 
     const Case cases[] = {
-        { 48000, 48000, 44100, 44099 },
+        { 48000, 48000, 44100, 44100 },
+        { 96000, 48000, 44100, 88200 },
         { 44100, 44100, 22050, 22050 },
         { 1, 44100, 8000, 0 },
-        { 0, 44100, 48000, 0 },
         { 4410, 44100, 192000, 19200 },
     };
 

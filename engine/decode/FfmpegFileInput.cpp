@@ -1,0 +1,104 @@
+#include "FfmpegFileInput.h"
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
+
+namespace
+{
+constexpr int ioBufferSize = 1 << 16;
+
+int readFromFile (void* opaque, uint8_t* buffer, int size)
+{
+    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
+    const auto numRead = stream.read (buffer, size);
+
+    // A failed read is not the end of the file: where no length is
+    // declared, it would pass for one.
+    if (numRead < 0 || stream.getStatus().failed())
+        return AVERROR (EIO);
+
+    return numRead > 0 ? numRead : AVERROR_EOF;
+}
+
+int64_t seekInFile (void* opaque, int64_t offset, int whence)
+{
+    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
+
+    switch (whence & ~AVSEEK_FORCE)
+    {
+        case AVSEEK_SIZE:
+            return stream.getTotalLength();
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += stream.getPosition();
+            break;
+        case SEEK_END:
+            offset += stream.getTotalLength();
+            break;
+        default:
+            return AVERROR (EINVAL);
+    }
+
+    return offset >= 0 && stream.setPosition (offset) ? offset : AVERROR (EIO);
+}
+
+// A demuxer that would open another file (a playlist entry, an MP4 data
+// reference) gets nothing: only the file we were given is read.
+int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR (EPERM);
+}
+} // namespace
+
+FfmpegFileInput::FfmpegFileInput (const juce::File& fileToRead)
+    : file (fileToRead)
+{
+}
+
+FfmpegFileInput::~FfmpegFileInput()
+{
+    // A custom I/O context stays ours, and so does its (perhaps
+    // reallocated) buffer.
+    if (io != nullptr)
+        av_freep (&io->buffer);
+
+    avio_context_free (&io);
+}
+
+bool FfmpegFileInput::open()
+{
+    stream = file.createInputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    auto* buffer = static_cast<uint8_t*> (av_malloc (ioBufferSize));
+
+    if (buffer == nullptr)
+        return false;
+
+    io = avio_alloc_context (buffer, ioBufferSize, 0, stream.get(), readFromFile, nullptr, seekInFile);
+
+    if (io == nullptr)
+    {
+        av_free (buffer);
+        return false;
+    }
+
+    return true;
+}
+
+juce::int64 FfmpegFileInput::getTotalLength() const
+{
+    return stream != nullptr ? stream->getTotalLength() : -1;
+}
+
+void FfmpegFileInput::attachTo (AVFormatContext& container) const
+{
+    container.pb = io;
+    container.flags |= AVFMT_FLAG_CUSTOM_IO;
+    container.io_open = refuseNestedOpen;
+}

@@ -1,0 +1,77 @@
+#include "InputTags.h"
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
+
+juce::StringPairArray InputTags::read (const AVFormatContext& container, const AVStream& stream)
+{
+    static const char* const names[] = { "title", "artist", "album", "date", "genre", "track", "comment" };
+    juce::StringPairArray tags;
+
+    for (const auto* name : names)
+    {
+        for (auto* dictionary : { stream.metadata, container.metadata })
+        {
+            if (const auto* entry = av_dict_get (dictionary, name, nullptr, 0); entry != nullptr && *entry->value != 0)
+            {
+                tags.set (name, makeValidUtf8 (entry->value));
+                break;
+            }
+        }
+    }
+
+    return tags;
+}
+
+// Tag text as it is in the file may be anything (APE and RIFF tags are raw
+// bytes); JUCE's strings assume valid UTF-8 and read past the end of
+// anything else.
+juce::String InputTags::makeValidUtf8 (const char* text)
+{
+    juce::MemoryOutputStream valid;
+    const auto* bytes = reinterpret_cast<const uint8_t*> (text);
+
+    for (size_t i = 0; bytes[i] != 0;)
+    {
+        const auto lead = bytes[i];
+        int length = 0;
+        uint32_t lowest = 0, value = 0;
+
+        if (lead < 0x80)
+            length = 1;
+        else if ((lead & 0xe0) == 0xc0)
+            length = 2, lowest = 0x80, value = lead & 0x1fu;
+        else if ((lead & 0xf0) == 0xe0)
+            length = 3, lowest = 0x800, value = lead & 0x0fu;
+        else if ((lead & 0xf8) == 0xf0)
+            length = 4, lowest = 0x10000, value = lead & 0x07u;
+
+        bool wellFormed = length > 0;
+
+        for (int k = 1; wellFormed && k < length; ++k)
+        {
+            const auto next = bytes[i + (size_t) k]; // the terminating zero fails the test
+            wellFormed = (next & 0xc0) == 0x80;
+            value = (value << 6) | (next & 0x3fu);
+        }
+
+        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+        if (wellFormed && length > 1)
+            wellFormed = value >= lowest && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+
+        if (wellFormed)
+        {
+            valid.write (bytes + i, (size_t) length);
+            i += (size_t) length;
+        }
+        else
+        {
+            valid.write ("\xef\xbf\xbd", 3);
+            ++i;
+        }
+    }
+
+    return juce::String::fromUTF8 (static_cast<const char*> (valid.getData()), (int) valid.getDataSize());
+}
