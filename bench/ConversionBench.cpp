@@ -12,6 +12,7 @@
 #include "ConvertToWav.h"
 #include "FfmpegDecoder.h"
 
+#include <climits>
 #include <sys/resource.h>
 
 namespace
@@ -160,6 +161,9 @@ int main (int argc, char** argv)
 
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
+
+    if (const auto* pieces = std::getenv ("SONDREL_PIECES"); pieces != nullptr && juce::String (pieces) == "off")
+        setDecodingInPieces (INT_MAX, 1 << 17);
 
     juce::WavAudioFormat wav;
     const auto wavSignal = folder.getChildFile ("signal.wav");

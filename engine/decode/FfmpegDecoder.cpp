@@ -306,7 +306,8 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
     f.codec->pkt_timebase = f.audio->time_base;
     // One thread: frame threads cost more in hand-overs than they gain here,
     // with resampling on the other core.
-    f.codec->thread_count = 1;
+    f.codec->thread_count = juce::jmax (1, getenv ("SONDREL_FRAME_THREADS") ? atoi (getenv ("SONDREL_FRAME_THREADS")) : 1);
+    f.codec->thread_type = FF_THREAD_FRAME;
 
     if (avcodec_open2 (f.codec, codec, nullptr) < 0)
         return openedByExtensionOnly ? Status::notAudioFormat : Status::damaged;
