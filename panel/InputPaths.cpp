@@ -1,5 +1,7 @@
 #include "InputPaths.h"
 
+#include "OutputName.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -8,16 +10,6 @@
 
 namespace
 {
-juce::StringArray valuesAsText (const ParameterList& parameters, const char* groupKey)
-{
-    juce::StringArray texts;
-
-    for (const auto value : parameters.getValues (groupKey))
-        texts.add (juce::String (value));
-
-    return texts;
-}
-
 /** The text with each %XX replaced by its byte, read as UTF-8; empty if the
     bytes are no UTF-8 text or hold a NUL, which no path can. */
 juce::String percentDecoded (const juce::String& text)
@@ -109,9 +101,9 @@ int compareNames (const juce::String& a, const juce::String& b)
 } // namespace
 
 InputPaths::InputPaths (const juce::StringArray& acceptedExtensions, const ParameterList& parameters)
-    : rates (valuesAsText (parameters, "samplerate")),
-      bits (valuesAsText (parameters, "bit")),
-      channels (valuesAsText (parameters, "channel"))
+    : rates (parameters.getValues ("samplerate")),
+      bits (parameters.getValues ("bit")),
+      channels (parameters.getValues ("channel"))
 {
     for (const auto& extension : acceptedExtensions)
         extensions.add (extension.toLowerCase());
@@ -224,24 +216,7 @@ bool InputPaths::hasAcceptedExtension (const juce::String& name) const
 
 bool InputPaths::isOutputName (const juce::String& fileName) const
 {
-    if (! fileName.endsWithIgnoreCase (".wav"))
-        return false;
-
-    // From the end: _CHANNELS, _BITS, _RATE; the stem before them may be
-    // empty (an input named ".flac" gives "_44100_16_1.wav").
-    auto rest = fileName.dropLastCharacters (4);
-
-    for (const auto* values : { &channels, &bits, &rates })
-    {
-        const auto underscore = rest.lastIndexOfChar ('_');
-
-        if (underscore < 0 || ! values->contains (rest.substring (underscore + 1)))
-            return false;
-
-        rest = rest.substring (0, underscore);
-    }
-
-    return true;
+    return OutputName::isOutputName (fileName, rates, bits, channels);
 }
 
 juce::StringArray InputPaths::findFilesOnce (const juce::File& folder)

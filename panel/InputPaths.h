@@ -44,8 +44,8 @@ public:
         case: "plateau" is no AU file. */
     bool hasAcceptedExtension (const juce::String& name) const;
 
-    /** True for a file name this program writes: `_RATE_BITS_CHANNELS.wav`,
-        in any case, at the end, each number a value of the list. */
+    /** True for a file name this program writes (OutputName) for values of
+        the list. */
     bool isOutputName (const juce::String& fileName) const;
 
     /** Every file under a folder, each once however many links lead to it. */
@@ -57,6 +57,5 @@ public:
 
 private:
     juce::StringArray extensions;
-    // The values as they appear in output names.
-    juce::StringArray rates, bits, channels;
+    juce::Array<int> rates, bits, channels;
 };
