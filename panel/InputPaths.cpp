@@ -1,5 +1,6 @@
 #include "InputPaths.h"
 
+#include "InputFormatTable.h"
 #include "OutputName.h"
 
 #include <algorithm>
@@ -100,13 +101,11 @@ int compareNames (const juce::String& a, const juce::String& b)
 }
 } // namespace
 
-InputPaths::InputPaths (const juce::StringArray& acceptedExtensions, const ParameterList& parameters)
+InputPaths::InputPaths (const ParameterList& parameters)
     : rates (parameters.getValues ("samplerate")),
       bits (parameters.getValues ("bit")),
       channels (parameters.getValues ("channel"))
 {
-    for (const auto& extension : acceptedExtensions)
-        extensions.add (extension.toLowerCase());
 }
 
 juce::StringArray InputPaths::forDrop (const juce::StringArray& droppedPaths) const
@@ -117,7 +116,7 @@ juce::StringArray InputPaths::forDrop (const juce::StringArray& droppedPaths) co
     {
         if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
             lines.addArray (expandFolder (juce::File (path)));
-        else if (hasAcceptedExtension (path))
+        else if (InputFormatTable::isAcceptedFileName (path))
             lines.add (path);
     }
 
@@ -195,23 +194,12 @@ juce::StringArray InputPaths::expandFolder (const juce::File& folder) const
         const auto name = juce::File (path).getFileName();
 
         // Converting a folder twice must not convert the first outputs again.
-        if (hasAcceptedExtension (name) && ! isOutputName (name))
+        if (InputFormatTable::isAcceptedFileName (name) && ! isOutputName (name))
             paths.add (path);
     }
 
     sortNaturally (paths);
     return paths;
-}
-
-bool InputPaths::hasAcceptedExtension (const juce::String& name) const
-{
-    const auto lowerName = name.toLowerCase();
-
-    for (const auto& extension : extensions)
-        if (lowerName.endsWith ("." + extension))
-            return true;
-
-    return false;
 }
 
 bool InputPaths::isOutputName (const juce::String& fileName) const

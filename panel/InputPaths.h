@@ -17,9 +17,9 @@
 class InputPaths
 {
 public:
-    /** `acceptedExtensions`: the extensions the program reads, without dots,
-        in any case; the output names are those the list's values make. */
-    InputPaths (const juce::StringArray& acceptedExtensions, const ParameterList& parameters);
+    /** The files the program reads are those of InputFormatTable; the
+        output names are those the list's values make. */
+    explicit InputPaths (const ParameterList& parameters);
 
     /** The lines a drop adds to the input list: each folder's files, each
         file with an accepted extension as dropped. */
@@ -40,10 +40,6 @@ public:
     /** The files under `folder` that a drop of it lists. */
     juce::StringArray expandFolder (const juce::File& folder) const;
 
-    /** True if the name ends in a dot and an accepted extension, in any
-        case: "plateau" is no AU file. */
-    bool hasAcceptedExtension (const juce::String& name) const;
-
     /** True for a file name this program writes (OutputName) for values of
         the list. */
     bool isOutputName (const juce::String& fileName) const;
@@ -56,6 +52,5 @@ public:
     static void sortNaturally (juce::StringArray& paths);
 
 private:
-    juce::StringArray extensions;
     juce::Array<int> rates, bits, channels;
 };

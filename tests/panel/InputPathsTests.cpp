@@ -1,3 +1,4 @@
+#include "InputFormatTable.h"
 #include "InputPaths.h"
 #include "OutputName.h"
 #include "PanelTestSupport.h"
@@ -6,11 +7,9 @@
 
 namespace
 {
-const juce::StringArray someExtensions { "wav", "flac", "ogg", "opus", "au" };
-
 InputPaths makePaths()
 {
-    return InputPaths (someExtensions, ParameterList());
+    return InputPaths (ParameterList());
 }
 
 /** A path written with forward slashes, in this system's form. */
@@ -92,7 +91,7 @@ TEST (InputPaths, OutputNamesAreThoseOfTheListsValues)
 
     // The values come from the list it is given.
     const ParameterList other (R"({"samplerate":{"list":[{"text":"7","value":7}]},"bit":{"list":[{"text":"8","value":8}]},"channel":{"list":[{"text":"mono","value":1}]}})");
-    const InputPaths withOther (someExtensions, other);
+    const InputPaths withOther (other);
     EXPECT_TRUE (withOther.isOutputName ("a_7_8_1.wav"));
     EXPECT_FALSE (withOther.isOutputName ("a_44100_16_1.wav"));
 }
@@ -249,6 +248,26 @@ TEST (InputPaths, DropKeepsNamedFilesAndExpandsFolders)
     expected.addArray (pathsOf (root, { "odd.flac/inner.ogg", "take2.wav", "take10.wav" }));
     expected.add ("/not/there.flac");
     EXPECT_EQ (lines, expected);
+}
+
+TEST (InputPaths, DropTakesTheExtensionsOfTheInputFormatTable)
+{
+    juce::StringArray dropped, expected;
+
+    for (const auto& entry : InputFormatTable::getEntries())
+    {
+        for (const auto& name : { "a." + juce::String (entry.extension), "B." + juce::String (entry.extension).toUpperCase() })
+        {
+            dropped.add (native ("/m/" + name));
+            expected.add (native ("/m/" + name));
+        }
+    }
+
+    // No extension, or one the table lacks, or the dot in a folder's name.
+    for (const auto* path : { "/m/plateau", "/m/notes.txt", "/m/a.wav.txt", "/m/a.flac~", "/m.flac/take", "/m/wav" })
+        dropped.add (native (path));
+
+    EXPECT_EQ (makePaths().forDrop (dropped), expected);
 }
 
 // Symbolic links need extra rights on Windows.
