@@ -1,5 +1,8 @@
 #include "InputPaths.h"
 
+#include "InputFormatTable.h"
+#include "OutputName.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -8,16 +11,6 @@
 
 namespace
 {
-juce::StringArray valuesAsText (const ParameterList& parameters, const char* groupKey)
-{
-    juce::StringArray texts;
-
-    for (const auto value : parameters.getValues (groupKey))
-        texts.add (juce::String (value));
-
-    return texts;
-}
-
 /** The text with each %XX replaced by its byte, read as UTF-8; empty if the
     bytes are no UTF-8 text or hold a NUL, which no path can. */
 juce::String percentDecoded (const juce::String& text)
@@ -108,13 +101,11 @@ int compareNames (const juce::String& a, const juce::String& b)
 }
 } // namespace
 
-InputPaths::InputPaths (const juce::StringArray& acceptedExtensions, const ParameterList& parameters)
-    : rates (valuesAsText (parameters, "samplerate")),
-      bits (valuesAsText (parameters, "bit")),
-      channels (valuesAsText (parameters, "channel"))
+InputPaths::InputPaths (const ParameterList& parameters)
+    : rates (parameters.getValues ("samplerate")),
+      bits (parameters.getValues ("bit")),
+      channels (parameters.getValues ("channel"))
 {
-    for (const auto& extension : acceptedExtensions)
-        extensions.add (extension.toLowerCase());
 }
 
 juce::StringArray InputPaths::forDrop (const juce::StringArray& droppedPaths) const
@@ -125,7 +116,7 @@ juce::StringArray InputPaths::forDrop (const juce::StringArray& droppedPaths) co
     {
         if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
             lines.addArray (expandFolder (juce::File (path)));
-        else if (hasAcceptedExtension (path))
+        else if (InputFormatTable::isAcceptedFileName (path))
             lines.add (path);
     }
 
@@ -203,7 +194,7 @@ juce::StringArray InputPaths::expandFolder (const juce::File& folder) const
         const auto name = juce::File (path).getFileName();
 
         // Converting a folder twice must not convert the first outputs again.
-        if (hasAcceptedExtension (name) && ! isOutputName (name))
+        if (InputFormatTable::isAcceptedFileName (name) && ! isOutputName (name))
             paths.add (path);
     }
 
@@ -211,37 +202,9 @@ juce::StringArray InputPaths::expandFolder (const juce::File& folder) const
     return paths;
 }
 
-bool InputPaths::hasAcceptedExtension (const juce::String& name) const
-{
-    const auto lowerName = name.toLowerCase();
-
-    for (const auto& extension : extensions)
-        if (lowerName.endsWith ("." + extension))
-            return true;
-
-    return false;
-}
-
 bool InputPaths::isOutputName (const juce::String& fileName) const
 {
-    if (! fileName.endsWithIgnoreCase (".wav"))
-        return false;
-
-    // From the end: _CHANNELS, _BITS, _RATE; the stem before them may be
-    // empty (an input named ".flac" gives "_44100_16_1.wav").
-    auto rest = fileName.dropLastCharacters (4);
-
-    for (const auto* values : { &channels, &bits, &rates })
-    {
-        const auto underscore = rest.lastIndexOfChar ('_');
-
-        if (underscore < 0 || ! values->contains (rest.substring (underscore + 1)))
-            return false;
-
-        rest = rest.substring (0, underscore);
-    }
-
-    return true;
+    return OutputName::isOutputName (fileName, rates, bits, channels);
 }
 
 juce::StringArray InputPaths::findFilesOnce (const juce::File& folder)

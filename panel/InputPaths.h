@@ -17,9 +17,9 @@
 class InputPaths
 {
 public:
-    /** `acceptedExtensions`: the extensions the program reads, without dots,
-        in any case; the output names are those the list's values make. */
-    InputPaths (const juce::StringArray& acceptedExtensions, const ParameterList& parameters);
+    /** The files the program reads are those of InputFormatTable; the
+        output names are those the list's values make. */
+    explicit InputPaths (const ParameterList& parameters);
 
     /** The lines a drop adds to the input list: each folder's files, each
         file with an accepted extension as dropped. */
@@ -40,12 +40,8 @@ public:
     /** The files under `folder` that a drop of it lists. */
     juce::StringArray expandFolder (const juce::File& folder) const;
 
-    /** True if the name ends in a dot and an accepted extension, in any
-        case: "plateau" is no AU file. */
-    bool hasAcceptedExtension (const juce::String& name) const;
-
-    /** True for a file name this program writes: `_RATE_BITS_CHANNELS.wav`,
-        in any case, at the end, each number a value of the list. */
+    /** True for a file name this program writes (OutputName) for values of
+        the list. */
     bool isOutputName (const juce::String& fileName) const;
 
     /** Every file under a folder, each once however many links lead to it. */
@@ -56,7 +52,5 @@ public:
     static void sortNaturally (juce::StringArray& paths);
 
 private:
-    juce::StringArray extensions;
-    // The values as they appear in output names.
-    juce::StringArray rates, bits, channels;
+    juce::Array<int> rates, bits, channels;
 };

@@ -159,7 +159,7 @@ private:
     // Made at the first Add, kept for the run: it remembers the last folder.
     std::unique_ptr<AddFilesDialog> addFilesDialog;
     const ParameterList parameterList;
-    const InputPaths inputPaths { getAcceptedExtensions(), parameterList };
+    const InputPaths inputPaths { parameterList };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -1,7 +1,8 @@
 #include "BatchRun.h"
 
 #include "ConvertToWav.h"
-#include "HID_Write_Thread.h"
+#include "LogLine.h"
+#include "OutputName.h"
 
 #include <algorithm>
 #include <map>
@@ -32,7 +33,7 @@ private:
 
 BatchRun::BatchRun (const juce::StringArray& inputs, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck)
     : settings (settingsToUse),
-      suffix (HID_Write_Thread::makeSuffix (settings.sampleRate, settings.bitsPerSample, settings.numChannels)),
+      suffix (OutputName::makeSuffix (settings.sampleRate, settings.bitsPerSample, settings.numChannels)),
       owner (ownerToTell),
       shouldStop (std::move (stopCheck))
 {
@@ -46,7 +47,7 @@ BatchRun::BatchRun (const juce::StringArray& inputs, Settings settingsToUse, Bat
         // A relative path would be resolved against the working directory,
         // which means nothing to someone who typed it into a window.
         if (juce::File::isAbsolutePath (input))
-            entry.output = HID_Write_Thread::makeOutputPath (input, suffix);
+            entry.output = OutputName::makePath (input, suffix);
 
         entries.push_back (std::move (entry));
     }
@@ -175,9 +176,9 @@ void BatchRun::run (int filesAtOnce)
             const auto& entry = entries[nextToReport];
 
             if (entry.finished)
-                owner.appendLog (HID_Write_Thread::makeLogLine (entry.input, entry.output, entry.outcome));
+                owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome));
             else
-                owner.appendLog (HID_Write_Thread::makeNotStartedLine (entry.input));
+                owner.appendLog (LogLine::makeNotStarted (entry.input));
         }
     }
 
@@ -261,7 +262,7 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome)
         for (; nextToReport < entries.size() && entries[nextToReport].finished; ++nextToReport)
         {
             const auto& entry = entries[nextToReport];
-            owner.appendLog (HID_Write_Thread::makeLogLine (entry.input, entry.output, entry.outcome));
+            owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome));
         }
     }
 

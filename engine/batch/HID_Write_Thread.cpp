@@ -9,9 +9,6 @@ HID_Write_Thread writeThread;
 
 namespace
 {
-const juce::String arrow ("    =>    ");
-const juce::String gap ("    ");
-
 /** Keeps the first of entries that are the same text (ignoring case where
     file names do), in linear time: a batch may have 100,000 entries. */
 void removeRepeatedEntries (juce::StringArray& entries)
@@ -57,41 +54,6 @@ void HID_Write_Thread::stopAndWait()
 void HID_Write_Thread::run()
 {
     runBatch();
-}
-
-juce::String HID_Write_Thread::makeSuffix (int rate, int bits, int channels)
-{
-    return juce::String::formatted ("_%d_%d_%d.wav", rate, bits, channels);
-}
-
-juce::String HID_Write_Thread::makeOutputPath (const juce::String& inputPath, const juce::String& suffix)
-{
-    const auto fullPath = juce::File (inputPath).getFullPathName();
-    const auto lastSeparator = fullPath.lastIndexOfChar (juce::File::getSeparatorChar());
-    const auto lastDot = fullPath.lastIndexOfChar ('.');
-
-    const auto stem = lastDot > lastSeparator ? fullPath.substring (0, lastDot) : fullPath;
-    return stem + suffix;
-}
-
-juce::String HID_Write_Thread::makeLogLine (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome)
-{
-    if (outcome == ConversionOutcome::written)
-        return entry + arrow + outputPath;
-
-    const auto reason = TRANS (getOutcomeReasonKey (outcome));
-
-    // Only a file that is there gets an arrow: the output written, or the
-    // one that was already at its name.
-    if (outcome == ConversionOutcome::outputExists)
-        return entry + arrow + outputPath + gap + reason;
-
-    return entry + gap + reason;
-}
-
-juce::String HID_Write_Thread::makeNotStartedLine (const juce::String& entry)
-{
-    return entry + gap + TRANS ("not started: stopped");
 }
 
 void HID_Write_Thread::runBatch()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BatchOwner.h"
-#include "ConversionResult.h"
 
 #include <atomic>
 #include <juce_core/juce_core.h>
@@ -27,19 +26,6 @@ public:
     /** The whole batch. run() calls it on the worker's thread; tests call it
         directly on their own. */
     void runBatch();
-
-    /** "_RATE_BITS_CHANNELS.wav" for the given settings. */
-    static juce::String makeSuffix (int rate, int bits, int channels);
-
-    /** The input's full path without its extension, followed by `suffix`.
-        The extension is only looked for in the file name. */
-    static juce::String makeOutputPath (const juce::String& inputPath, const juce::String& suffix);
-
-    /** The log line for one entry and what became of it. */
-    static juce::String makeLogLine (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome);
-
-    /** The log line for an entry that a Stop kept from starting. */
-    static juce::String makeNotStartedLine (const juce::String& entry);
 
     BatchOwner* owner = nullptr;
     juce::StringArray inputFiles;

@@ -2,6 +2,7 @@
 
 #include "FolderSnapshot.h"
 #include "HID_Write_Thread.h"
+#include "OutputName.h"
 #include "RecordingOwner.h"
 #include "TemporaryFolder.h"
 #include "TestPrinters.h"
@@ -35,7 +36,7 @@ protected:
 
     juce::String outputPathFor (const juce::String& input) const
     {
-        return HID_Write_Thread::makeOutputPath (input, HID_Write_Thread::makeSuffix (worker.sampleRate, worker.bitsPerSample, worker.numChannels));
+        return OutputName::makePath (input, OutputName::makeSuffix (worker.sampleRate, worker.bitsPerSample, worker.numChannels));
     }
 
     /** The log line the worker must write for an entry that failed: no

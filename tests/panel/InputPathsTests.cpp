@@ -1,13 +1,15 @@
+#include "InputFormatTable.h"
 #include "InputPaths.h"
+#include "OutputName.h"
 #include "PanelTestSupport.h"
+
+#include <functional>
 
 namespace
 {
-const juce::StringArray someExtensions { "wav", "flac", "ogg", "opus", "au" };
-
 InputPaths makePaths()
 {
-    return InputPaths (someExtensions, ParameterList());
+    return InputPaths (ParameterList());
 }
 
 /** A path written with forward slashes, in this system's form. */
@@ -89,9 +91,113 @@ TEST (InputPaths, OutputNamesAreThoseOfTheListsValues)
 
     // The values come from the list it is given.
     const ParameterList other (R"({"samplerate":{"list":[{"text":"7","value":7}]},"bit":{"list":[{"text":"8","value":8}]},"channel":{"list":[{"text":"mono","value":1}]}})");
-    const InputPaths withOther (someExtensions, other);
+    const InputPaths withOther (other);
     EXPECT_TRUE (withOther.isOutputName ("a_7_8_1.wav"));
     EXPECT_FALSE (withOther.isOutputName ("a_44100_16_1.wav"));
+}
+
+TEST (InputPaths, RecognisesEveryNameTheWorkerBuildsAndNoNearMiss)
+{
+    const ParameterList list;
+    const auto rates = list.getValues ("samplerate");
+    const auto bits = list.getValues ("bit");
+    const auto channels = list.getValues ("channel");
+    ASSERT_FALSE (rates.isEmpty() || bits.isEmpty() || channels.isEmpty());
+
+    // With no value in two groups, a name with its numbers in another order
+    // is never a real one.
+    for (const auto value : rates)
+        ASSERT_FALSE (bits.contains (value) || channels.contains (value)) << value;
+    for (const auto value : bits)
+        ASSERT_FALSE (channels.contains (value)) << value;
+
+    const auto notIn = [] (const juce::Array<int>& values, int value)
+    {
+        while (values.contains (value))
+            ++value;
+        return value;
+    };
+
+    // The parts joined by underscores, then `end`.
+    const auto named = [] (std::initializer_list<juce::String> parts, const char* end)
+    { return juce::StringArray (parts.begin(), (int) parts.size()).joinIntoString ("_") + end; };
+    const auto text = [] (int value)
+    { return juce::String (value); };
+
+    struct NearMiss
+    {
+        const char* what;
+        std::function<juce::String (int rate, int bits, int channels)> name;
+    };
+
+    const NearMiss nearMisses[] = {
+        { "channels first", [&] (int r, int b, int c)
+          { return named ({ "take", text (c), text (b), text (r) }, ".wav"); } },
+        { "bits first", [&] (int r, int b, int c)
+          { return named ({ "take", text (b), text (r), text (c) }, ".wav"); } },
+        { "channels before bits", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), text (c), text (b) }, ".wav"); } },
+        { "no channels", [&] (int r, int b, int)
+          { return named ({ "take", text (r), text (b) }, ".wav"); } },
+        { "no bits", [&] (int r, int, int c)
+          { return named ({ "take", text (r), text (c) }, ".wav"); } },
+        { "no rate", [&] (int, int b, int c)
+          { return named ({ "take", text (b), text (c) }, ".wav"); } },
+        { "no separator before the rate", [&] (int r, int b, int c)
+          { return named ({ "take" + text (r), text (b), text (c) }, ".wav"); } },
+        { "empty part", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), "", text (b), text (c) }, ".wav"); } },
+        { "leading zero", [&] (int r, int b, int c)
+          { return named ({ "take", "0" + text (r), text (b), text (c) }, ".wav"); } },
+        { "sign", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), "+" + text (b), text (c) }, ".wav"); } },
+        { "dashes", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), text (b), text (c) }, ".wav").replaceCharacter ('_', '-'); } },
+        { "other extension", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), text (b), text (c) }, ".flac"); } },
+        { "longer extension", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), text (b), text (c) }, ".wave"); } },
+        { "extension twice", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), text (b), text (c) }, ".wav.wav"); } },
+        { "no extension", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), text (b), text (c) }, ""); } },
+        { "rate off the list", [&] (int r, int b, int c)
+          { return named ({ "take", text (notIn (rates, r)), text (b), text (c) }, ".wav"); } },
+        { "bits off the list", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), text (notIn (bits, b)), text (c) }, ".wav"); } },
+        { "channels off the list", [&] (int r, int b, int c)
+          { return named ({ "take", text (r), text (b), text (notIn (channels, c)) }, ".wav"); } },
+    };
+
+    // Inputs whose stems hold dots, underscores or numbers, or nothing at all.
+    const auto folder = juce::File::getCurrentWorkingDirectory();
+    const char* const inputs[] = { "take.flac", "my take.v2.ogg", ".flac", "take_44100_16_1.wav", "TAKE" };
+
+    const auto paths = makePaths();
+
+    for (const auto rate : rates)
+    {
+        for (const auto bitsPerSample : bits)
+        {
+            for (const auto numChannels : channels)
+            {
+                const auto suffix = OutputName::makeSuffix (rate, bitsPerSample, numChannels);
+
+                for (const auto* input : inputs)
+                {
+                    const auto name = juce::File (OutputName::makePath (folder.getChildFile (input).getFullPathName(), suffix)).getFileName();
+                    EXPECT_TRUE (paths.isOutputName (name)) << name;
+                    EXPECT_TRUE (paths.isOutputName (name.toUpperCase())) << name;
+                }
+
+                for (const auto& nearMiss : nearMisses)
+                {
+                    const auto name = nearMiss.name (rate, bitsPerSample, numChannels);
+                    EXPECT_FALSE (paths.isOutputName (name)) << nearMiss.what << ": " << name;
+                }
+            }
+        }
+    }
 }
 
 TEST (InputPaths, FolderListsItsFilesInNaturalOrder)
@@ -142,6 +248,26 @@ TEST (InputPaths, DropKeepsNamedFilesAndExpandsFolders)
     expected.addArray (pathsOf (root, { "odd.flac/inner.ogg", "take2.wav", "take10.wav" }));
     expected.add ("/not/there.flac");
     EXPECT_EQ (lines, expected);
+}
+
+TEST (InputPaths, DropTakesTheExtensionsOfTheInputFormatTable)
+{
+    juce::StringArray dropped, expected;
+
+    for (const auto& entry : InputFormatTable::getEntries())
+    {
+        for (const auto& name : { "a." + juce::String (entry.extension), "B." + juce::String (entry.extension).toUpperCase() })
+        {
+            dropped.add (native ("/m/" + name));
+            expected.add (native ("/m/" + name));
+        }
+    }
+
+    // No extension, or one the table lacks, or the dot in a folder's name.
+    for (const auto* path : { "/m/plateau", "/m/notes.txt", "/m/a.wav.txt", "/m/a.flac~", "/m.flac/take", "/m/wav" })
+        dropped.add (native (path));
+
+    EXPECT_EQ (makePaths().forDrop (dropped), expected);
 }
 
 // Symbolic links need extra rights on Windows.

@@ -1,4 +1,4 @@
-#include "HID_Write_Thread.h"
+#include "OutputName.h"
 #include "PanelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST (WindowsPaths, OutputPathsFollowTheNamingRule)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (HID_Write_Thread::makeOutputPath (c.input, HID_Write_Thread::makeSuffix (c.rate, c.bits, c.channels)), c.output) << c.input;
+        EXPECT_EQ (OutputName::makePath (c.input, OutputName::makeSuffix (c.rate, c.bits, c.channels)), c.output) << c.input;
 }
 
 TEST_F (PanelTest, WindowsPathsKeepOnePathPerLine)

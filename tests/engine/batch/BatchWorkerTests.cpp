@@ -46,55 +46,6 @@ protected:
 };
 } // namespace
 
-// POSIX paths; tests/windows checks the same rule with drive-letter paths.
-#if ! JUCE_WINDOWS
-TEST (BatchWorkerNaming, OutputPathsFollowTheNamingRule)
-{
-    struct Case
-    {
-        const char* input;
-        int rate, bits, channels;
-        const char* output;
-    };
-
-    const Case cases[] = {
-        { "/music/song.mp3", 44100, 16, 2, "/music/song_44100_16_2.wav" },
-        { "/music/song", 48000, 24, 1, "/music/song_48000_24_1.wav" },
-        { "/music.old/song", 8000, 8, 1, "/music.old/song_8000_8_1.wav" },
-        { "/a/b.c.flac", 22050, 16, 2, "/a/b.c_22050_16_2.wav" },
-        { "/x.mp3/y.mp3", 44100, 16, 1, "/x.mp3/y_44100_16_1.wav" },
-        { "/music/.flac", 44100, 16, 1, "/music/_44100_16_1.wav" },
-        { "/music/LOUD.WAV", 192000, 24, 2, "/music/LOUD_192000_24_2.wav" },
-        { "/music//double/./song.ogg", 6000, 8, 2, "/music/double/song_6000_8_2.wav" },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (HID_Write_Thread::makeOutputPath (c.input, HID_Write_Thread::makeSuffix (c.rate, c.bits, c.channels)), c.output) << c.input;
-}
-
-#endif
-
-TEST (BatchWorkerNaming, LogLinesNameEveryOutcome)
-{
-    EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.mp3", "/a/in_44100_16_2.wav", ConversionOutcome::written),
-               "/a/in.mp3    =>    /a/in_44100_16_2.wav");
-    EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.mp3", "/a/in_44100_16_2.wav", ConversionOutcome::outputExists),
-               "/a/in.mp3    =>    /a/in_44100_16_2.wav    exists not convert");
-    EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.wav", "/a/in_44100_16_2.wav", ConversionOutcome::alreadyInTargetForm),
-               "/a/in.wav    already in the target format, nothing written");
-    EXPECT_EQ (HID_Write_Thread::makeLogLine ("/a/in.ogg", "/a/in_44100_16_2.wav", ConversionOutcome::damagedInput),
-               "/a/in.ogg    not converted: the file is damaged or truncated");
-    EXPECT_EQ (HID_Write_Thread::makeNotStartedLine ("/a/in.ogg"), "/a/in.ogg    not started: stopped");
-    EXPECT_EQ (HID_Write_Thread::makeLogLine ("in.wav", {}, ConversionOutcome::notAbsolutePath),
-               "in.wav    not converted: not a full path");
-
-    // Every outcome but a written file says why in words of its own.
-    juce::StringArray reasons;
-    for (auto outcome = (int) ConversionOutcome::alreadyInTargetForm; outcome <= (int) ConversionOutcome::stopped; ++outcome)
-        reasons.addIfNotAlreadyThere (HID_Write_Thread::makeLogLine ("/a", "/b", (ConversionOutcome) outcome));
-    EXPECT_EQ (reasons.size(), (int) ConversionOutcome::stopped);
-}
-
 TEST_F (BatchWorkerTest, EmptyBatchPostsFinishedAndSaysSo)
 {
     worker.runBatch();

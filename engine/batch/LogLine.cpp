@@ -1,0 +1,27 @@
+#include "LogLine.h"
+
+namespace
+{
+const juce::String arrow ("    =>    ");
+const juce::String gap ("    ");
+} // namespace
+
+juce::String LogLine::make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome)
+{
+    if (outcome == ConversionOutcome::written)
+        return entry + arrow + outputPath;
+
+    const auto reason = TRANS (getOutcomeReasonKey (outcome));
+
+    // Only a file that is there gets an arrow: the output written, or the
+    // one that was already at its name.
+    if (outcome == ConversionOutcome::outputExists)
+        return entry + arrow + outputPath + gap + reason;
+
+    return entry + gap + reason;
+}
+
+juce::String LogLine::makeNotStarted (const juce::String& entry)
+{
+    return entry + gap + TRANS ("not started: stopped");
+}

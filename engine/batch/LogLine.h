@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ConversionOutcome.h"
+
+#include <juce_core/juce_core.h>
+
+/** The log's line for each entry of a batch; translated.
+
+    Pure functions: callable from any thread. */
+class LogLine
+{
+public:
+    /** The line for one entry and what became of it. */
+    static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome);
+
+    /** The line for an entry that a Stop kept from starting. */
+    static juce::String makeNotStarted (const juce::String& entry);
+};

@@ -1,0 +1,43 @@
+#include "OutputName.h"
+
+juce::String OutputName::makeSuffix (int rate, int bits, int channels)
+{
+    return juce::String::formatted ("_%d_%d_%d.wav", rate, bits, channels);
+}
+
+juce::String OutputName::makePath (const juce::String& inputPath, const juce::String& suffix)
+{
+    const auto fullPath = juce::File (inputPath).getFullPathName();
+    const auto lastSeparator = fullPath.lastIndexOfChar (juce::File::getSeparatorChar());
+    const auto lastDot = fullPath.lastIndexOfChar ('.');
+
+    const auto stem = lastDot > lastSeparator ? fullPath.substring (0, lastDot) : fullPath;
+    return stem + suffix;
+}
+
+bool OutputName::isOutputName (const juce::String& fileName,
+                               const juce::Array<int>& rates,
+                               const juce::Array<int>& bits,
+                               const juce::Array<int>& channels)
+{
+    // The three numbers are read back loosely from the last three
+    // underscores before the extension; the name is ours only if it ends in
+    // exactly the suffix they make, so a leading zero, a sign or another
+    // extension is never taken for one of our names.
+    auto rest = fileName.upToLastOccurrenceOf (".", false, false);
+    int values[3] {}; // rate, bits, channels
+
+    for (int i = 2; i >= 0; --i)
+    {
+        const auto underscore = rest.lastIndexOfChar ('_');
+
+        if (underscore < 0)
+            return false;
+
+        values[i] = rest.substring (underscore + 1).getIntValue();
+        rest = rest.substring (0, underscore);
+    }
+
+    return rates.contains (values[0]) && bits.contains (values[1]) && channels.contains (values[2])
+           && fileName.endsWithIgnoreCase (makeSuffix (values[0], values[1], values[2]));
+}

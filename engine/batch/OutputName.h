@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The name of an output: the input's path without its extension, followed
+    by `_RATE_BITS_CHANNELS.wav`. The worker names its outputs with it and
+    the panel tells our outputs from inputs with it, so the two can never
+    disagree about what a name of ours looks like.
+
+    Pure functions: callable from any thread. */
+class OutputName
+{
+public:
+    /** "_RATE_BITS_CHANNELS.wav" for the given settings. */
+    static juce::String makeSuffix (int rate, int bits, int channels);
+
+    /** The input's full path without its extension, followed by `suffix`.
+        The extension is only looked for in the file name. */
+    static juce::String makePath (const juce::String& inputPath, const juce::String& suffix);
+
+    /** True for a file name that ends in what makeSuffix() gives for a rate,
+        bits and channels of the given values, in any case; the stem before
+        it may be empty (an input named ".flac" gives "_44100_16_1.wav"). */
+    static bool isOutputName (const juce::String& fileName,
+                              const juce::Array<int>& rates,
+                              const juce::Array<int>& bits,
+                              const juce::Array<int>& channels);
+};

@@ -1,0 +1,31 @@
+#include "OutputName.h"
+
+#include <gtest/gtest.h>
+
+// POSIX paths; tests/windows checks the same rule with drive-letter paths.
+#if ! JUCE_WINDOWS
+TEST (OutputName, OutputPathsFollowTheNamingRule)
+{
+    struct Case
+    {
+        const char* input;
+        int rate, bits, channels;
+        const char* output;
+    };
+
+    const Case cases[] = {
+        { "/music/song.mp3", 44100, 16, 2, "/music/song_44100_16_2.wav" },
+        { "/music/song", 48000, 24, 1, "/music/song_48000_24_1.wav" },
+        { "/music.old/song", 8000, 8, 1, "/music.old/song_8000_8_1.wav" },
+        { "/a/b.c.flac", 22050, 16, 2, "/a/b.c_22050_16_2.wav" },
+        { "/x.mp3/y.mp3", 44100, 16, 1, "/x.mp3/y_44100_16_1.wav" },
+        { "/music/.flac", 44100, 16, 1, "/music/_44100_16_1.wav" },
+        { "/music/LOUD.WAV", 192000, 24, 2, "/music/LOUD_192000_24_2.wav" },
+        { "/music//double/./song.ogg", 6000, 8, 2, "/music/double/song_6000_8_2.wav" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (OutputName::makePath (c.input, OutputName::makeSuffix (c.rate, c.bits, c.channels)), c.output) << c.input;
+}
+
+#endif
