@@ -10,8 +10,8 @@
 #include "TpdfQuantiser.h"
 
 #include <array>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <thread>
 

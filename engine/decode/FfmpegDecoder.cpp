@@ -1,15 +1,15 @@
 #include "FfmpegDecoder.h"
 
+#include "FfmpegFileInput.h"
 #include "FlacFrameCrc.h"
 #include "FlacFrameReader.h"
-#include "FfmpegFileInput.h"
 #include "InputTags.h"
 #include "SampleConversion.h"
 #include "SpeakerMap.h"
+#include "StreamLength.h"
+#include "WavDataChunk.h"
 
 #include "ChannelMixer.h"
-#include "OggStreamEnd.h"
-#include "WavDataChunk.h"
 
 extern "C"
 {
@@ -25,30 +25,14 @@ namespace
 // What readPacket() returns when the range being decoded ends.
 constexpr int endOfRange = 1;
 
-// Containers whose headers (or tables, or last page) state the exact number
-// of samples in the stream; elsewhere a length is only an estimate.
-constexpr const char* exactLengthContainers[] = { "wav", "w64", "aiff", "caf", "au", "flac", "ogg", "mp3", "mov", "wv", "ape", "tta" };
-
-// Containers whose declared length is that of the audio as it should be
-// heard, delay and padding trimmed (less the codec's initial padding).
-constexpr const char* lastSampleContainers[] = { "ogg", "mov" };
+// Codecs whose packets are blocks of one fixed size, each decoded on its own.
+bool hasFixedBlocks (AVCodecID codec)
+{
+    return codec == AV_CODEC_ID_GSM || codec == AV_CODEC_ID_GSM_MS || (codec >= AV_CODEC_ID_ADPCM_IMA_QT && codec < AV_CODEC_ID_AMR_NB);
+}
 
 // Far beyond any recording's rate: a header that says so is damaged.
 constexpr double maxInputRate = 6144000.0;
-
-// Lossy codecs may end up to about a frame short of what the container
-// counts (a frame the decoder keeps for its overlap, an info frame).
-constexpr juce::int64 lossyTolerance = 4096;
-
-// A demuxer's name may list several ("mov,mp4,m4a,3gp,3g2,mj2").
-bool nameIsIn (const char* demuxerName, const char* const* names, size_t numNames)
-{
-    for (size_t i = 0; i < numNames; ++i)
-        if (av_match_name (names[i], demuxerName) != 0)
-            return true;
-
-    return false;
-}
 
 } // namespace
 
@@ -106,16 +90,19 @@ FfmpegDecoder::Status FfmpegDecoder::open()
         return openedByExtensionOnly ? Status::notAudioFormat : failure;
 
     const auto& parameters = *ffmpeg->audio->codecpar;
-    const bool haveFrame = ffmpeg->mixer != nullptr;
 
-    // A file its extension alone opened must at least hold some audio.
-    if (openedByExtensionOnly && ! haveFrame)
-        return Status::notAudioFormat;
-
-    if (! haveFrame)
+    // A stream without a single frame: cut short if its container declares
+    // more, else a file with no audio, whatever the format. A file its
+    // extension alone opened must at least hold some audio.
+    if (ffmpeg->mixer == nullptr)
     {
+        if (openedByExtensionOnly)
+            return Status::notAudioFormat;
+
         sampleRate = parameters.sample_rate;
         numInputChannels = parameters.ch_layout.nb_channels;
+        readDeclaredLength();
+        return length.isWhole (0) ? Status::noAudio : Status::damaged;
     }
 
     if (sampleRate < 1.0 || sampleRate > maxInputRate || numInputChannels <= 0)
@@ -125,59 +112,17 @@ FfmpegDecoder::Status FfmpegDecoder::open()
 
     const auto codecId = parameters.codec_id;
 
-    if (av_match_name ("wav", ffmpeg->container->iformat->name)
+    if (container->mayBeTargetForm
         && (codecId == AV_CODEC_ID_PCM_U8 || codecId == AV_CODEC_ID_PCM_S16LE || codecId == AV_CODEC_ID_PCM_S24LE))
         pcmWavBits = av_get_bits_per_sample (codecId);
-
-    // A stream without a single frame: complete only if its container
-    // declares no more than that.
-    if (! haveFrame)
-    {
-        readDeclaredLength();
-
-        if (declaredFrames > declaredTolerance)
-            return Status::damaged;
-    }
 
     return Status::ok;
 }
 
 void FfmpegDecoder::readDeclaredLength()
 {
-    const auto* stream = ffmpeg->audio;
-    const auto* containerName = ffmpeg->container->iformat->name;
-    const auto& parameters = *stream->codecpar;
-    const AVRational perSample { 1, juce::jmax (1, (int) sampleRate) };
-    constexpr juce::int64 largest = (juce::int64) 1 << 50;
-
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        estimatedFrames = juce::jmin (largest, (juce::int64) av_rescale_q (stream->duration, stream->time_base, perSample));
-    else if (ffmpeg->container->duration > 0)
-        estimatedFrames = juce::jmin (largest, (juce::int64) av_rescale_q (ffmpeg->container->duration, AV_TIME_BASE_Q, perSample));
-    else if (parameters.bit_rate > 0)
-        estimatedFrames = (juce::int64) juce::jmin ((double) largest, (double) file.getSize() * 8.0 / (double) parameters.bit_rate * sampleRate);
-    else
-        estimatedFrames = -1;
-
-    if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0
-        || ! nameIsIn (containerName, exactLengthContainers, std::size (exactLengthContainers)))
-        return;
-
-    declaredFrames = estimatedFrames;
-
-    const auto* descriptor = avcodec_descriptor_get (parameters.codec_id);
-    declaredTolerance = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 ? 0 : lossyTolerance;
-
-    // An MP4 edit list and an Ogg stream's last granule state where the
-    // audio ends; FFmpeg leaves the encoder's padding of MP4 in, and its own
-    // end trim of Ogg Vorbis cuts into files other encoders wrote. An Ogg
-    // granule counts the Opus pre-skip, an edit list does not.
-    if (nameIsIn (containerName, lastSampleContainers, std::size (lastSampleContainers)))
-    {
-        const bool isOgg = av_match_name ("ogg", containerName) != 0;
-        framesToDeliver = declaredFrames - (isOgg ? juce::jmax (0, parameters.initial_padding) : 0);
-        ignoreEndDiscard = isOgg;
-    }
+    const auto framesPerPacket = ffmpeg->frame != nullptr ? ffmpeg->frame->nb_samples : 0;
+    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength(), oggLinks);
 }
 
 FfmpegDecoder::Status FfmpegDecoder::openContainer()
@@ -217,7 +162,27 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 
     f.input.attachTo (*f.container);
 
-    if (const auto opened = avformat_open_input (&f.container, "", demuxer, nullptr); opened < 0)
+    container = InputFormatTable::findContainer (demuxer->name);
+
+    if (container == nullptr)
+        return Status::notAudioFormat;
+
+    // A WAV written to a pipe, or by a recorder that crashed, leaves its
+    // sizes open (0 or all ones, in the data chunk or in ds64): its data
+    // runs to the end of the file.
+    AVDictionary* options = nullptr;
+
+    if (container->end == InputFormatTable::StreamEnd::wavDataChunk)
+        if (auto check = file.createInputStream(); check != nullptr && WavDataChunk::findDeclaredEnd (*check) < 0)
+        {
+            av_dict_set (&options, "ignore_length", "1", 0);
+            sizesLeftOpen = true;
+        }
+
+    const auto opened = avformat_open_input (&f.container, "", demuxer, &options);
+    av_dict_free (&options);
+
+    if (opened < 0)
     {
         // avformat_open_input frees the context on failure. A header that
         // runs out of file is one cut short, whatever probing made of it.
@@ -226,24 +191,31 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     }
 
     // The FLAC demuxer stops reading its header where the frames begin.
-    if (av_match_name ("flac", demuxer->name))
+    if (container->pieces == InputFormatTable::Pieces::flacFrames)
     {
         framesStartByte = avio_tell (f.input.getContext());
         framesEndByte = f.input.getTotalLength();
     }
 
-    if (av_match_name ("ogg", demuxer->name) || av_match_name ("wav", demuxer->name))
+    if (container->end != InputFormatTable::StreamEnd::unchecked || container->heardLength == InputFormatTable::HeardLength::granule)
     {
         auto check = file.createInputStream();
 
         if (check == nullptr)
             return Status::cannotRead;
 
-        const bool complete = av_match_name ("ogg", demuxer->name) ? OggStreamEnd::isComplete (*check)
-                                                                   : WavDataChunk::findDeclaredEnd (*check) <= check->getTotalLength();
-
-        if (! complete)
+        if (! StreamLength::endsWhereItMust (container->end, *check))
             return Status::damaged;
+
+        if (container->heardLength == InputFormatTable::HeardLength::granule)
+        {
+            oggLinks = OggChain::scan (*check);
+
+            // Links of one format decode as one stream; a guess at where
+            // another rate begins would come out at the wrong speed.
+            if (oggLinks.count > 1 && ! oggLinks.sameFormat)
+                return Status::formatChanges;
+        }
     }
 
     for (unsigned int i = 0; i < f.container->nb_streams; ++i)
@@ -270,10 +242,22 @@ bool FfmpegDecoder::startsWithSignature() const
 FfmpegDecoder::Status FfmpegDecoder::openCodec()
 {
     auto& f = *ffmpeg;
-    const auto& parameters = *f.audio->codecpar;
+    auto& parameters = *f.audio->codecpar;
 
     if (! InputFormatTable::allowsCodec (format, avcodec_get_name (parameters.codec_id)))
         return openedByExtensionOnly ? Status::notAudioFormat : Status::contentMismatch;
+
+    // FFmpeg takes 24-bit samples in 32-bit WAVE_FORMAT_EXTENSIBLE
+    // containers for 24-bit floats, and reads silence and three quarters
+    // more frames than there are: they are integers, left-justified.
+    if (container->mayBeTargetForm && parameters.codec_id == AV_CODEC_ID_PCM_F24LE && parameters.block_align == 4 * parameters.ch_layout.nb_channels)
+    {
+        parameters.codec_id = AV_CODEC_ID_PCM_S32LE;
+        parameters.bits_per_raw_sample = 24;
+
+        if (f.audio->duration != AV_NOPTS_VALUE && f.audio->duration > 0)
+            f.audio->duration = f.audio->duration * 3 / 4;
+    }
 
     const auto* codec = avcodec_find_decoder (parameters.codec_id);
 
@@ -304,10 +288,10 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
     }
     f.codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     f.codec->pkt_timebase = f.audio->time_base;
-    // One thread: frame threads cost more in hand-overs than they gain here,
-    // with resampling on the other core.
-    f.codec->thread_count = juce::jmax (1, getenv ("SONDREL_FRAME_THREADS") ? atoi (getenv ("SONDREL_FRAME_THREADS")) : 1);
-    f.codec->thread_type = FF_THREAD_FRAME;
+    // One thread: FFmpeg's frame threads make FLAC decode alone faster, but
+    // not the conversion (a 10-minute file: 0.71-0.78 s with two frame
+    // threads, as with one, against 0.48-0.51 s in pieces).
+    f.codec->thread_count = 1;
 
     if (avcodec_open2 (f.codec, codec, nullptr) < 0)
         return openedByExtensionOnly ? Status::notAudioFormat : Status::damaged;
@@ -336,6 +320,12 @@ int FfmpegDecoder::readPacket()
             return endOfRange;
 
         f.packet->stream_index = f.audio->index;
+
+        // A last frame followed by other bytes: FFmpeg checks its CRC over
+        // the bytes the frame turns out to take.
+        if (frameReader->endsUnchecked())
+            f.codec->err_recognition |= AV_EF_CRCCHECK;
+
         return next == FlacFrameReader::Result::frame ? 0 : AVERROR_INVALIDDATA;
     }
 
@@ -390,7 +380,7 @@ bool FfmpegDecoder::decodeNextFrame()
             return finishStream();
 
         if (received != AVERROR (EAGAIN) || flushed)
-            return fail (Status::damaged);
+            return failUnlessPastTheEnd();
 
         const auto demuxed = readPacket();
 
@@ -413,10 +403,32 @@ bool FfmpegDecoder::decodeNextFrame()
         }
 
         if (demuxed < 0)
-            return fail (Status::damaged);
+            return failUnlessPastTheEnd();
 
-        // A packet that the file ended inside of.
-        const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+        // A packet that the file ended inside of. Where a WAV's sizes were
+        // left open (written to a pipe), the last read is short of a full
+        // packet, and whole frames are not damage.
+        const auto blockAlign = f.audio->codecpar->block_align;
+        const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0
+                             && ! (sizesLeftOpen && blockAlign > 0 && f.packet->size % blockAlign == 0);
+
+        // The next link of a chained Ogg FLAC file hands its headers on as
+        // packets; only frames go to the decoder.
+        if (oggLinks.count > 1 && f.audio->codecpar->codec_id == AV_CODEC_ID_FLAC
+            && (f.packet->size < 2 || f.packet->data[0] != 0xff || (f.packet->data[1] & 0xfe) != 0xf8))
+        {
+            av_packet_unref (f.packet);
+            continue;
+        }
+
+        // A speech codec of fixed-size blocks whose last is cut short (GSM
+        // in AIFF-C, as audio editors write it): the blocks before it are
+        // the stream.
+        if (blockAlign > 0 && f.packet->size < blockAlign && hasFixedBlocks (f.audio->codecpar->codec_id) && isLastPacket())
+        {
+            av_packet_unref (f.packet);
+            continue;
+        }
 
         if (checkFlacCrcHere && frameReader == nullptr && f.packet->size > 0 && FlacFrameCrc::compute (f.packet->data, (size_t) f.packet->size) != 0)
         {
@@ -428,8 +440,34 @@ bool FfmpegDecoder::decodeNextFrame()
         av_packet_unref (f.packet);
 
         if (sent < 0)
-            return fail (Status::damaged);
+            return failUnlessPastTheEnd();
     }
+}
+
+bool FfmpegDecoder::isLastPacket()
+{
+    // Nothing after it but, perhaps, the pad byte of an odd-sized chunk.
+    auto* io = ffmpeg->input.getContext();
+    return avio_feof (io) || avio_size (io) - avio_tell (io) <= 1;
+}
+
+bool FfmpegDecoder::failUnlessPastTheEnd()
+{
+    // Bytes after the last frame (a tag, padding) that the demuxer passes
+    // on reach the decoder as one more packet, which it cannot decode: once
+    // every frame the container declares is decoded, they are not damage.
+    if (checkLengthAtEnd && length.getDeclared() > 0 && rawFrames >= length.getDeclared())
+        return finishStream();
+
+    // So too in a range that has decoded the stream's last frame.
+    if (frameReader != nullptr && rangeFirstSample >= 0
+        && rangeFirstSample + (rangeFrames - rangeStartFrames) >= length.getDeclared())
+    {
+        ended = true;
+        return false;
+    }
+
+    return fail (Status::damaged);
 }
 
 bool FfmpegDecoder::takeFrame()
@@ -469,14 +507,19 @@ bool FfmpegDecoder::takeFrame()
         discardAtEnd = (juce::int64) juce::ByteOrder::littleEndianInt (skip->data + 4);
     }
 
-    if (ignoreEndDiscard)
+    // Each link of a chain starts its timestamps again, from minus the
+    // frames its codec primes with.
+    if (oggLinks.count > 1 && frame.pts != AV_NOPTS_VALUE && frame.pts < 0)
+        pendingSkip = juce::jmax (pendingSkip, (juce::int64) av_rescale_q (-frame.pts, ffmpeg->audio->time_base, AVRational { 1, juce::jmax (1, (int) sampleRate) }));
+
+    if (length.ignoresCodecEndTrim())
         discardAtEnd = 0;
 
     const auto skipHere = (int) juce::jmin (pendingSkip, (juce::int64) numSamples);
     pendingSkip -= skipHere;
     auto count = (int) juce::jmax ((juce::int64) 0, numSamples - skipHere - discardAtEnd);
 
-    if (framesToDeliver >= 0)
+    if (const auto framesToDeliver = length.getFramesToDeliver(); framesToDeliver >= 0)
         count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, framesToDeliver - framesDelivered);
 
     framesDelivered += count;
@@ -639,17 +682,16 @@ void FfmpegDecoder::mixPendingToMono (int numFrames)
 
 FfmpegDecoder::Pieces FfmpegDecoder::getPieces() const
 {
-    if (ffmpeg == nullptr || ffmpeg->audio == nullptr || declaredFrames <= 0 || framesToDeliver >= 0)
+    if (ffmpeg == nullptr || ffmpeg->audio == nullptr || container == nullptr || length.getDeclared() <= 0 || length.getFramesToDeliver() >= 0)
         return Pieces::none;
 
-    const auto* demuxer = ffmpeg->container->iformat->name;
     const auto& parameters = *ffmpeg->audio->codecpar;
 
-    if (av_match_name ("flac", demuxer) != 0 && parameters.codec_id == AV_CODEC_ID_FLAC && pendingSkip == 0
+    if (container->pieces == Pieces::flacFrames && parameters.codec_id == AV_CODEC_ID_FLAC && pendingSkip == 0
         && framesStartByte > 0 && framesEndByte > framesStartByte && readFlacStreamInfo (parameters).maxBlockSize > 0)
         return Pieces::flacFrames;
 
-    if (av_match_name ("mp3", demuxer) != 0 && parameters.codec_id == AV_CODEC_ID_MP3 && getFramesPerPacket() > 0)
+    if (container->pieces == Pieces::packets && parameters.codec_id == AV_CODEC_ID_MP3 && getFramesPerPacket() > 0)
         return Pieces::packets;
 
     return Pieces::none;
@@ -676,6 +718,7 @@ void FfmpegDecoder::startRange (bool keepWhatOpenDecoded)
     inRanges = true;
     checkLengthAtEnd = false;
     rangeFirstSample = -1;
+    rangeStartFrames = rangeFrames;
 
     if (keepWhatOpenDecoded)
         return;
@@ -751,7 +794,7 @@ bool FfmpegDecoder::finishStream()
 
     // Less than the container declares is a file cut short, or a stream
     // with holes the decoder passed over.
-    if (checkLengthAtEnd && declaredFrames > 0 && rawFrames + declaredTolerance < declaredFrames)
+    if (checkLengthAtEnd && ! length.isWhole (rawFrames))
         return fail (Status::damaged);
 
     return false;

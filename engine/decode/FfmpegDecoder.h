@@ -2,6 +2,8 @@
 
 #include "BlockDecoder.h"
 #include "InputFormatTable.h"
+#include "OggChain.h"
+#include "StreamLength.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -67,12 +69,7 @@ public:
         that decoding it whole gives there: FLAC, whose frames stand alone,
         in stretches of bytes (startFrameRange); MP3 in stretches of packets
         (startPacketRange). Only for a stream with an exact declared length. */
-    enum class Pieces
-    {
-        none,
-        flacFrames,
-        packets
-    };
+    using Pieces = InputFormatTable::Pieces;
 
     Pieces getPieces() const;
 
@@ -80,7 +77,7 @@ public:
     int getFramesPerPacket() const noexcept;
 
     /** The exact length the container declares, or -1. */
-    juce::int64 getDeclaredFrames() const noexcept { return declaredFrames; }
+    juce::int64 getDeclaredFrames() const noexcept { return length.getDeclared(); }
 
     /** FLAC: where in the file the first frame begins, and the file's length
         when it was opened. */
@@ -123,7 +120,7 @@ public:
     juce::int64 getRangeFrames() const noexcept { return rangeFrames; }
 
     /** How far short of the declared length a whole stream may end. */
-    juce::int64 getDeclaredTolerance() const noexcept { return declaredTolerance; }
+    juce::int64 getDeclaredTolerance() const noexcept { return length.getTolerance(); }
 
     /** Where the range's first frame begins in the stream, or -1 if no
         frame begins in it. */
@@ -142,7 +139,7 @@ public:
     Status getFailure() const noexcept { return failure; }
 
     /** -1 when nothing about the length is known. */
-    juce::int64 getLengthInFrames() const override { return estimatedFrames; }
+    juce::int64 getLengthInFrames() const override { return length.getEstimate(); }
     int read (float* const* dest, int maxFrames) override;
     int readInPlace (const float* const*& frames, int maxFrames) override;
 
@@ -164,6 +161,8 @@ private:
     void copyPendingTo (float* const* dest, int numFrames);
     bool finishStream();
     bool fail (Status why);
+    bool failUnlessPastTheEnd();
+    bool isLastPacket();
 
     const juce::File file;
     const InputFormatTable::Entry& format;
@@ -171,11 +170,12 @@ private:
 
     double sampleRate = 0.0;
     int numInputChannels = 0, numChannels = 0, integerBits = 0, pcmWavBits = 0;
-    bool openedByExtensionOnly = false;
-    juce::int64 estimatedFrames = 0, declaredFrames = -1, declaredTolerance = 0;
-    juce::int64 rawFrames = 0, pendingSkip = 0;
-    juce::int64 framesToDeliver = -1, framesDelivered = 0; // -1: as many as decoded
-    bool ignoreEndDiscard = false, mixToMono = false;
+    bool openedByExtensionOnly = false, sizesLeftOpen = false;
+    const InputFormatTable::Container* container = nullptr;
+    OggChain::Links oggLinks;
+    StreamLength length;
+    juce::int64 rawFrames = 0, pendingSkip = 0, framesDelivered = 0;
+    bool mixToMono = false;
     juce::StringPairArray tags;
 
     // The current frame's samples: until read, still in FFmpeg's frame
@@ -193,7 +193,7 @@ private:
     std::unique_ptr<FlacFrameReader> frameReader; // while decoding a range of frames
     juce::int64 rangeFirstSample = -1;
     bool inRanges = false;
-    juce::int64 rangeFrames = 0, packetsRead = 0;
+    juce::int64 rangeFrames = 0, rangeStartFrames = 0, packetsRead = 0;
     Packets rangePackets; // while decoding a run of packets
     size_t nextRangePacket = 0;
     bool inPacketRange = false;

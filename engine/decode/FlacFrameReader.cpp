@@ -137,6 +137,8 @@ FlacFrameReader::Search FlacFrameReader::searchEnd (juce::int64 searchFrom, juce
 
 FlacFrameReader::Result FlacFrameReader::findEnd()
 {
+    uncheckedEnd = false;
+
     // The frame ends where the next one's header begins, and its CRC-16 is
     // 0 there; a header elsewhere is a coincidence in the data.
     const auto limit = juce::jmin (fileEnd, frameStart + (juce::int64) maxFrameBytes);
@@ -156,9 +158,9 @@ FlacFrameReader::Result FlacFrameReader::findEnd()
     if (limit != fileEnd || ! fill (fileEnd))
         return Result::unverified;
 
-    if (FlacFrameCrc::compute (at (frameStart), (size_t) (fileEnd - frameStart)) != 0)
-        return Result::unverified;
-
+    // Bytes after it (a tag) leave its CRC for the decoder to check, over
+    // the bytes that decoding finds the frame takes.
+    uncheckedEnd = FlacFrameCrc::compute (at (frameStart), (size_t) (fileEnd - frameStart)) != 0;
     frameEnd = fileEnd;
     nextHeader = {};
     return Result::frame;

@@ -51,6 +51,10 @@ public:
     juce::int64 getFirstFrameByte() const noexcept { return firstFrameStart; }
     juce::int64 getNextFrameByte() const noexcept { return frameEnd; }
 
+    /** True for a last frame that runs into other bytes (a tag): it is
+        handed on to the end of the file, its CRC left to the decoder. */
+    bool endsUnchecked() const noexcept { return uncheckedEnd; }
+
     /** The header of the frame next() gives next (after start() said
         frame). */
     const FlacFrameHeader& getHeader() const noexcept { return header; }
@@ -77,7 +81,7 @@ private:
 
     AVBufferRef* buffer = nullptr;
     juce::int64 bufferStart = 0, bufferEnd = 0; // file positions of the bytes held
-    bool failed = false, haveFrame = false;
+    bool failed = false, haveFrame = false, uncheckedEnd = false;
 
     juce::int64 frameStart = 0, frameEnd = 0, stretchEnd = 0, firstFrameStart = -1;
     FlacFrameHeader header, nextHeader;

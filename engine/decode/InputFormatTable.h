@@ -60,6 +60,7 @@ public:
         StreamEnd end;
         Pieces pieces;
         bool mayBeTargetForm; // a plain PCM stream in it may already be the output's form
+        bool countsWholePackets; // its length counts whole packets, though the last may hold fewer frames
     };
 
     /** The facts about a demuxer of the table (FFmpeg's name for it, which

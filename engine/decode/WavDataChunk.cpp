@@ -51,7 +51,7 @@ juce::int64 WavDataChunk::findDeclaredEnd (juce::InputStream& stream)
         else if (name == "data")
         {
             if (hasDs64 && size == 0xffffffff)
-                return ds64DataSize >= 0 ? position + 8 + ds64DataSize : -1;
+                return ds64DataSize > 0 ? position + 8 + ds64DataSize : -1;
 
             // Writers that stream leave the size open.
             if (size == 0 || size == 0xffffffff)

@@ -10,6 +10,7 @@ class WavDataChunk
 {
 public:
     /** The offset at which the data chunk says it ends; -1 when the file
-        does not say (a streaming placeholder, or no data chunk found). */
+        does not say (a streaming placeholder, 0 or all ones, in the chunk
+        or in ds64, or no data chunk found). */
     static juce::int64 findDeclaredEnd (juce::InputStream& stream);
 };

@@ -266,7 +266,6 @@ TEST_F (ConversionFailureTest, DamagedInputIsRefusedAndLeavesNothing)
         { wav, "many-channels.wav", setBytes ("fmt ", 10, { 0x60, 0xea }) },
         { wav, "no-rate.wav", setBytes ("fmt ", 12, { 0, 0, 0, 0 }) },
         { wav, "absurd-rate.wav", setBytes ("fmt ", 12, { 0xff, 0xff, 0xff, 0x7f }) },
-        { wav, "placeholder.wav", setBytes ("data", 4, { 0xff, 0xff, 0xff, 0xff }) },
         { aiffFile, "half.aiff", cutInHalf },
         { flacFile, "half.flac", cutInHalf },
         { flacFile, "short.flac", cutLastBytes },

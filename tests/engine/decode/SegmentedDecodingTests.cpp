@@ -280,9 +280,10 @@ TEST_F (SegmentedDecodingTest, WhatTheFramesCannotVouchForIsDecodedTheUsualWay)
         { "a run of headers that begin no frame", 0, 0, nullptr, true, true },
         { "a byte changed in the middle", size / 2, 0, nullptr, true },
         { "a byte of junk in the middle", 0, size / 2, nullptr, true },
-        { "a tag after the last frame", 0, 0, &tag, true },
-        // The frame is found with the zeros, which FFmpeg's decoder then refuses.
-        { "zeros after the last frame", 0, 0, &zeros, true },
+        // The last frame is handed on with what follows it; FFmpeg's decoder
+        // finds where it ends, and the rest is no damage: decoded once.
+        { "a tag after the last frame", 0, 0, &tag, false },
+        { "zeros after the last frame", 0, 0, &zeros, false },
     };
 
     for (const auto& c : cases)

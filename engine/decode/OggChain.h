@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The links of an Ogg file: logical streams one after another, as players
+    and tools write them by simply joining files. FFmpeg decodes every link,
+    but reports the length of the last one alone.
+
+    Pure function: callable from any thread. */
+class OggChain
+{
+public:
+    struct Links
+    {
+        int count = 0; // runs of pages with the beginning-of-stream flag
+        juce::int64 lastGranules = 0; // the sum of the last granule position of each link's first stream
+        bool sameFormat = true; // every link's first stream of one codec, rate and channel count
+    };
+
+    /** Walks the file's pages from the start; stops at the first bytes that
+        are not a page (the damage check is OggStreamEnd's). */
+    static Links scan (juce::InputStream& stream);
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "InputFormatTable.h"
+#include "OggChain.h"
+
+struct AVFormatContext;
+struct AVStream;
+
+/** The length and damage rules for one input stream, in one place: what the
+    container's declared length is worth (exact, or only an estimate), how
+    many of the decoded frames are the audio as it should be heard, and
+    whether a stream that has ended is whole.
+
+    - Only a container of the table's exactLength column declares a length
+      that a whole stream must reach; a lossy codec may end up to about a
+      frame short of it (a frame kept for the decoder's overlap).
+    - Where the container states where the audio ends (an MP4 edit list, an
+      Ogg granule), that many frames are delivered, FFmpeg's own end trim
+      aside.
+    - A chained Ogg file declares only its last link's length: its links
+      are decoded whole, as FFmpeg trims them, and no length is exact.
+    - Where a file must end is the container's own rule (endsWhereItMust).
+
+    Pure data once made: callable from any thread. */
+class StreamLength
+{
+public:
+    StreamLength() = default;
+
+    /** Reads what the container says of its stream once the first frame has
+        told the rate (and, where a packet is one frame, a packet's frames). */
+    StreamLength (const InputFormatTable::Container& container,
+                  const AVFormatContext& context,
+                  const AVStream& stream,
+                  double sampleRate,
+                  int firstFrameSamples,
+                  juce::int64 fileSize,
+                  const OggChain::Links& oggLinks);
+
+    /** For progress only; -1 when nothing is known. */
+    juce::int64 getEstimate() const noexcept { return estimate; }
+
+    /** The exact length the container declares, or -1. */
+    juce::int64 getDeclared() const noexcept { return declared; }
+
+    /** How far short of the declared length a whole stream may end. */
+    juce::int64 getTolerance() const noexcept { return tolerance; }
+
+    /** How many frames, after the codec's delay, are the audio; -1 for as
+        many as are decoded. */
+    juce::int64 getFramesToDeliver() const noexcept { return framesToDeliver; }
+
+    /** True where FFmpeg's end trim is not to be applied (the container's
+        own count of frames to deliver rules instead). */
+    bool ignoresCodecEndTrim() const noexcept { return ignoreEndTrim; }
+
+    /** True if a stream that ended after `framesDecoded` frames (before
+        trims) holds all that its container declares. */
+    bool isWhole (juce::int64 framesDecoded) const noexcept { return declared <= 0 || framesDecoded + tolerance >= declared; }
+
+    /** False for a file cut short of where its container says it must end
+        (the table's StreamEnd column). */
+    static bool endsWhereItMust (InputFormatTable::StreamEnd end, juce::InputStream& file);
+
+private:
+    juce::int64 estimate = -1, declared = -1, tolerance = 0, framesToDeliver = -1;
+    bool ignoreEndTrim = false;
+};
