@@ -7,14 +7,19 @@
 // are read by compare-batch.sh, which times sox on the same clips.
 //
 //   BatchBench <folder>
+//   BatchBench long <file>...   one batch of the given files, as the window
+//                               runs it (compare-long-batch.sh)
 //
 // The clips are made in <folder>/clips on the first run and reused.
+// SONDREL_PIECES=off turns decoding in pieces off.
 
 #include "BatchOwner.h"
+#include "ConvertToWav.h"
 #include "HID_Write_Thread.h"
 #include "TemporaryOutput.h"
 
 #include <atomic>
+#include <climits>
 #include <sys/resource.h>
 
 namespace
@@ -113,8 +118,32 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::printf ("usage: BatchBench <folder>\n");
+        std::printf ("usage: BatchBench <folder> | BatchBench long <file>...\n");
         return 2;
+    }
+
+    if (const auto* pieces = std::getenv ("SONDREL_PIECES"); pieces != nullptr && juce::String (pieces) == "off")
+        setDecodingInPieces (INT_MAX, 1 << 17);
+
+    if (juce::String (argv[1]) == "long")
+    {
+        juce::StringArray files;
+
+        for (int i = 2; i < argc; ++i)
+            files.add (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]).getFullPathName());
+
+        for (const auto& file : files)
+            juce::File (file).getSiblingFile (juce::File (file).getFileNameWithoutExtension() + "_44100_16_1.wav").deleteFile();
+
+        int failures = 0, lines = 0;
+        const auto seconds = runBatch (files, 0, failures, lines);
+
+        for (const auto& file : files)
+            juce::File (file).getSiblingFile (juce::File (file).getFileNameWithoutExtension() + "_44100_16_1.wav").deleteFile();
+
+        std::printf ("RESULT long %.4f %d\n", seconds, failures);
+        std::printf ("peak memory %.1f MiB\n", peakMemoryKiB() / 1024.0);
+        return failures == 0 ? 0 : 1;
     }
 
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));

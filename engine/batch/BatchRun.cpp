@@ -8,6 +8,20 @@
 #include <map>
 #include <thread>
 
+namespace
+{
+/** Counts a conversion in flight for as long as it lives. */
+class InFlight
+{
+public:
+    explicit InFlight (std::atomic<int>& counter) : count (counter) { ++count; }
+    ~InFlight() { --count; }
+
+private:
+    std::atomic<int>& count;
+};
+} // namespace
+
 /** Lets the converter see a stop request between blocks and passes its
     progress on, for the thread (slot) converting the entry. */
 class BatchRun::EntryObserver : public ConversionObserver
@@ -25,6 +39,10 @@ public:
         batch.slotFractions[(size_t) slot] = fractionDone;
         batch.reportProgress();
     }
+
+    // Each file in flight keeps about a core busy: a long file decodes in
+    // pieces only on the cores the others leave.
+    int getSpareThreads() const override { return getDefaultFilesAtOnce() - batch.filesInFlight.load(); }
 
 private:
     BatchRun& batch;
@@ -234,6 +252,7 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
         return ConversionOutcome::outputExists;
 
     EntryObserver observer (*this, slot);
+    const InFlight inFlight (filesInFlight);
     const auto outcome = convertToWav (owner.getFormatManager(),
                                        entry.input,
                                        entry.output,

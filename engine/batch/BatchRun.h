@@ -73,6 +73,7 @@ private:
     // The fraction done of the file each thread is converting, and that
     // file's weight; unused slots 0.
     std::unique_ptr<std::atomic<double>[]> slotFractions, slotWeights;
+    std::atomic<int> filesInFlight { 0 };
     int numSlots = 0;
     double totalWeight = 0.0;
     std::atomic<double> finishedWeight { 0.0 };

@@ -1,8 +1,10 @@
 #pragma once
 
-/** Lets the caller of convertToWav stop it and follow its progress.
-    Both functions are called on the converting thread, between blocks, so
-    they must be cheap and must not block. */
+#include <thread>
+
+/** Lets the caller of convertToWav stop it, follow its progress and say
+    how many threads it may use. Every function is called on the converting
+    thread, between blocks, so they must be cheap and must not block. */
 class ConversionObserver
 {
 public:
@@ -13,4 +15,9 @@ public:
 
     /** The fraction of the output written so far, 0 to 1. */
     virtual void conversionProgress (double fractionDone) { (void) fractionDone; }
+
+    /** How many more threads the conversion may keep busy than the one
+        converting, for decoding a long stream in pieces: the cores that
+        other conversions in flight do not fill. Asked once per file. */
+    virtual int getSpareThreads() const { return (int) std::thread::hardware_concurrency() - 1; }
 };

@@ -34,11 +34,11 @@ std::atomic<int> minFramesForPieces { 30 * 48000 };
 
 /** More decoders on the same file, for a stream long enough to be worth
     decoding in pieces on several threads; none where it is not. */
-std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const FfmpegDecoder& first, const juce::File& input, const InputFormatTable::Entry& format, bool mixToMono)
+std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const FfmpegDecoder& first, const juce::File& input, const InputFormatTable::Entry& format, bool mixToMono, int spareThreads)
 {
     std::vector<std::unique_ptr<FfmpegDecoder>> more;
 
-    if (first.getPieces() == FfmpegDecoder::Pieces::none || first.getDeclaredFrames() < minFramesForPieces.load() || std::thread::hardware_concurrency() < 2)
+    if (first.getPieces() == FfmpegDecoder::Pieces::none || first.getDeclaredFrames() < minFramesForPieces.load() || spareThreads < 1)
         return more;
 
     auto second = std::make_unique<FfmpegDecoder> (input, format);
@@ -404,7 +404,9 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     std::unique_ptr<BlockDecoder> decoding;
     std::function<FfmpegDecoder::Status()> getFailure;
 
-    if (auto pieces = openForDecodingInPieces (*decoder, inputFile, *format, mixToMono); ! pieces.empty())
+    const auto spareThreads = observer != nullptr ? observer->getSpareThreads() : (int) std::thread::hardware_concurrency() - 1;
+
+    if (auto pieces = openForDecodingInPieces (*decoder, inputFile, *format, mixToMono, spareThreads); ! pieces.empty())
     {
         pieces.insert (pieces.begin(), std::move (decoder));
         auto segmented = std::make_unique<SegmentedDecoder> (std::move (pieces), decodedChannels, chunkFrames.load(), [inputFile, format]

@@ -267,7 +267,8 @@ TEST_F (LengthAndDamageTest, EveryShapeGivesAllItsFramesOrNothing)
 
     const auto empty = [this] (const char* name, const char* options)
     {
-        return [=] { return encoded (name, 44100, 2, 0.0, options); };
+        return [=]
+        { return encoded (name, 44100, 2, 0.0, options); };
     };
 
     const Case cases[] = {
@@ -305,7 +306,10 @@ TEST_F (LengthAndDamageTest, EveryShapeGivesAllItsFramesOrNothing)
           6 * 44100 },
 
         // Shapes FFmpeg reads its own way.
-        { "alac.caf", 44100, 2, [this] { return encoded ("alac.caf", 44100, 2, 6.0, "-c:a alac"); }, Outcome::written, 6 * 44100 },
+        { "alac.caf", 44100, 2, [this]
+          { return encoded ("alac.caf", 44100, 2, 6.0, "-c:a alac"); },
+          Outcome::written,
+          6 * 44100 },
         { "extensible.wav", 44100, 2, [this]
           {
               const auto file = folder.getChildFile ("extensible.wav");
