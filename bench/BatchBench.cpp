@@ -34,6 +34,8 @@ public:
     void appendLog (const juce::String& line) override
     {
         ++lines;
+        if (std::getenv ("SONDREL_BENCH_LOG") != nullptr)
+            std::printf ("%s\n", line.toRawUTF8());
         if (line.endsWith (".wav") && ! line.contains ("    not "))
             ++written;
     }

@@ -19,10 +19,13 @@ bench="$build/bench/BatchBench"
 kinds=(wav flac ogg mp3 m4a)
 
 [ -x "$bench" ] || { echo "no $bench: build the BatchBench target first" >&2; exit 1; }
+# Names of their own, or all five would name the same output.
 inputs=()
+mkdir -p "$data/long"
 for kind in "${kinds[@]}"; do
     [ -f "$data/signal.$kind" ] || { echo "no $data/signal.$kind: run bench/compare.sh first" >&2; exit 1; }
-    inputs+=("$data/signal.$kind")
+    ln -sf "$data/signal.$kind" "$data/long/signal-$kind.$kind"
+    inputs+=("$data/long/signal-$kind.$kind")
 done
 
 ratios=()
