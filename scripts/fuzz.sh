@@ -81,6 +81,44 @@ for family in "${extensions[@]}"; do
         index=$((index + 1))
     done
 done
+
+# Shapes other tools write, which the length rules must take: links of an
+# Ogg chain, WAV sizes left open, bytes after the last frame.
+seed() # family, extension index, name, file
+{
+    [[ -d "$seeds/$1" && -s "$4" ]] || return 0
+    for choice in 0 1 2; do
+        { printf "\\x0$choice\\x0$2"; cat "$4"; } > "$seeds/$1/$3_$choice"
+    done
+}
+tone() # output, codec, rate, channels, extra options...
+{
+    local out=$1 codec=$2 rate=$3 channels=$4
+    shift 4
+    ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=$rate:duration=0.05" \
+        -ac "$channels" -c:a "$codec" "$@" "$out" 2> /dev/null
+}
+for codec in libvorbis libopus flac; do
+    tone "$seed_work/a.ogg" "$codec" 48000 2 && tone "$seed_work/b.ogg" "$codec" 48000 2 \
+        && cat "$seed_work/a.ogg" "$seed_work/b.ogg" > "$seed_work/chain.ogg" && seed ogg 0 "chain_$codec" "$seed_work/chain.ogg"
+done
+if tone "$seed_work/open.wav" pcm_s16le 44100 2 -f wav -fflags +bitexact -flags:a +bitexact; then
+    cp "$seed_work/open.wav" "$seed_work/piped.wav"
+    printf '\xff\xff\xff\xff' | dd of="$seed_work/piped.wav" bs=1 seek=4 conv=notrunc status=none
+    printf '\xff\xff\xff\xff' | dd of="$seed_work/piped.wav" bs=1 seek=40 conv=notrunc status=none
+    seed riff 0 open_sizes "$seed_work/piped.wav"
+    printf '\x00\x00\x00\x00' | dd of="$seed_work/open.wav" bs=1 seek=40 conv=notrunc status=none
+    seed riff 0 zero_data_size "$seed_work/open.wav"
+fi
+tail_tag="TAG$(printf '%0125d' 0)"
+for family_extension in flac:flac:0 mpeg:mp3:0; do
+    IFS=: read -r family extension index <<< "$family_extension"
+    tone "$seed_work/t.$extension" "${seed_codecs[$extension]}" 44100 2 || continue
+    { cat "$seed_work/t.$extension"; printf '%s' "$tail_tag"; } > "$seed_work/tag.$extension"
+    seed "$family" "$index" "id3v1_$extension" "$seed_work/tag.$extension"
+    { cat "$seed_work/t.$extension"; head -c 512 /dev/zero; } > "$seed_work/zeros.$extension"
+    seed "$family" "$index" "zeros_$extension" "$seed_work/zeros.$extension"
+done
 rm -rf "$seed_work"
 
 # Halt on the first report, leaks included; symbolised stacks.

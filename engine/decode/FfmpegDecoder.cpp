@@ -498,6 +498,7 @@ bool FfmpegDecoder::takeFrame()
 
     rawFrames += numSamples;
     rangeFrames += numSamples;
+    lastFrameStart = frame.pts != AV_NOPTS_VALUE ? (juce::int64) av_rescale_q (frame.pts, f.audio->time_base, AVRational { 1, juce::jmax (1, (int) sampleRate) }) : -1;
 
     juce::int64 discardAtEnd = 0;
 
@@ -843,4 +844,41 @@ int FfmpegDecoder::readInPlace (const float* const*& frames, int maxFrames)
     frames = inPlace;
     pendingOffset += numThisTime;
     return numThisTime;
+}
+
+bool FfmpegDecoder::resumeAt (juce::int64 sample)
+{
+    // FLAC frames decode on their own and say where they begin, so a seek
+    // gives the very samples decoding from the start would.
+    if (getPieces() != Pieces::flacFrames || sample <= 0)
+        return false;
+
+    auto& f = *ffmpeg;
+    const auto timestamp = av_rescale_q (sample, AVRational { 1, juce::jmax (1, (int) sampleRate) }, f.audio->time_base);
+
+    if (av_seek_frame (f.container, f.audio->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+
+    avcodec_flush_buffers (f.codec);
+    dropPending();
+    ended = flushed = false;
+    failure = Status::ok;
+
+    for (;;)
+    {
+        if (! decodeNextFrame() || lastFrameStart < 0 || lastFrameStart > sample)
+            return false;
+
+        const auto frameEnd = lastFrameStart + pendingFrames;
+
+        if (frameEnd <= sample)
+        {
+            dropPending();
+            continue;
+        }
+
+        pendingOffset = (int) (sample - lastFrameStart);
+        rawFrames = frameEnd;
+        return true;
+    }
 }

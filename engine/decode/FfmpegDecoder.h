@@ -84,6 +84,12 @@ public:
     juce::int64 getFramesStartByte() const noexcept { return framesStartByte; }
     juce::int64 getFramesEndByte() const noexcept { return framesEndByte; }
 
+    /** Right after open(): makes read() go on from the stream's sample
+        `sample`, as decoding from the start would. Only where frames say
+        where they begin (Pieces::flacFrames); false, with the decoder of no
+        further use, where it cannot. */
+    bool resumeAt (juce::int64 sample);
+
     /** Pieces::flacFrames: makes read() decode the frames that begin in
         bytes [from, to) of the file, as FlacFrameReader finds them, and then
         end. From then on the length check at the end of the stream is the
@@ -175,6 +181,7 @@ private:
     OggChain::Links oggLinks;
     StreamLength length;
     juce::int64 rawFrames = 0, pendingSkip = 0, framesDelivered = 0;
+    juce::int64 lastFrameStart = -1; // where the frame taken last begins in the stream, or -1
     bool mixToMono = false;
     juce::StringPairArray tags;
 

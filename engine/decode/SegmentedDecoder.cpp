@@ -219,22 +219,32 @@ int SegmentedDecoder::takeOver (float* const* dest, int maxFrames)
     if (usual == nullptr)
     {
         stopWorkers();
-        usual = openAnother();
-        const auto opened = usual != nullptr ? usual->open() : FfmpegDecoder::Status::cannotRead;
 
-        if (opened != FfmpegDecoder::Status::ok)
+        const auto openUsual = [this]
+        {
+            usual = openAnother();
+            const auto opened = usual != nullptr ? usual->open() : FfmpegDecoder::Status::cannotRead;
+
+            if (opened == FfmpegDecoder::Status::ok && numChannels == 1)
+                usual->setMixToMono();
+
+            return opened != FfmpegDecoder::Status::ok || usual->getNumChannels() == numChannels ? opened : FfmpegDecoder::Status::formatChanges;
+        };
+
+        if (const auto opened = openUsual(); opened != FfmpegDecoder::Status::ok)
             return giveUp (opened);
 
-        if (numChannels == 1)
-            usual->setMixToMono();
+        // FLAC goes on from the first sample not yet handed on; where it
+        // cannot, and for MP3, whose frames lean on those before, what was
+        // handed on is decoded again and dropped.
+        if (usual->resumeAt (delivered))
+            resumedUsual = true;
+        else if (const auto opened = delivered > 0 && pieces == FfmpegDecoder::Pieces::flacFrames ? openUsual() : FfmpegDecoder::Status::ok; opened != FfmpegDecoder::Status::ok)
+            return giveUp (opened);
 
-        if (usual->getNumChannels() != numChannels)
-            return giveUp (FfmpegDecoder::Status::formatChanges);
-
-        // What was handed on already, decoded again and dropped.
         juce::AudioBuffer<float> scratch (numChannels, usualBlockFrames);
 
-        for (auto toSkip = delivered; toSkip > 0;)
+        for (auto toSkip = resumedUsual ? 0 : delivered; toSkip > 0;)
         {
             const auto numRead = usual->read (scratch.getArrayOfWritePointers(), (int) juce::jmin ((juce::int64) usualBlockFrames, toSkip));
 

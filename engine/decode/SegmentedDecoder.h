@@ -23,8 +23,9 @@ class PacketStretches;
 
     Where a stretch cannot be decoded that way (damage, bytes that are not
     frames, a stream shorter than it declares), a decoder of the usual kind,
-    from `openAnother`, decodes the file from the start and takes over at
-    the first sample not yet handed on: whatever that decoder makes of the
+    from `openAnother`, takes over at the first sample not yet handed on
+    (FLAC by seeking to it, MP3 by decoding from the start and dropping
+    what was handed on): whatever that decoder makes of the rest of the
     file, samples or failure, is the result.
 
     Threads: construct it, read() and destroy it on one thread. Destroying
@@ -100,6 +101,7 @@ private:
     const float* inPlace[2] = {};
     juce::AudioBuffer<float> usualBlock;
     std::unique_ptr<FfmpegDecoder> usual; // once the usual way has taken over
+    bool resumedUsual = false; // it went on from the first sample not handed on
     FfmpegDecoder::Status failure = FfmpegDecoder::Status::ok;
 
     JUCE_DECLARE_NON_COPYABLE (SegmentedDecoder)

@@ -3,6 +3,7 @@
 // or damaged anywhere must still be refused.
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
+#include "FlacFrameReader.h"
 #include "InputFormatTable.h"
 #include "SegmentedDecoder.h"
 #include "TemporaryFolder.h"
@@ -12,6 +13,11 @@
 #if ! JUCE_WINDOWS
 #include "EncodedInputs.h"
 #endif
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+}
 
 #include <algorithm>
 #include <climits>
@@ -315,8 +321,53 @@ TEST_F (SegmentedDecodingTest, WhatTheFramesCannotVouchForIsDecodedTheUsualWay)
         ASSERT_TRUE (TestSignals::saveBytes (input, changed.getData(), changed.getSize()));
 
         // Whatever the usual way makes of it, samples or a failure.
-        EXPECT_EQ (expectPiecesAsWhole (input).takeOvers, c.takesOver ? 1 : 0);
+        EXPECT_EQ (expectPiecesAsWhole (input).takeOvers > 0, c.takesOver);
     }
+}
+
+TEST_F (SegmentedDecodingTest, TheUsualWayGoesOnFromTheFirstSampleNotHandedOn)
+{
+    // One frame in the middle taken out, and the stream's length made to
+    // match: FFmpeg decodes what is there, but the pieces cannot vouch for
+    // the frame before the gap, whose next frame is not the one it names.
+    const auto original = makeFlac ("original.flac", 2, 16, 240000);
+    FfmpegDecoder probe (original, *InputFormatTable::findForFileName ("x.flac"));
+    ASSERT_EQ (probe.open(), FfmpegDecoder::Status::ok);
+
+    std::vector<juce::int64> frameStarts;
+    FlacFrameReader reader (original, probe.getFramesStartByte(), 1 << 20);
+    ASSERT_EQ (reader.start (probe.getFramesStartByte(), LLONG_MAX), FlacFrameReader::Result::frame);
+    auto* packet = av_packet_alloc();
+
+    while (reader.next (*packet) == FlacFrameReader::Result::frame)
+        frameStarts.push_back (reader.getNextFrameByte() - packet->size);
+
+    av_packet_free (&packet);
+    ASSERT_GT (frameStarts.size(), 20u);
+
+    auto bytes = TestSignals::loadBytes (original);
+    auto* data = static_cast<uint8_t*> (bytes.getData());
+    const auto gone = frameStarts.size() / 2;
+    const auto from = (size_t) frameStarts[gone], to = (size_t) frameStarts[gone + 1];
+
+    // STREAMINFO's 36-bit count of samples, less one block.
+    const auto blockSize = (juce::int64) ((data[10] << 8) | data[11]);
+    auto total = ((juce::int64) (data[21] & 0x0f) << 32) | (juce::int64) juce::ByteOrder::bigEndianInt (data + 22);
+    total -= blockSize;
+    data[21] = (uint8_t) ((data[21] & 0xf0) | ((total >> 32) & 0x0f));
+
+    for (int i = 0; i < 4; ++i)
+        data[22 + i] = (uint8_t) (total >> (24 - 8 * i));
+
+    bytes.removeSection (from, to - from);
+    const auto input = folder.getChildFile ("gap.flac");
+    ASSERT_TRUE (TestSignals::saveBytes (input, bytes.getData(), bytes.getSize()));
+
+    // The same samples as one decoder from the start, from one decoder that
+    // went on where the pieces stopped, not one that gave up and another.
+    const auto compared = expectPiecesAsWhole (input);
+    EXPECT_FALSE (compared.wholeFailed);
+    EXPECT_EQ (compared.takeOvers, 1);
 }
 
 #if ! JUCE_WINDOWS
