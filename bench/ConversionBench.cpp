@@ -1,4 +1,5 @@
-// Times convertToWav on a 10-minute 48 kHz 24-bit stereo signal stored as
+// Times convertToWav on a 10-minute (SONDREL_BENCH_SECONDS) 48 kHz 24-bit
+// stereo signal stored as
 // WAV, FLAC, Ogg Vorbis, MP3 (LAME V2) and M4A (AAC), next to decoding
 // alone, and reports peak memory. The WAV is written here; the others are
 // encoded from it by the ffmpeg command.
@@ -18,7 +19,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int seconds = 600;
+int seconds = 600; // SONDREL_BENCH_SECONDS
 
 /** Repeating 10-second linear sweeps from 20 Hz to 24 kHz, in opposite
         directions left and right, over white noise 20 dB down. */
@@ -162,8 +163,12 @@ int main (int argc, char** argv)
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
 
-    if (const auto* pieces = std::getenv ("SONDREL_PIECES"); pieces != nullptr && juce::String (pieces) == "off")
-        setDecodingInPieces (INT_MAX, 1 << 17);
+    // SONDREL_PIECES=off: never in pieces; =on: in pieces however short.
+    if (const auto* pieces = std::getenv ("SONDREL_PIECES"); pieces != nullptr)
+        setDecodingInPieces (juce::String (pieces) == "on" ? 1 : INT_MAX, 1 << 17);
+
+    if (const auto* length = std::getenv ("SONDREL_BENCH_SECONDS"); length != nullptr)
+        seconds = juce::jmax (1, juce::String (length).getIntValue());
 
     juce::WavAudioFormat wav;
     const auto wavSignal = folder.getChildFile ("signal.wav");
@@ -183,7 +188,7 @@ int main (int argc, char** argv)
 
     const Target targets[] = { { "44k1-16-mono", 44100.0f, 1 }, { "22k05-16-stereo", 22050.0f, 2 } };
 
-    std::printf ("10-minute 48 kHz 24-bit stereo input; times in seconds (wall clock)\n");
+    std::printf ("%d-second 48 kHz 24-bit stereo input; times in seconds (wall clock)\n", seconds);
 
     for (const auto& kind : kinds)
     {

@@ -30,7 +30,10 @@ constexpr int readAheadFrames = 16384;
 // What a decoding thread hands on at a time, 1 MiB of stereo: each holds
 // eight.
 std::atomic<int> chunkFrames { 1 << 17 };
-std::atomic<int> minFramesForPieces { 30 * 48000 };
+// Below this a second decoder costs more than it gains: a 48 kHz stereo
+// FLAC or MP3 converts in about the same time in pieces as whole at 10 s,
+// 10% faster from 20 s on (20% at 40 s), 40% slower at 5 s.
+std::atomic<int> minFramesForPieces { 20 * 48000 };
 
 /** More decoders on the same file, for a stream long enough to be worth
     decoding in pieces on several threads; none where it is not. */

@@ -3,6 +3,7 @@
 #include "FfmpegFileInput.h"
 #include "FlacFrameCrc.h"
 #include "FlacFrameReader.h"
+#include "InputAdmission.h"
 #include "InputTags.h"
 #include "SampleConversion.h"
 #include "SpeakerMap.h"
@@ -132,28 +133,11 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     if (! f.input.open())
         return Status::cannotRead;
 
-    // What the content is, judged by the content alone.
-    const AVInputFormat* probed = nullptr;
+    const auto demuxer = InputAdmission::chooseDemuxer (*f.input.getContext(), format);
+    openedByExtensionOnly = demuxer.byExtensionOnly;
 
-    if (av_probe_input_buffer2 (f.input.getContext(), &probed, "", nullptr, 0, 0) < 0)
-        probed = nullptr;
-
-    const AVInputFormat* demuxer = nullptr;
-
-    if (probed != nullptr && InputFormatTable::allowsContainer (format, probed->name))
-        demuxer = probed;
-    else if (probed != nullptr && InputFormatTable::isKnownContainer (probed->name))
-        return Status::contentMismatch;
-    else
-    {
-        // Probing can miss what the extension names (an MP3 behind a tag
-        // larger than it looks at); the named container then has a try.
-        demuxer = av_find_input_format (format.demuxers.front());
-        openedByExtensionOnly = true;
-    }
-
-    if (demuxer == nullptr)
-        return Status::notAudioFormat;
+    if (demuxer.format == nullptr)
+        return demuxer.status;
 
     f.container = avformat_alloc_context();
 
@@ -162,7 +146,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 
     f.input.attachTo (*f.container);
 
-    container = InputFormatTable::findContainer (demuxer->name);
+    container = InputFormatTable::findContainer (demuxer.format->name);
 
     if (container == nullptr)
         return Status::notAudioFormat;
@@ -179,15 +163,14 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
             sizesLeftOpen = true;
         }
 
-    const auto opened = avformat_open_input (&f.container, "", demuxer, &options);
+    const auto opened = avformat_open_input (&f.container, "", demuxer.format, &options);
     av_dict_free (&options);
 
     if (opened < 0)
     {
-        // avformat_open_input frees the context on failure. A header that
-        // runs out of file is one cut short, whatever probing made of it.
+        // avformat_open_input frees the context on failure.
         f.container = nullptr;
-        return openedByExtensionOnly && opened != AVERROR_EOF && ! startsWithSignature() ? Status::notAudioFormat : Status::damaged;
+        return InputAdmission::whenOpenFails (opened, openedByExtensionOnly, file, format);
     }
 
     // The FLAC demuxer stops reading its header where the frames begin.
@@ -231,21 +214,13 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     return f.audio != nullptr ? Status::ok : (openedByExtensionOnly ? Status::notAudioFormat : Status::noAudio);
 }
 
-bool FfmpegDecoder::startsWithSignature() const
-{
-    char start[8] = {};
-    auto stream = file.createInputStream();
-    const auto numRead = stream != nullptr ? stream->read (start, (int) sizeof (start)) : 0;
-    return numRead > 0 && InputFormatTable::startsWithSignature (format, start, (size_t) numRead);
-}
-
 FfmpegDecoder::Status FfmpegDecoder::openCodec()
 {
     auto& f = *ffmpeg;
     auto& parameters = *f.audio->codecpar;
 
-    if (! InputFormatTable::allowsCodec (format, avcodec_get_name (parameters.codec_id)))
-        return openedByExtensionOnly ? Status::notAudioFormat : Status::contentMismatch;
+    if (const auto admitted = InputAdmission::checkCodec (parameters, format, openedByExtensionOnly); admitted != Status::ok)
+        return admitted;
 
     // FFmpeg takes 24-bit samples in 32-bit WAVE_FORMAT_EXTENSIBLE
     // containers for 24-bit floats, and reads silence and three quarters
@@ -260,9 +235,6 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
     }
 
     const auto* codec = avcodec_find_decoder (parameters.codec_id);
-
-    if (codec == nullptr)
-        return Status::notAudioFormat;
 
     f.codec = avcodec_alloc_context3 (codec);
     f.frame = av_frame_alloc();

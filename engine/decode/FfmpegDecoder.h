@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockDecoder.h"
+#include "DecodeStatus.h"
 #include "InputFormatTable.h"
 #include "OggChain.h"
 #include "StreamLength.h"
@@ -28,16 +29,7 @@ struct AVPacket;
 class FfmpegDecoder : public BlockDecoder
 {
 public:
-    enum class Status
-    {
-        ok,
-        cannotRead, // the file cannot be opened
-        notAudioFormat, // no container of the table, nor what its extension names
-        contentMismatch, // a container or codec that the extension does not name
-        noAudio, // a container without an audio stream
-        damaged, // a decoder or demuxer error, or data missing
-        formatChanges // the rate or channel count changes inside the stream
-    };
+    using Status = DecodeStatus;
 
     FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& format);
     ~FfmpegDecoder() override;
@@ -154,7 +146,6 @@ private:
 
     Status openContainer();
     Status openCodec();
-    bool startsWithSignature() const;
     void readDeclaredLength();
     int readPacket();
     bool decodeNextFrame();

@@ -24,7 +24,7 @@ class LengthAndDamageTest : public testing::Test
 {
 protected:
     LengthAndDamageTest() { registerAudioFormats (formats); }
-    ~LengthAndDamageTest() override { setDecodingInPieces (30 * 48000, 1 << 17); }
+    ~LengthAndDamageTest() override { setDecodingInPieces (20 * 48000, 1 << 17); }
 
     /** A tone of `seconds` at `rate`, as a 24-bit WAV. */
     juce::File makeSource (int rate, int channels, double seconds)
