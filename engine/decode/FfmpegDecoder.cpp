@@ -822,7 +822,7 @@ bool FfmpegDecoder::resumeAt (juce::int64 sample)
 {
     // FLAC frames decode on their own and say where they begin, so a seek
     // gives the very samples decoding from the start would.
-    if (getPieces() != Pieces::flacFrames || sample <= 0)
+    if (! canResume() || sample <= 0)
         return false;
 
     auto& f = *ffmpeg;

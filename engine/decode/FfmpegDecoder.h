@@ -76,10 +76,13 @@ public:
     juce::int64 getFramesStartByte() const noexcept { return framesStartByte; }
     juce::int64 getFramesEndByte() const noexcept { return framesEndByte; }
 
-    /** Right after open(): makes read() go on from the stream's sample
-        `sample`, as decoding from the start would. Only where frames say
-        where they begin (Pieces::flacFrames); false, with the decoder of no
-        further use, where it cannot. */
+    /** True where frames say where they begin (Pieces::flacFrames), so
+        that resumeAt() may seek. */
+    bool canResume() const { return getPieces() == Pieces::flacFrames; }
+
+    /** Right after open(), where canResume(): makes read() go on from the
+        stream's sample `sample`, as decoding from the start would. False,
+        with the decoder of no further use, where it cannot. */
     bool resumeAt (juce::int64 sample);
 
     /** Pieces::flacFrames: makes read() decode the frames that begin in

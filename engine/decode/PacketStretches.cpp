@@ -10,7 +10,38 @@ namespace
 // Enough packets to hold MP3's bit reservoir several times over and the
 // frame it overlaps with, however short the frames.
 constexpr size_t minPreRollBytes = 2048, minPreRoll = 4, maxPreRoll = 64;
+
+// Longer than the packets decoded before a stretch.
+constexpr juce::int64 minStretchPackets = 80;
 } // namespace
+
+std::unique_ptr<PacketStretches> PacketStretches::forStream (const FfmpegDecoder& first, int chunkFrames, const std::function<std::unique_ptr<FfmpegDecoder>()>& openAnother)
+{
+    const auto perPacket = (juce::int64) juce::jmax (1, first.getFramesPerPacket());
+    const auto packetsPerStretch = juce::jmax (minStretchPackets, 2 * chunkFrames / perPacket);
+
+    // A demuxer of its own, where opening left the first decoder.
+    auto demuxer = openAnother();
+
+    if (demuxer == nullptr || demuxer->open() != FfmpegDecoder::Status::ok || demuxer->getPacketsRead() != first.getPacketsRead())
+        demuxer.reset();
+
+    return std::make_unique<PacketStretches> (std::move (demuxer), packetsPerStretch);
+}
+
+bool PacketStretches::start (FfmpegDecoder& decoder, juce::int64 index, bool& endsStream)
+{
+    auto stretch = take (index);
+
+    if (stretch.failed)
+        return false;
+
+    // A length declared far beyond what the file holds must not cost a
+    // hand-over for every stretch it would have.
+    endsStream = stretch.endsStream;
+    decoder.startPacketRange (std::move (stretch.preRoll), std::move (stretch.packets), index == 0);
+    return true;
+}
 
 PacketStretches::PacketStretches (std::unique_ptr<FfmpegDecoder> source, juce::int64 perStretch)
     : demuxer (std::move (source)),

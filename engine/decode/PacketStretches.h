@@ -1,23 +1,28 @@
 #pragma once
 
-#include "FfmpegDecoder.h"
+#include "StretchSource.h"
 
+#include <climits>
 #include <map>
 #include <mutex>
 #include <vector>
 
-/** One demuxer shared by the threads that decode a stream in stretches of
-    packets (see SegmentedDecoder): the thread that asks for a stretch not
+/** MP3 stretches: runs of packets from one demuxer shared by the threads
+    that decode them (see SegmentedDecoder): the thread that asks for a stretch not
     yet read reads the stream on to it, keeping the stretches in between for
     the others, so the file is demuxed once. Each stretch comes with the few
     packets before it that a decoder must see first for its state to be what
     it would be: an MP3 frame's data may begin up to 511 bytes back, and
     each frame overlaps the one before.
 
-    Threads: take() from any thread. */
-class PacketStretches
+    Threads: take() and start() from any thread. */
+class PacketStretches : public StretchSource
 {
 public:
+    /** Stretches of two chunks, long enough that the packets decoded first
+        and dropped cost little, on a demuxer from `openAnother`. */
+    static std::unique_ptr<PacketStretches> forStream (const FfmpegDecoder& first, int chunkFrames, const std::function<std::unique_ptr<FfmpegDecoder>()>& openAnother);
+
     /** `demuxer`: opened on the file as the decoders were, so that it has
         read the same packets, and used for nothing else. */
     PacketStretches (std::unique_ptr<FfmpegDecoder> demuxer, juce::int64 packetsPerStretch);
@@ -33,6 +38,11 @@ public:
         decoder stopped reading; the one the stream ends in says so, and
         every later one is empty). Each stretch can be taken once. */
     Stretch take (juce::int64 index);
+
+    /** The stretches go on until the stream ends, whatever its header
+        declared. */
+    juce::int64 getNumStretches() const override { return LLONG_MAX; }
+    bool start (FfmpegDecoder& decoder, juce::int64 index, bool& endsStream) override;
 
 private:
     void readNextStretch();

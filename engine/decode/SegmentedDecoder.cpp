@@ -1,16 +1,9 @@
 #include "SegmentedDecoder.h"
 
-#include "PacketStretches.h"
-
 #include <algorithm>
-#include <climits>
 
 namespace
 {
-// Stretches short enough for tests to cut a file into many; an MP3 one
-// longer than the packets decoded before it.
-constexpr juce::int64 minStretchBytes = 4096, minStretchPackets = 80;
-
 // Enough for a decoder to go on decoding ahead while the stretch before its
 // own is still being finished.
 constexpr size_t chunksPerWorker = 8;
@@ -20,44 +13,13 @@ constexpr int usualBlockFrames = 8192;
 } // namespace
 
 SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int channels, int framesPerChunk, std::function<std::unique_ptr<FfmpegDecoder>()> another)
-    : pieces (decoders.front()->getPieces()),
-      declaredFrames (decoders.front()->getDeclaredFrames()),
+    : declaredFrames (decoders.front()->getDeclaredFrames()),
       declaredTolerance (decoders.front()->getDeclaredTolerance()),
       numChannels (channels),
       chunkFrames (framesPerChunk),
       openAnother (std::move (another))
 {
-    const auto& first = *decoders.front();
-
-    if (pieces == FfmpegDecoder::Pieces::flacFrames)
-    {
-        // Half a chunk of frames on average, so that a stretch that
-        // compresses less than the rest still fits one; and at least two of
-        // the longest frames, which bounds what finding the first frame of a
-        // stretch may cost against the stretch itself.
-        framesStart = first.getFramesStartByte();
-        const auto total = juce::jmax ((juce::int64) 1, first.getFramesEndByte() - framesStart);
-        const auto bytesPerFrame = (double) total / (double) juce::jmax ((juce::int64) 1, declaredFrames);
-        stretchSize = std::max ({ minStretchBytes, 2 * first.getLongestFrameBytes(), (juce::int64) (bytesPerFrame * chunkFrames / 2) });
-        numStretches = (total + stretchSize - 1) / stretchSize;
-    }
-    else
-    {
-        // Two chunks, long enough that the packets decoded first and dropped
-        // cost little. The stretches go on until the stream ends, whatever
-        // its header declared.
-        const auto perPacket = (juce::int64) juce::jmax (1, first.getFramesPerPacket());
-        stretchSize = juce::jmax (minStretchPackets, 2 * chunkFrames / perPacket);
-        numStretches = LLONG_MAX;
-
-        // A demuxer of its own, where opening left the first decoder.
-        auto demuxer = openAnother();
-
-        if (demuxer == nullptr || demuxer->open() != FfmpegDecoder::Status::ok || demuxer->getPacketsRead() != first.getPacketsRead())
-            demuxer.reset();
-
-        packetSource = std::make_unique<PacketStretches> (std::move (demuxer), stretchSize);
-    }
+    stretches = StretchSource::forStream (*decoders.front(), chunkFrames, openAnother);
 
     framesDecoded.assign (decoders.size(), 0);
 
@@ -128,41 +90,18 @@ bool SegmentedDecoder::handOver (Worker& worker, Chunk& chunk)
     return true;
 }
 
-bool SegmentedDecoder::startStretch (FfmpegDecoder& decoder, juce::int64 stretch, bool& endsStream)
-{
-    // The last stretch of a FLAC file runs to its end.
-    if (pieces == FfmpegDecoder::Pieces::flacFrames)
-    {
-        endsStream = stretch == numStretches - 1;
-        const auto from = framesStart + stretch * stretchSize;
-        return decoder.startFrameRange (from, endsStream ? LLONG_MAX : from + stretchSize);
-    }
-
-    auto packets = packetSource->take (stretch);
-
-    if (packets.failed)
-        return false;
-
-    // A length declared far beyond what the file holds must not cost a
-    // hand-over for every stretch it would have.
-    endsStream = packets.endsStream;
-
-    decoder.startPacketRange (std::move (packets.preRoll), std::move (packets.packets), stretch == 0);
-    return true;
-}
-
 void SegmentedDecoder::decodeStretches (size_t index)
 {
     auto& worker = *workers[index];
     auto& decoder = *worker.decoder;
     const auto step = (juce::int64) workers.size();
 
-    for (auto stretch = (juce::int64) index; stretch < numStretches; stretch += step)
+    for (auto stretch = (juce::int64) index; stretch < stretches->getNumStretches(); stretch += step)
     {
         bool endsStream = false;
-        const bool started = startStretch (decoder, stretch, endsStream);
+        const bool started = stretches->start (decoder, stretch, endsStream);
         auto firstSample = started ? decoder.getRangeFirstSample() : -1;
-        auto firstByte = started && pieces == FfmpegDecoder::Pieces::flacFrames ? decoder.getRangeFirstByte() : -1;
+        auto firstByte = started ? decoder.getRangeFirstByte() : -1;
         const bool hasFrames = firstByte >= 0;
 
         for (;;)
@@ -237,10 +176,13 @@ int SegmentedDecoder::takeOver (float* const* dest, int maxFrames)
         // FLAC goes on from the first sample not yet handed on; where it
         // cannot, and for MP3, whose frames lean on those before, what was
         // handed on is decoded again and dropped.
-        if (usual->resumeAt (delivered))
-            resumedUsual = true;
-        else if (const auto opened = delivered > 0 && pieces == FfmpegDecoder::Pieces::flacFrames ? openUsual() : FfmpegDecoder::Status::ok; opened != FfmpegDecoder::Status::ok)
-            return giveUp (opened);
+        if (delivered > 0 && usual->canResume())
+        {
+            if (usual->resumeAt (delivered))
+                resumedUsual = true;
+            else if (const auto reopened = openUsual(); reopened != FfmpegDecoder::Status::ok)
+                return giveUp (reopened);
+        }
 
         juce::AudioBuffer<float> scratch (numChannels, usualBlockFrames);
 

@@ -2,6 +2,7 @@
 
 #include "BlockDecoder.h"
 #include "FfmpegDecoder.h"
+#include "StretchSource.h"
 
 #include <condition_variable>
 #include <deque>
@@ -9,8 +10,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-class PacketStretches;
 
 /** Decodes a long stream that decodes in pieces (FfmpegDecoder::getPieces)
     on several threads at once. The stream is cut into stretches: of a fixed
@@ -77,15 +76,11 @@ private:
     int giveUp (FfmpegDecoder::Status why);
     bool holdsDeclaredLength() const;
 
-    bool startStretch (FfmpegDecoder& decoder, juce::int64 stretch, bool& endsStream);
-
-    const FfmpegDecoder::Pieces pieces;
     const juce::int64 declaredFrames, declaredTolerance;
     const int numChannels, chunkFrames;
-    juce::int64 framesStart = 0, stretchSize = 1, numStretches = 1; // FLAC: bytes; MP3: packets
     std::vector<std::unique_ptr<Worker>> workers;
     std::function<std::unique_ptr<FfmpegDecoder>()> openAnother;
-    std::unique_ptr<PacketStretches> packetSource; // MP3: the one demuxer
+    std::unique_ptr<StretchSource> stretches;
 
     std::mutex lock;
     std::condition_variable changed;
