@@ -1,69 +1,45 @@
 #include "ReadAheadDecoder.h"
 
+namespace
+{
+// Enough for decoding to run ahead through a slow block of the reader's.
+constexpr size_t numSlots = 4;
+} // namespace
+
 ReadAheadDecoder::ReadAheadDecoder (std::unique_ptr<BlockDecoder> source, int channels, int framesPerBlock)
     : decoder (std::move (source)),
       length (decoder->getLengthInFrames()),
       numChannels (channels),
-      blockFrames (framesPerBlock)
+      blockFrames (framesPerBlock),
+      slots (numSlots, [channels, framesPerBlock] (Slot& slot)
+             { slot.samples.setSize (channels, framesPerBlock); })
 {
-    for (auto& slot : slots)
-        slot.samples.setSize (numChannels, blockFrames);
-
     thread = std::thread ([this]
                           { decodeAll(); });
 }
 
 ReadAheadDecoder::~ReadAheadDecoder()
 {
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        abandon = true;
-    }
-
-    changed.notify_all();
+    slots.abandon();
     thread.join();
 }
 
 void ReadAheadDecoder::decodeAll()
 {
-    for (int writeSlot = 0;; writeSlot = (writeSlot + 1) % numSlots)
+    for (;;)
     {
-        {
-            std::unique_lock<std::mutex> guard (lock);
-            changed.wait (guard, [this]
-                          { return abandon || numFull < numSlots; });
+        auto* slot = slots.takeEmpty();
 
-            if (abandon)
-                return;
-        }
+        if (slot == nullptr)
+            return;
 
-        // The slot is free: only this thread touches it until it is handed over.
-        auto& slot = slots[writeSlot];
-        slot.numFrames = decoder->read (slot.samples.getArrayOfWritePointers(), blockFrames);
+        const auto numFrames = decoder->read (slot->samples.getArrayOfWritePointers(), blockFrames);
+        slot->numFrames = numFrames;
 
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            ++numFull;
-        }
-
-        changed.notify_all();
-
-        if (slot.numFrames <= 0)
-            return; // the end, or damage: the reader sees which
+        // The end, or damage: the reader sees which.
+        if (! slots.handOver (*slot) || numFrames <= 0)
+            return;
     }
-}
-
-void ReadAheadDecoder::releaseSlot()
-{
-    readOffset = 0;
-    readSlot = (readSlot + 1) % numSlots;
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        --numFull;
-    }
-
-    changed.notify_all();
 }
 
 int ReadAheadDecoder::readInPlace (const float* const*& frames, int maxFrames)
@@ -72,19 +48,14 @@ int ReadAheadDecoder::readInPlace (const float* const*& frames, int maxFrames)
     if (slotUsedUp)
     {
         slotUsedUp = false;
-        releaseSlot();
+        readOffset = 0;
+        slots.giveBack();
     }
 
     if (finished)
         return 0;
 
-    {
-        std::unique_lock<std::mutex> guard (lock);
-        changed.wait (guard, [this]
-                      { return numFull > 0; });
-    }
-
-    auto& slot = slots[readSlot];
+    auto& slot = slots.front();
 
     if (slot.numFrames <= 0)
     {

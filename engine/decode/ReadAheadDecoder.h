@@ -1,11 +1,10 @@
 #pragma once
 
 #include "BlockDecoder.h"
+#include "ChunkQueue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 /** Runs another decoder on a thread of its own, a few blocks ahead of the
@@ -31,21 +30,13 @@ private:
     };
 
     void decodeAll();
-    void releaseSlot();
-
-    static constexpr int numSlots = 4;
 
     std::unique_ptr<BlockDecoder> decoder;
     const juce::int64 length;
     const int numChannels, blockFrames;
-    Slot slots[numSlots];
+    ChunkQueue<Slot> slots;
 
-    std::mutex lock;
-    std::condition_variable changed;
-    int numFull = 0; // slots filled and not yet used up, guarded by lock
-    bool abandon = false; // guarded by lock
-
-    int readSlot = 0, readOffset = 0; // the reading side only
+    int readOffset = 0; // the reading side only
     bool finished = false, slotUsedUp = false; // the reading side only
     const float* inPlace[2] = {}; // the reading side only
     std::thread thread;

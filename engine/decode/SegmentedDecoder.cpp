@@ -24,22 +24,18 @@ SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> 
     framesDecoded.assign (decoders.size(), 0);
 
     for (auto& decoder : decoders)
-    {
-        auto worker = std::make_unique<Worker>();
-        worker->decoder = std::move (decoder);
-        worker->chunks.resize (chunksPerWorker);
-
-        for (auto& chunk : worker->chunks)
-        {
-            chunk.samples.setSize (numChannels, chunkFrames);
-            worker->empty.push_back (&chunk);
-        }
-        workers.push_back (std::move (worker));
-    }
+        workers.push_back (std::make_unique<Worker> (std::move (decoder), numChannels, chunkFrames));
 
     for (size_t i = 0; i < workers.size(); ++i)
         workers[i]->thread = std::thread ([this, i]
                                           { decodeStretches (i); });
+}
+
+SegmentedDecoder::Worker::Worker (std::unique_ptr<FfmpegDecoder> decoderToUse, int numChannels, int chunkFrames)
+    : decoder (std::move (decoderToUse)),
+      chunks (chunksPerWorker, [numChannels, chunkFrames] (Chunk& chunk)
+              { chunk.samples.setSize (numChannels, chunkFrames); })
+{
 }
 
 SegmentedDecoder::~SegmentedDecoder()
@@ -49,45 +45,12 @@ SegmentedDecoder::~SegmentedDecoder()
 
 void SegmentedDecoder::stopWorkers()
 {
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        abandon = true;
-    }
-
-    changed.notify_all();
+    for (auto& worker : workers)
+        worker->chunks.abandon();
 
     for (auto& worker : workers)
         if (worker->thread.joinable())
             worker->thread.join();
-}
-
-SegmentedDecoder::Chunk* SegmentedDecoder::takeEmpty (Worker& worker)
-{
-    std::unique_lock<std::mutex> guard (lock);
-    changed.wait (guard, [this, &worker]
-                  { return abandon || ! worker.empty.empty(); });
-
-    if (abandon)
-        return nullptr;
-
-    auto* chunk = worker.empty.back();
-    worker.empty.pop_back();
-    return chunk;
-}
-
-bool SegmentedDecoder::handOver (Worker& worker, Chunk& chunk)
-{
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-
-        if (abandon)
-            return false;
-
-        worker.full.push_back (&chunk);
-    }
-
-    changed.notify_all();
-    return true;
 }
 
 void SegmentedDecoder::decodeStretches (size_t index)
@@ -106,7 +69,7 @@ void SegmentedDecoder::decodeStretches (size_t index)
 
         for (;;)
         {
-            auto* chunk = takeEmpty (worker);
+            auto* chunk = worker.chunks.takeEmpty();
 
             if (chunk == nullptr)
                 return;
@@ -121,7 +84,7 @@ void SegmentedDecoder::decodeStretches (size_t index)
             chunk->framesDecoded = decoder.getRangeFrames();
             firstSample = firstByte = -1;
 
-            if (! handOver (worker, *chunk) || numFrames < 0)
+            if (! worker.chunks.handOver (*chunk) || numFrames < 0)
                 return;
 
             if (numFrames < chunkFrames && endsStream)
@@ -222,13 +185,7 @@ void SegmentedDecoder::finishChunk()
         atStretchStart = true;
     }
 
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        readingFrom->full.pop_front();
-        readingFrom->empty.push_back (reading);
-    }
-
-    changed.notify_all();
+    readingFrom->chunks.giveBack();
     reading = nullptr;
     readingFrom = nullptr;
 }
@@ -248,10 +205,7 @@ int SegmentedDecoder::readInPlace (const float* const*& frames, int maxFrames)
         if (! useUsual && ! allTaken && reading == nullptr)
         {
             readingFrom = workers[(size_t) (readStretch % (juce::int64) workers.size())].get();
-            std::unique_lock<std::mutex> guard (lock);
-            changed.wait (guard, [this]
-                          { return ! readingFrom->full.empty(); });
-            reading = readingFrom->full.front();
+            reading = &readingFrom->chunks.front();
         }
 
         // A stretch that cannot be decoded this way, or that does not go on

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "BlockDecoder.h"
+#include "ChunkQueue.h"
 #include "FfmpegDecoder.h"
 #include "StretchSource.h"
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -60,16 +58,14 @@ private:
 
     struct Worker
     {
+        Worker (std::unique_ptr<FfmpegDecoder> decoderToUse, int numChannels, int chunkFrames);
+
         std::unique_ptr<FfmpegDecoder> decoder;
-        std::vector<Chunk> chunks;
-        std::deque<Chunk*> full; // in order; guarded by lock
-        std::vector<Chunk*> empty; // guarded by lock
+        ChunkQueue<Chunk> chunks;
         std::thread thread;
     };
 
     void decodeStretches (size_t index);
-    Chunk* takeEmpty (Worker& worker);
-    bool handOver (Worker& worker, Chunk& chunk);
     void stopWorkers();
     int takeOver (float* const* dest, int maxFrames);
     void finishChunk();
@@ -81,10 +77,6 @@ private:
     std::vector<std::unique_ptr<Worker>> workers;
     std::function<std::unique_ptr<FfmpegDecoder>()> openAnother;
     std::unique_ptr<StretchSource> stretches;
-
-    std::mutex lock;
-    std::condition_variable changed;
-    bool abandon = false; // guarded by lock
 
     // The reading side only.
     juce::int64 readStretch = 0, delivered = 0, nextByte = -1;
