@@ -431,10 +431,13 @@ bool FfmpegDecoder::failUnlessPastTheEnd()
     if (checkLengthAtEnd && length.getDeclared() > 0 && rawFrames >= length.getDeclared())
         return finishStream();
 
-    // So too in a range that has decoded the stream's last frame.
-    if (frameReader != nullptr && rangeFirstSample >= 0
-        && rangeFirstSample + (rangeFrames - rangeStartFrames) >= length.getDeclared())
+    // So too in a range that has decoded the stream's last frame, and,
+    // for the caller to weigh against the declared length, in the last
+    // packet of a run that ends the stream.
+    if ((frameReader != nullptr && rangeFirstSample >= 0 && rangeFirstSample + (rangeFrames - rangeStartFrames) >= length.getDeclared())
+        || (inPacketRange && rangeEndsStream && nextRangePacket == rangePackets.size()))
     {
+        rangeEndedOnError = inPacketRange;
         ended = true;
         return false;
     }
@@ -691,6 +694,7 @@ void FfmpegDecoder::startRange (bool keepWhatOpenDecoded)
     inRanges = true;
     checkLengthAtEnd = false;
     rangeFirstSample = -1;
+    rangeEndedOnError = false;
     rangeStartFrames = rangeFrames;
 
     if (keepWhatOpenDecoded)
@@ -702,12 +706,13 @@ void FfmpegDecoder::startRange (bool keepWhatOpenDecoded)
     failure = Status::ok;
 }
 
-void FfmpegDecoder::startPacketRange (Packets preRoll, Packets packets, bool continuesOpen)
+void FfmpegDecoder::startPacketRange (Packets preRoll, Packets packets, bool continuesOpen, bool endsStream)
 {
     startRange (continuesOpen && ! inRanges);
     rangePackets = std::move (packets);
     nextRangePacket = 0;
     inPacketRange = true;
+    rangeEndsStream = endsStream;
 
     if (continuesOpen)
         return;

@@ -115,7 +115,13 @@ public:
         them, are decoded first and dropped, unless the run goes on from
         what open() decoded. As with startFrameRange(), the length check is
         then the caller's. */
-    void startPacketRange (Packets preRoll, Packets packets, bool continuesOpen);
+    void startPacketRange (Packets preRoll, Packets packets, bool continuesOpen, bool endsStream);
+
+    /** Once read() has ended a run of packets that ends the stream: true if
+        its last packet could not be decoded (bytes after the last frame, or
+        a last frame cut short), so that only the declared length, reached
+        in full, tells which. */
+    bool rangeEndedOnAnError() const noexcept { return rangeEndedOnError; }
 
     /** The frames decoded in ranges so far, before trims. */
     juce::int64 getRangeFrames() const noexcept { return rangeFrames; }
@@ -197,7 +203,7 @@ private:
     juce::int64 rangeFrames = 0, rangeStartFrames = 0, packetsRead = 0;
     Packets rangePackets; // while decoding a run of packets
     size_t nextRangePacket = 0;
-    bool inPacketRange = false;
+    bool inPacketRange = false, rangeEndsStream = false, rangeEndedOnError = false;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)
 };

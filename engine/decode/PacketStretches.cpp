@@ -39,7 +39,7 @@ bool PacketStretches::start (FfmpegDecoder& decoder, juce::int64 index, bool& en
     // A length declared far beyond what the file holds must not cost a
     // hand-over for every stretch it would have.
     endsStream = stretch.endsStream;
-    decoder.startPacketRange (std::move (stretch.preRoll), std::move (stretch.packets), index == 0);
+    decoder.startPacketRange (std::move (stretch.preRoll), std::move (stretch.packets), index == 0, stretch.endsStream);
     return true;
 }
 

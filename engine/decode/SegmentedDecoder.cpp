@@ -82,6 +82,7 @@ void SegmentedDecoder::decodeStretches (size_t index)
             chunk->firstByte = firstByte;
             chunk->nextByte = chunk->endsStretch && hasFrames ? decoder.getRangeNextByte() : -1;
             chunk->framesDecoded = decoder.getRangeFrames();
+            chunk->endedOnError = chunk->endsStream && decoder.rangeEndedOnAnError();
             firstSample = firstByte = -1;
 
             if (! worker.chunks.handOver (*chunk) || numFrames < 0)
@@ -105,7 +106,9 @@ bool SegmentedDecoder::holdsDeclaredLength() const
     for (auto frames : framesDecoded)
         decoded += frames;
 
-    return decoded + declaredTolerance >= declaredFrames;
+    // Bytes after the last frame are no damage only once every frame
+    // declared is there, as decoding whole has it.
+    return decoded + (lengthMustBeWhole ? 0 : declaredTolerance) >= declaredFrames;
 }
 
 int SegmentedDecoder::giveUp (FfmpegDecoder::Status why)
@@ -177,6 +180,8 @@ void SegmentedDecoder::finishChunk()
 
     if (chunk.nextByte >= 0)
         nextByte = chunk.nextByte;
+
+    lengthMustBeWhole = lengthMustBeWhole || chunk.endedOnError;
 
     if (chunk.endsStretch)
     {

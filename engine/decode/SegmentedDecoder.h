@@ -54,6 +54,7 @@ private:
         juce::int64 firstByte = -1; // FLAC, in a stretch's first chunk: where in the file that frame begins
         juce::int64 nextByte = -1; // FLAC, in a stretch's last chunk: where the frame after it begins
         juce::int64 framesDecoded = 0; // by this chunk's thread so far, before trims
+        bool endedOnError = false; // with endsStream: its last packet could not be decoded
     };
 
     struct Worker
@@ -82,6 +83,7 @@ private:
     juce::int64 readStretch = 0, delivered = 0, nextByte = -1;
     int readOffset = 0;
     bool atStretchStart = true, allTaken = false, finished = false;
+    bool lengthMustBeWhole = false; // the stream ended on a packet that could not be decoded
     std::vector<juce::int64> framesDecoded; // per thread, as its last chunk taken said
     Worker* readingFrom = nullptr;
     Chunk* reading = nullptr; // the chunk being read, still at the front of its thread's queue

@@ -388,6 +388,8 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         size_t cutAt; // 0: not cut
         size_t insertAt; // 0: nothing inserted
         bool longerHeader = false; // the Xing header's count of frames made huge
+        const char* appended = nullptr; // bytes after the last frame
+        size_t appendedSize = 0;
     };
 
     // Whether the decoder notices a changed byte depends on the byte: the
@@ -401,6 +403,11 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         { "audio data changed near the end", size - 2000, 0x0f, 0, 0 },
         { "junk in the middle", 0, 0, 0, size / 2 },
         { "declares far more than it holds", 0, 0, 0, 0, true },
+        // Bytes the demuxer hands on as one more packet: no damage, and no
+        // reason to decode the file again.
+        { "zeros after the last frame", 0, 0, 0, 0, false, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16 },
+        { "a Lyrics3 block after the last frame", 0, 0, 0, 0, false, "LYRICSBEGININD0000210000017LYRICS200", 36 },
+        { "cut in the last stretch, then zeros", 0, 0, size - size / 30, 0, false, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16 },
     };
 
     for (const auto& c : cases)
@@ -417,6 +424,9 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         if (c.insertAt > 0)
             changed.insert ("\xff\xfb\x00\x00 junk", 9, c.insertAt);
 
+        if (c.appended != nullptr)
+            changed.append (c.appended, c.appendedSize);
+
         if (c.longerHeader)
         {
             auto* data = static_cast<uint8_t*> (changed.getData());
@@ -432,7 +442,10 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
         const auto compared = expectPiecesAsWhole (input);
 
         if (c.changeAt == 0 && c.cutAt == 0 && c.insertAt == 0 && ! c.longerHeader)
+        {
+            EXPECT_FALSE (compared.wholeFailed);
             EXPECT_EQ (compared.takeOvers, 0);
+        }
 
         if (c.cutAt > 0 || c.longerHeader)
             EXPECT_TRUE (compared.wholeFailed) << "a file that holds less than it declares is damaged";
