@@ -1,5 +1,7 @@
 #include "OggChain.h"
 
+#include <string>
+
 namespace
 {
 constexpr int headerSize = 27;
@@ -7,30 +9,26 @@ constexpr uint8_t beginningOfStreamFlag = 0x02;
 
 /** What decides how a stream decodes, from the first packet of its first
     page (the codec's identification header): the codec, and its channels
-    and rate where the header has them. Empty for a codec not known here. */
-juce::MemoryBlock getFormatKey (const uint8_t* packet, int size)
+    and rate where the header has them; for a codec not known here, its
+    first bytes. */
+std::string getFormatKey (const uint8_t* packet, int size)
 {
     const auto startsWith = [&] (const char* magic, int length)
     { return size >= length && std::memcmp (packet, magic, (size_t) length) == 0; };
 
-    juce::MemoryBlock key;
+    const auto* bytes = reinterpret_cast<const char*> (packet);
 
     if (startsWith ("\x01vorbis", 7) && size >= 16)
-        key.append (packet, 16); // version, channels, rate
-    else if (startsWith ("OpusHead", 8) && size >= 10)
-        key.append (packet, 10); // version, channels (Opus always decodes at 48 kHz)
-    else if (startsWith ("\x7f"
-                         "FLAC",
-                         5)
-             && size >= 30)
-    {
-        key.append (packet, 5);
-        key.append (packet + 27, 3); // STREAMINFO's rate and channels
-    }
-    else
-        key.append (packet, (size_t) juce::jmin (size, 8));
+        return { bytes, 16 }; // version, channels, rate
+    if (startsWith ("OpusHead", 8) && size >= 10)
+        return { bytes, 10 }; // version, channels (Opus always decodes at 48 kHz)
+    if (startsWith ("\x7f"
+                    "FLAC",
+                    5)
+        && size >= 30)
+        return std::string (bytes, 5) + std::string (bytes + 27, 3); // STREAMINFO's rate and channels
 
-    return key;
+    return { bytes, (size_t) juce::jmax (0, juce::jmin (size, 8)) };
 }
 } // namespace
 
@@ -45,7 +43,7 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
     juce::int64 position = 0, linkGranule = -1;
     uint32_t linkSerial = 0;
     bool previousBegan = false;
-    juce::MemoryBlock firstKey;
+    std::string firstKey;
 
     for (;;)
     {
