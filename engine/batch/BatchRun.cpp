@@ -42,7 +42,13 @@ public:
 
     // Each file in flight keeps about a core busy: a long file decodes in
     // pieces only on the cores the others leave.
-    int getSpareThreads() const override { return getDefaultFilesAtOnce() - batch.filesInFlight.load(); }
+    // Files about to start count as in flight, so the first of a batch does
+    // not take the cores the others are about to fill.
+    int getSpareThreads() const override
+    {
+        const auto toStart = juce::jmax (0, (int) batch.chains.size() - (int) batch.nextChain.load());
+        return getDefaultFilesAtOnce() - juce::jmin (batch.numSlots, batch.filesInFlight.load() + toStart);
+    }
 
 private:
     BatchRun& batch;

@@ -12,7 +12,8 @@
     chunks made up front, however long the stream.
 
     Threads: takeEmpty() and handOver() on the one decoding thread; front()
-    and giveBack() on the one reading thread; abandon() on either. */
+    and giveBack() on the one reading thread, which alone calls abandon(),
+    and then no longer reads. */
 template <typename Chunk>
 class ChunkQueue
 {

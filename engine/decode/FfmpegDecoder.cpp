@@ -26,12 +26,6 @@ namespace
 // What readPacket() returns when the range being decoded ends.
 constexpr int endOfRange = 1;
 
-// Codecs whose packets are blocks of one fixed size, each decoded on its own.
-bool hasFixedBlocks (AVCodecID codec)
-{
-    return codec == AV_CODEC_ID_GSM || codec == AV_CODEC_ID_GSM_MS || (codec >= AV_CODEC_ID_ADPCM_IMA_QT && codec < AV_CODEC_ID_AMR_NB);
-}
-
 // Far beyond any recording's rate: a header that says so is damaged.
 constexpr double maxInputRate = 6144000.0;
 
@@ -194,8 +188,13 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         {
             oggLinks = OggChain::scan (*check);
 
-            // Links of one format decode as one stream; a guess at where
-            // another rate begins would come out at the wrong speed.
+            // Pages that stop before the end, or a link cut short and
+            // joined to another, are data lost. Links of one format decode
+            // as one stream; a guess at where another rate begins would
+            // come out at the wrong speed.
+            if (! oggLinks.whole)
+                return Status::damaged;
+
             if (oggLinks.count > 1 && ! oggLinks.sameFormat)
                 return Status::formatChanges;
         }
@@ -230,8 +229,9 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
         parameters.codec_id = AV_CODEC_ID_PCM_S32LE;
         parameters.bits_per_raw_sample = 24;
 
-        if (f.audio->duration != AV_NOPTS_VALUE && f.audio->duration > 0)
-            f.audio->duration = f.audio->duration * 3 / 4;
+        // Its length was reckoned in 24-bit samples, or came from ds64: the
+        // data chunk's size still says where the file must end.
+        f.audio->duration = AV_NOPTS_VALUE;
     }
 
     const auto* codec = avcodec_find_decoder (parameters.codec_id);
@@ -396,7 +396,7 @@ bool FfmpegDecoder::decodeNextFrame()
         // A speech codec of fixed-size blocks whose last is cut short (GSM
         // in AIFF-C, as audio editors write it): the blocks before it are
         // the stream.
-        if (blockAlign > 0 && f.packet->size < blockAlign && hasFixedBlocks (f.audio->codecpar->codec_id) && isLastPacket())
+        if (blockAlign > 0 && f.packet->size < blockAlign && ! corrupt && StreamLength::hasFixedBlocks (f.audio->codecpar->codec_id) && isLastPacket())
         {
             av_packet_unref (f.packet);
             continue;
@@ -423,12 +423,23 @@ bool FfmpegDecoder::isLastPacket()
     return avio_feof (io) || avio_size (io) - avio_tell (io) <= 1;
 }
 
+bool FfmpegDecoder::nothingFollows()
+{
+    // The packet that failed was the stream's last if the next read finds
+    // the end; an error later on is damage all the same.
+    auto& f = *ffmpeg;
+    av_packet_unref (f.packet);
+    const auto next = readStreamPacket (*f.packet);
+    av_packet_unref (f.packet);
+    return next == AVERROR_EOF;
+}
+
 bool FfmpegDecoder::failUnlessPastTheEnd()
 {
     // Bytes after the last frame (a tag, padding) that the demuxer passes
     // on reach the decoder as one more packet, which it cannot decode: once
     // every frame the container declares is decoded, they are not damage.
-    if (checkLengthAtEnd && length.getDeclared() > 0 && rawFrames >= length.getDeclared())
+    if (checkLengthAtEnd && length.getDeclared() > 0 && rawFrames >= length.getDeclared() && nothingFollows())
         return finishStream();
 
     // So too in a range that has decoded the stream's last frame, and,
@@ -841,12 +852,19 @@ bool FfmpegDecoder::resumeAt (juce::int64 sample)
     ended = flushed = false;
     failure = Status::ok;
 
+    // Where a frame begins is its number times the block size, which only
+    // a whole block tells: the last, shorter one gives a wrong place.
+    const auto blockSize = (juce::int64) readFlacStreamInfo (*f.audio->codecpar).maxBlockSize;
+
     for (;;)
     {
-        if (! decodeNextFrame() || lastFrameStart < 0 || lastFrameStart > sample)
+        if (! decodeNextFrame() || lastFrameStart < 0 || lastFrameStart > sample || blockSize <= 0 || lastFrameStart % blockSize != 0)
             return false;
 
         const auto frameEnd = lastFrameStart + pendingFrames;
+
+        if (pendingFrames != blockSize && frameEnd != length.getDeclared())
+            return false;
 
         if (frameEnd <= sample)
         {

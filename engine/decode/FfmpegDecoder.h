@@ -169,6 +169,7 @@ private:
     bool fail (Status why);
     bool failUnlessPastTheEnd();
     bool isLastPacket();
+    bool nothingFollows();
 
     const juce::File file;
     const InputFormatTable::Entry& format;

@@ -11,7 +11,9 @@ struct AVPacket;
     which costs a fifth of decoding: reading the raw bytes, it takes a frame
     only when its header is valid, the next frame's header (by its number)
     follows, and the frame's CRC-16 comes out 0 exactly there, or at the
-    end of the file. Anything else it does not guess about: it reports the
+    end of the file. A last frame followed by other bytes (a tag) is handed
+    on to the end of the file with its CRC left to the decoder
+    (endsUnchecked). Anything else it does not guess about: it reports the
     frame unverified, and the caller has the file decoded the usual way.
     The work it does for a stretch is bounded by the stretch and a few
     frames' worth of bytes, whatever the bytes hold.

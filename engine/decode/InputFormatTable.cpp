@@ -68,7 +68,7 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
     static const Container containers[] = {
         { "wav", true, H::fromCodec, E::wavDataChunk, P::none, true, false },
         { "w64", true, H::fromCodec, E::unchecked, P::none, false, false },
-        { "aiff", true, H::fromCodec, E::unchecked, P::none, false, false },
+        { "aiff", true, H::fromCodec, E::aiffSoundChunk, P::none, false, false },
         { "caf", true, H::fromCodec, E::unchecked, P::none, false, true },
         { "au", true, H::fromCodec, E::unchecked, P::none, false, false },
         { "flac", true, H::fromCodec, E::unchecked, P::flacFrames, false, false },

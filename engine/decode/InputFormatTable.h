@@ -47,7 +47,8 @@ public:
     {
         unchecked,
         lastOggPage, // a whole page that closes the logical stream
-        wavDataChunk // where the data chunk's size says
+        wavDataChunk, // where the data chunk's size says
+        aiffSoundChunk // where the sound data chunk's size says
     };
 
     /** The facts about a container (an FFmpeg demuxer) that decide how far

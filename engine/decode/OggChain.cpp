@@ -5,7 +5,40 @@
 namespace
 {
 constexpr int headerSize = 27;
-constexpr uint8_t beginningOfStreamFlag = 0x02;
+constexpr uint8_t beginningOfStreamFlag = 0x02, endOfStreamFlag = 0x04;
+constexpr int id3v1Size = 128;
+constexpr juce::int64 largest = (juce::int64) 1 << 62;
+
+juce::int64 addGranule (juce::int64 sum, juce::int64 granule)
+{
+    return granule > 0 ? juce::jmin (largest, sum + juce::jmin (largest, granule)) : sum;
+}
+
+/** Where the pages begin: after an ID3v2 tag, which some taggers put even
+    before an Ogg file's first page. */
+juce::int64 skipId3v2 (juce::InputStream& stream)
+{
+    uint8_t tag[10] = {};
+
+    if (stream.read (tag, 10) != 10 || std::memcmp (tag, "ID3", 3) != 0)
+        return stream.setPosition (0) ? 0 : -1;
+
+    const auto size = ((juce::int64) (tag[6] & 0x7f) << 21) | ((tag[7] & 0x7f) << 14) | ((tag[8] & 0x7f) << 7) | (tag[9] & 0x7f);
+    const auto end = 10 + size + ((tag[5] & 0x10) != 0 ? 10 : 0);
+    return stream.setPosition (end) ? end : -1;
+}
+
+/** Where the pages must end: the file's end, or an ID3v1 tag before it. */
+juce::int64 findPagesEnd (juce::InputStream& file)
+{
+    const auto total = file.getTotalLength();
+    char tag[3] = {};
+
+    if (total >= id3v1Size && file.setPosition (total - id3v1Size) && file.read (tag, 3) == 3 && std::memcmp (tag, "TAG", 3) == 0)
+        return total - id3v1Size;
+
+    return total;
+}
 
 /** What decides how a stream decodes, from the first packet of its first
     page (the codec's identification header): the codec, and its channels
@@ -22,11 +55,13 @@ std::string getFormatKey (const uint8_t* packet, int size)
         return { bytes, 16 }; // version, channels, rate
     if (startsWith ("OpusHead", 8) && size >= 10)
         return { bytes, 10 }; // version, channels (Opus always decodes at 48 kHz)
+    // STREAMINFO's rate, channels and bits per sample, which end in the
+    // high half of a byte whose low half begins the count of samples.
     if (startsWith ("\x7f"
                     "FLAC",
                     5)
-        && size >= 30)
-        return std::string (bytes, 5) + std::string (bytes + 27, 3); // STREAMINFO's rate and channels
+        && size >= 31)
+        return std::string (bytes, 5) + std::string (bytes + 27, 3) + (char) (packet[30] & 0xf0);
 
     return { bytes, (size_t) juce::jmax (0, juce::jmin (size, 8)) };
 }
@@ -36,14 +71,25 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
 {
     Links links;
 
+    const auto pagesEnd = findPagesEnd (file);
+
     if (! file.setPosition (0))
+    {
+        links.whole = false;
         return links;
+    }
 
     juce::BufferedInputStream stream (file, 1 << 16);
-    juce::int64 position = 0, linkGranule = -1;
+    juce::int64 position = skipId3v2 (stream), linkGranule = -1;
     uint32_t linkSerial = 0;
-    bool previousBegan = false;
+    bool previousBegan = false, linkClosed = false;
     std::string firstKey;
+
+    if (position < 0)
+    {
+        links.whole = false;
+        return links;
+    }
 
     for (;;)
     {
@@ -68,7 +114,7 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
         int firstPacketSize = 0;
         const bool begins = (header[5] & beginningOfStreamFlag) != 0;
 
-        if (begins && ! previousBegan)
+        if (begins && ! previousBegan && numSegments > 0)
         {
             firstPacketSize = juce::jmin ((int) sizeof (firstPacket), bodySize, (int) header[headerSize]);
 
@@ -91,10 +137,13 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
             else if (key != firstKey)
                 links.sameFormat = false;
 
-            if (linkGranule > 0)
-                links.lastGranules += linkGranule;
+            links.lastGranules = addGranule (links.lastGranules, linkGranule);
+
+            if (links.count > 0 && ! linkClosed)
+                links.whole = false;
 
             ++links.count;
+            linkClosed = false;
             linkSerial = serial;
             linkGranule = -1;
         }
@@ -105,14 +154,16 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
         if (serial == linkSerial && granule >= 0)
             linkGranule = granule;
 
+        if (serial == linkSerial && (header[5] & endOfStreamFlag) != 0)
+            linkClosed = true;
+
         position += headerSize + numSegments + bodySize;
 
         if (! stream.setPosition (position))
             break;
     }
 
-    if (linkGranule > 0)
-        links.lastGranules += linkGranule;
-
+    links.lastGranules = addGranule (links.lastGranules, linkGranule);
+    links.whole = links.whole && position == pagesEnd;
     return links;
 }

@@ -15,9 +15,12 @@ public:
         int count = 0; // runs of pages with the beginning-of-stream flag
         juce::int64 lastGranules = 0; // the sum of the last granule position of each link's first stream
         bool sameFormat = true; // every link's first stream of one codec, rate and channel count
+        bool whole = true; // pages to the end of the file, each link's first stream closed before the next begins
     };
 
-    /** Walks the file's pages from the start; stops at the first bytes that
-        are not a page (the damage check is OggStreamEnd's). */
+    /** Walks the file's pages from the start. A chain is whole only if
+        its pages run to the end of the file (an ID3v1 tag aside) and each
+        link closes before the next begins: a link cut short and joined to
+        another would otherwise pass for part of a longer stream. */
     static Links scan (juce::InputStream& stream);
 };

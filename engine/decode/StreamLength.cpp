@@ -1,5 +1,6 @@
 #include "StreamLength.h"
 
+#include "AiffSoundChunk.h"
 #include "OggStreamEnd.h"
 #include "WavDataChunk.h"
 
@@ -50,9 +51,12 @@ StreamLength::StreamLength (const InputFormatTable::Container& container,
     tolerance = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 ? 0 : lossyTolerance;
 
     // FFmpeg reads a CAF file's length as packets times the frames in one,
-    // though the last packet of ALAC holds fewer.
+    // though the last packet of ALAC holds fewer. Blocks of one size have
+    // no overlap to lose: at most the last, cut short, is missing.
     if (container.countsWholePackets && firstFrameSamples > 0)
         tolerance = juce::jmax (tolerance, (juce::int64) firstFrameSamples - 1);
+    else if (hasFixedBlocks (parameters.codec_id) && firstFrameSamples > 0)
+        tolerance = firstFrameSamples;
 
     // An MP4 edit list and an Ogg stream's last granule state where the
     // audio ends; FFmpeg leaves the encoder's padding of MP4 in, and its own
@@ -72,6 +76,12 @@ StreamLength::StreamLength (const InputFormatTable::Container& container,
     }
 }
 
+bool StreamLength::hasFixedBlocks (int codecId)
+{
+    const auto codec = (AVCodecID) codecId;
+    return codec == AV_CODEC_ID_GSM || codec == AV_CODEC_ID_GSM_MS || (codec >= AV_CODEC_ID_ADPCM_IMA_QT && codec < AV_CODEC_ID_AMR_NB);
+}
+
 bool StreamLength::endsWhereItMust (InputFormatTable::StreamEnd end, juce::InputStream& file)
 {
     switch (end)
@@ -82,6 +92,8 @@ bool StreamLength::endsWhereItMust (InputFormatTable::StreamEnd end, juce::Input
             return OggStreamEnd::isComplete (file);
         case InputFormatTable::StreamEnd::wavDataChunk:
             return WavDataChunk::findDeclaredEnd (file) <= file.getTotalLength();
+        case InputFormatTable::StreamEnd::aiffSoundChunk:
+            return AiffSoundChunk::findDeclaredEnd (file) <= file.getTotalLength();
     }
 
     return true;

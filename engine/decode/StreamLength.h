@@ -58,6 +58,10 @@ public:
         trims) holds all that its container declares. */
     bool isWhole (juce::int64 framesDecoded) const noexcept { return declared <= 0 || framesDecoded + tolerance >= declared; }
 
+    /** True for codecs whose packets are blocks of one fixed size, each
+        decoded on its own (GSM, ADPCM): their last block may be cut short. */
+    static bool hasFixedBlocks (int codecId);
+
     /** False for a file cut short of where its container says it must end
         (the table's StreamEnd column). */
     static bool endsWhereItMust (InputFormatTable::StreamEnd end, juce::InputStream& file);

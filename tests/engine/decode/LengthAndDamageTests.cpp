@@ -278,6 +278,18 @@ TEST_F (LengthAndDamageTest, EveryShapeGivesAllItsFramesOrNothing)
         { "chain.oga", 48000, 2, chained ("chain.oga", "-c:a flac", 48000, 2), Outcome::written, 8 * 48000 },
         { "chain-rate.ogg", 48000, 2, chained ("chain-rate.ogg", "-c:a libvorbis", 44100, 2), Outcome::formatChanges, 0 },
         { "chain-mono.opus", 48000, 2, chained ("chain-mono.opus", "-c:a libopus", 48000, 1), Outcome::formatChanges, 0 },
+        { "chain-cut.ogg", 48000, 2, [this]
+          {
+              // The first link cut in the middle, the second joined to it.
+              const auto first = encoded ("first_chain-cut.ogg", 48000, 2, 6.0, "-c:a libvorbis");
+              const auto second = encoded ("second_chain-cut.ogg", 48000, 2, 2.0, "-c:a libvorbis");
+              reshape (first, {}, 0, (size_t) first.getSize() / 2);
+              const auto chain = folder.getChildFile ("chain-cut.ogg");
+              join (first, second, chain);
+              return chain;
+          },
+          Outcome::damagedInput,
+          0 },
 
         // Bytes after the last frame are no damage.
         { "id3v1.flac", 44100, 2, tagged ("id3v1.flac", "-c:a flac", 6.0, id3v1Tag()), Outcome::written, 6 * 44100 },
@@ -363,6 +375,16 @@ TEST_F (LengthAndDamageTest, EveryShapeGivesAllItsFramesOrNothing)
           Outcome::damagedInput,
           0,
           true },
+        { "cut-gsm.aifc", 8000, 1, [this]
+          {
+              const auto raw = encoded ("cut-gsm.gsm", 8000, 1, 2.0, "-c:a gsm -f gsm");
+              const auto file = folder.getChildFile ("cut-gsm.aifc");
+              wrapGsmInAifc (raw, file, 33);
+              reshape (file, {}, 0, (size_t) file.getSize() - 10); // inside the last block
+              return file;
+          },
+          Outcome::damagedInput,
+          0 },
         { "cut.wav", 44100, 2, [this]
           {
               const auto file = encoded ("cut.wav", 44100, 2, 6.0, "-c:a pcm_s16le");
