@@ -4,7 +4,7 @@
 // alone, and reports peak memory. The WAV is written here; the others are
 // encoded from it by the ffmpeg command.
 //
-//   ConversionBench <folder> [wav|flac|ogg|mp3|m4a ...]
+//   ConversionBench <folder> [wav|flac|ogg|mp3|m4a|alac|wv ...]
 //
 // The inputs are made in <folder> on the first run and reused after that.
 // Lines starting with "RESULT" are read by compare.sh.
@@ -192,14 +192,17 @@ int main (int argc, char** argv)
 
     for (const auto& kind : kinds)
     {
-        const auto input = folder.getChildFile ("signal." + kind);
+        // ALAC in an M4A, and WavPack, decode on FFmpeg's frame threads.
+        const auto input = folder.getChildFile (kind == "alac" ? juce::String ("signal-alac.m4a") : "signal." + kind);
 
         // FLAC at its default level, Vorbis and AAC at their defaults, MP3 as LAME V2.
-        const juce::StringArray options = kind == "flac"  ? juce::StringArray { "-c:a", "flac" }
-                                          : kind == "ogg" ? juce::StringArray { "-c:a", "libvorbis" }
-                                          : kind == "mp3" ? juce::StringArray { "-c:a", "libmp3lame", "-q:a", "2" }
-                                          : kind == "m4a" ? juce::StringArray { "-c:a", "aac" }
-                                                          : juce::StringArray();
+        const juce::StringArray options = kind == "flac"   ? juce::StringArray { "-c:a", "flac" }
+                                          : kind == "ogg"  ? juce::StringArray { "-c:a", "libvorbis" }
+                                          : kind == "mp3"  ? juce::StringArray { "-c:a", "libmp3lame", "-q:a", "2" }
+                                          : kind == "m4a"  ? juce::StringArray { "-c:a", "aac" }
+                                          : kind == "alac" ? juce::StringArray { "-c:a", "alac" }
+                                          : kind == "wv"   ? juce::StringArray { "-c:a", "wavpack" }
+                                                           : juce::StringArray();
 
         if (kind != "wav" && ! encodeInput (wavSignal, input, options))
         {

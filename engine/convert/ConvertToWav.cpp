@@ -366,7 +366,12 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (format == nullptr)
         return failWith (ConversionOutcome::noFormatForExtension);
 
+    // Threads beyond this one, where the batch leaves cores spare: a long
+    // FLAC or MP3 decodes in pieces on them, ALAC or WavPack frames on
+    // FFmpeg's own threads.
+    const auto spareThreads = observer != nullptr ? observer->getSpareThreads() : (int) std::thread::hardware_concurrency() - 1;
     auto decoder = std::make_unique<FfmpegDecoder> (inputFile, *format);
+    decoder->setFrameThreads (juce::jlimit (1, 4, 1 + spareThreads));
 
     if (const auto status = decoder->open(); status != FfmpegDecoder::Status::ok)
         return failWith (getOutcomeFor (status));
@@ -406,8 +411,6 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     // output (and so its temporary file) outlives them.
     std::unique_ptr<BlockDecoder> decoding;
     std::function<FfmpegDecoder::Status()> getFailure;
-
-    const auto spareThreads = observer != nullptr ? observer->getSpareThreads() : (int) std::thread::hardware_concurrency() - 1;
 
     if (auto pieces = openForDecodingInPieces (*decoder, inputFile, *format, mixToMono, spareThreads); ! pieces.empty())
     {

@@ -260,10 +260,15 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
     }
     f.codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     f.codec->pkt_timebase = f.audio->time_base;
-    // One thread: FFmpeg's frame threads make FLAC decode alone faster, but
-    // not the conversion (a 10-minute file: 0.71-0.78 s with two frame
-    // threads, as with one, against 0.48-0.51 s in pieces).
-    f.codec->thread_count = 1;
+    // FFmpeg's frame threads, where the conversion may use more threads, for
+    // the codecs that have them but do not decode in pieces (ALAC, WavPack):
+    // for FLAC they make decoding alone faster but not the conversion (a
+    // 10-minute file: 0.71-0.78 s with two, as with one, against 0.48-0.51 s
+    // in pieces), and MP3 has none.
+    const bool frameThreads = frameThreadsAllowed > 1 && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0
+                              && parameters.codec_id != AV_CODEC_ID_FLAC && parameters.codec_id != AV_CODEC_ID_MP3;
+    f.codec->thread_count = frameThreads ? frameThreadsAllowed : 1;
+    f.codec->thread_type = FF_THREAD_FRAME;
 
     if (avcodec_open2 (f.codec, codec, nullptr) < 0)
         return openedByExtensionOnly ? Status::notAudioFormat : Status::damaged;

@@ -34,6 +34,10 @@ public:
     FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& format);
     ~FfmpegDecoder() override;
 
+    /** Before open(): how many threads FFmpeg may decode with, for a codec
+        that decodes frames on several (1, the default: only the caller's). */
+    void setFrameThreads (int numThreads) noexcept { frameThreadsAllowed = juce::jmax (1, numThreads); }
+
     /** Opens the file, checks its container and codec and decodes its first
         frame. Nothing else may be called if this does not return ok. */
     Status open();
@@ -178,6 +182,7 @@ private:
     double sampleRate = 0.0;
     int numInputChannels = 0, numChannels = 0, integerBits = 0, pcmWavBits = 0;
     bool openedByExtensionOnly = false, sizesLeftOpen = false;
+    int frameThreadsAllowed = 1;
     const InputFormatTable::Container* container = nullptr;
     OggChain::Links oggLinks;
     StreamLength length;

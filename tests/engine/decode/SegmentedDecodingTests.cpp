@@ -56,9 +56,10 @@ Decoded decodeAll (BlockDecoder& decoder, int channels)
 }
 
 /** The file as one decoder of the usual kind makes it. */
-Decoded decodeWhole (const juce::File& file)
+Decoded decodeWhole (const juce::File& file, int frameThreads = 1)
 {
     FfmpegDecoder decoder (file, *InputFormatTable::findForFileName (file.getFileName()));
+    decoder.setFrameThreads (frameThreads);
 
     if (const auto status = decoder.open(); status != FfmpegDecoder::Status::ok)
         return { {}, true, status };
@@ -449,6 +450,34 @@ TEST_F (SegmentedDecodingTest, AChangedMp3ComesOutAsDecodingItWholeMakesIt)
 
         if (c.cutAt > 0 || c.longerHeader)
             EXPECT_TRUE (compared.wholeFailed) << "a file that holds less than it declares is damaged";
+    }
+}
+
+TEST_F (SegmentedDecodingTest, FramesOnFfmpegsThreadsAreThoseOfOneThread)
+{
+    const auto wav = folder.getChildFile ("source.wav");
+    TestSignals::writeIntegers (*formats.findFormatForFileExtension ("wav"), wav, TestSignals::randomIntegers (2, 10 * rate, 24, 5), rate, 24);
+
+    const std::pair<const char*, const char*> shapes[] = { { "alac.m4a", "-c:a alac" }, { "wavpack.wv", "-c:a wavpack" } };
+
+    for (const auto& [name, options] : shapes)
+    {
+        SCOPED_TRACE (name);
+        const auto input = folder.getChildFile (name);
+        EncodedInputs::encode (wav, input, options);
+
+        const auto one = decodeWhole (input, 1);
+        const auto several = decodeWhole (input, 3);
+        EXPECT_FALSE (one.failed);
+        EXPECT_EQ (one.samples.size(), (size_t) (2 * 10 * rate));
+        EXPECT_TRUE (several.samples == one.samples);
+
+        // Damage is found on several threads as on one.
+        const auto bytes = TestSignals::loadBytes (input);
+        const auto cut = folder.getChildFile (juce::String ("cut-") + name);
+        ASSERT_TRUE (TestSignals::saveBytes (cut, bytes.getData(), bytes.getSize() * 2 / 3));
+        EXPECT_TRUE (decodeWhole (cut, 1).failed);
+        EXPECT_TRUE (decodeWhole (cut, 3).failed);
     }
 }
 #endif
