@@ -5,7 +5,9 @@
 # if any target found a crash, a hang, a leak or a broken promise; the input
 # that did it is saved as build-fuzz/artifacts/<family>-crash-... (or
 # -timeout-, -leak-, -oom-).
-#   fuzz.sh [family...]   (default: riff flac ogg mpeg mp4 asf matroska lossless)
+#   fuzz.sh [family...]   (default: riff flac ogg mpeg mp4 asf matroska lossless rules)
+# "rules" is our own container readers from memory (fuzz/ContainerRulesFuzzer.cpp),
+# on the seeds of riff and ogg.
 # Environment: SONDREL_FUZZ_SECONDS per target (60), SONDREL_FUZZ_JOBS
 # parallel jobs per target (1), SONDREL_FUZZ_DIR build folder (build-fuzz),
 # SONDREL_FUZZ_RUNS: instead of a time, this many inputs per target from a
@@ -19,7 +21,7 @@ seconds="${SONDREL_FUZZ_SECONDS:-60}"
 jobs="${SONDREL_FUZZ_JOBS:-1}"
 runs="${SONDREL_FUZZ_RUNS:-}"
 extensions=("$@")
-((${#extensions[@]})) || extensions=(riff flac ogg mpeg mp4 asf matroska lossless)
+((${#extensions[@]})) || extensions=(riff flac ogg mpeg mp4 asf matroska lossless rules)
 
 # The project's own packages, then clang and its sanitizer runtimes.
 "$here/scripts/setup.sh"
@@ -50,7 +52,7 @@ nice -n 19 ninja -C "$build_dir" -j 2 "${targets[@]}"
 # settings, then the extension's place in the family's list).
 declare -A family_extensions=(
     [riff]="wav aiff caf au w64" [flac]="flac" [ogg]="ogg opus" [mpeg]="mp3 mp2 aac ac3"
-    [mp4]="m4a mp4" [asf]="wma" [matroska]="mka webm" [lossless]="wv ape tta")
+    [mp4]="m4a mp4" [asf]="wma" [matroska]="mka webm" [lossless]="wv ape tta" [rules]="")
 declare -A seed_codecs=(
     [wav]="pcm_s16le" [aiff]="pcm_s24be" [caf]="pcm_s16le" [au]="pcm_mulaw" [w64]="pcm_f32le"
     [flac]="flac" [ogg]="libvorbis" [opus]="libopus" [mp3]="libmp3lame" [mp2]="mp2" [aac]="aac"
@@ -120,6 +122,11 @@ for family_extension in flac:flac:0 mpeg:mp3:0; do
     seed "$family" "$index" "zeros_$extension" "$seed_work/zeros.$extension"
 done
 rm -rf "$seed_work"
+if [[ -d "$seeds/rules" ]]; then
+    for family in riff ogg; do
+        [[ -d "$seeds/$family" ]] && cp "$seeds/$family"/* "$seeds/rules/" 2> /dev/null || true
+    done
+fi
 
 # Halt on the first report, leaks included; symbolised stacks.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:symbolize=1"

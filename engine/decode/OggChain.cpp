@@ -11,7 +11,10 @@ constexpr juce::int64 largest = (juce::int64) 1 << 62;
 
 juce::int64 addGranule (juce::int64 sum, juce::int64 granule)
 {
-    return granule > 0 ? juce::jmin (largest, sum + juce::jmin (largest, granule)) : sum;
+    if (granule <= 0)
+        return sum;
+
+    return granule >= largest - sum ? largest : sum + granule;
 }
 
 /** Where the pages begin: after an ID3v2 tag, which some taggers put even
