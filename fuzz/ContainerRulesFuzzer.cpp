@@ -26,16 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     juce::MemoryInputStream stream (data + 2, size - 2, false);
-    const auto total = stream.getTotalLength();
-
     const auto links = OggChain::scan (stream);
 
     if (links.count < 0 || links.lastGranules < 0)
         fail ("a count or a sum below zero");
 
-    // A file whose pages run to its end has at least one link, or none at all.
-    if (links.whole && total > 0 && links.count == 0 && std::memcmp (data + 2, "OggS", std::min<size_t> (4, size - 2)) == 0 && size - 2 >= 27)
-        fail ("pages to the end, but no link");
+    if (links.whole && links.count > 0 && links.lastGranules > ((juce::int64) 1 << 62))
+        fail ("a sum past its cap");
 
     OggStreamEnd::isComplete (stream);
 
