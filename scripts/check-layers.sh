@@ -30,7 +30,7 @@ declare -A may_include=(
 # the application's headers are above every layer.
 declare -A layer_of=()
 failed=0
-for folder in engine/*/ panel/ app/; do
+for folder in engine/*/ desktop/ panel/ app/; do
     folder=${folder%/}
     layer=${folder#engine/}
     if [[ $folder == engine/* && ! -v may_include[$layer] ]]; then
@@ -68,7 +68,22 @@ for folder in engine/*/; do
     done
 done
 
+# The desktop layer serves the panel and the application; it uses neither,
+# nor the engine.
+for file in desktop/*.h desktop/*.cpp; do
+    [[ -e $file ]] || continue
+    while IFS=: read -r line included; do
+        name=${included##*/}
+        [[ -v layer_of[$name] ]] || continue
+        target=${layer_of[$name]}
+        if [[ $target != desktop ]]; then
+            echo "$file:$line: $name belongs to $target, which the desktop layer may not include" >&2
+            failed=1
+        fi
+    done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]+)[>"].*/\1/; T; =; p' "$file" | paste -d: - -)
+done
+
 if ((failed)); then
     exit 1
 fi
-echo "layers: each engine layer includes only the layers below it"
+echo "layers: each engine layer includes only the layers below it; the desktop layer none above it"
