@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
+#include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
+#include "SettingKeys.h"
 
 #if JUCE_LINUX
 #include "LinuxDesktop.h"
@@ -8,10 +10,11 @@
 #include "WindowsDesktop.h"
 #endif
 
-TamblinApplication::MainWindow::MainWindow (const juce::String& name)
+TamblinApplication::MainWindow::MainWindow (const juce::String& name, SettingsFile* settingsToKeep)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons)
+                      DocumentWindow::allButtons),
+      settings (settingsToKeep)
 {
     setUsingNativeTitleBar (true);
 
@@ -21,7 +24,13 @@ TamblinApplication::MainWindow::MainWindow (const juce::String& name)
         if (! isActiveWindow())
             requestAttention();
     };
+    // A crash during a long batch still keeps the choices it was started with.
+    content->onBatchStarting = [this]
+    { saveSettings(); };
     setContentOwned (content, true);
+
+    if (settings != nullptr)
+        content->applySettings (*settings);
 
     setResizable (true, true);
     updateResizeLimits();
@@ -32,15 +41,182 @@ TamblinApplication::MainWindow::MainWindow (const juce::String& name)
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
         setTopLeftPosition (juce::jmax (getX(), display->userArea.getX()), juce::jmax (getY(), display->userArea.getY()));
 
+    restoreBounds();
     setVisible (true);
     describeNewNativeWindow();
 }
 
-TamblinApplication::MainWindow::~MainWindow() = default;
+TamblinApplication::MainWindow::~MainWindow()
+{
+    // Before the content goes: it holds the selectors' values.
+    saveSettings();
+}
 
 void TamblinApplication::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+bool TamblinApplication::MainWindow::isBatchRunning() const
+{
+    auto* content = dynamic_cast<MainContentComponent*> (getContentComponent());
+    return content != nullptr && writeThread.isThreadRunning() && writeThread.owner == static_cast<BatchOwner*> (content);
+}
+
+void TamblinApplication::MainWindow::requestQuit()
+{
+    if (askingToQuit)
+    {
+        // Never a second question: the one showing comes forward instead.
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->toFront (true);
+        return;
+    }
+
+    if (! isBatchRunning())
+    {
+        juce::JUCEApplication::quit();
+        return;
+    }
+
+    askingToQuit = true;
+    auto answered = [safeThis = juce::Component::SafePointer<MainWindow> (this)] (int result)
+    {
+        if (safeThis != nullptr)
+            safeThis->quitQuestionAnswered (result == 1);
+    };
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                        TRANS ("Stop the conversion and quit?"),
+                                        TRANS ("The files being converted are abandoned: nothing of them is kept."),
+                                        TRANS ("Stop and quit"),
+                                        TRANS ("Keep converting"),
+                                        this,
+                                        juce::ModalCallbackFunction::create (std::move (answered)));
+}
+
+void TamblinApplication::MainWindow::quitQuestionAnswered (bool stopAndQuit)
+{
+    askingToQuit = false;
+
+    // The batch may have ended meanwhile: the answer then only says whether
+    // to stay.
+    if (! stopAndQuit)
+        return;
+
+    // The panel, as it goes, waits for the worker to abandon the files in
+    // progress; asked now, they stop at once.
+    if (isBatchRunning())
+        writeThread.stopRequested = true;
+
+    juce::JUCEApplication::quit();
+}
+
+void TamblinApplication::MainWindow::openFiles (const juce::StringArray& paths)
+{
+    auto* content = dynamic_cast<MainContentComponent*> (getContentComponent());
+    if (content == nullptr)
+        return;
+
+    if (! paths.isEmpty())
+        content->filesDropped (paths, 0, 0);
+
+    // The window tests cannot read the list back from a real window: when
+    // they name a file here, the list as it starts goes into it.
+    const auto dump = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_START_LIST_DUMP", {});
+    if (juce::File::isAbsolutePath (dump))
+        juce::File (dump).replaceWithText (content->inputFilesEditor->getText(), false, false, "\n");
+}
+
+void TamblinApplication::MainWindow::saveSettings()
+{
+    if (settings == nullptr)
+        return;
+
+    if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
+        content->collectSettings (*settings);
+
+    // A full-screen or minimised window's bounds are not the ones to come back to.
+    if (isOnDesktop() && ! isFullScreen() && ! isMinimised())
+    {
+        auto bounds = getBounds();
+
+#if JUCE_LINUX
+        // An X11 window manager places a window by the corner of its frame:
+        // kept by the frame, it comes back where it was, not a title bar
+        // lower each time.
+        if (auto* peer = getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+                bounds.translate (-frame->getLeft(), -frame->getTop());
+#endif
+
+        settings->setInt (SettingKeys::windowX, bounds.getX());
+        settings->setInt (SettingKeys::windowY, bounds.getY());
+        settings->setInt (SettingKeys::windowWidth, bounds.getWidth());
+        settings->setInt (SettingKeys::windowHeight, bounds.getHeight());
+    }
+
+    // A settings folder that cannot be written only means nothing is kept.
+    settings->save();
+}
+
+void TamblinApplication::MainWindow::restoreBounds()
+{
+    if (settings == nullptr)
+        return;
+
+    constexpr auto far = 1 << 20;
+    const auto width = settings->getInt (SettingKeys::windowWidth, 0, 1, 1 << 15);
+    const auto height = settings->getInt (SettingKeys::windowHeight, 0, 1, 1 << 15);
+    if (width == 0 || height == 0)
+        return;
+
+    const juce::Rectangle<int> remembered (settings->getInt (SettingKeys::windowX, 0, -far, far),
+                                           settings->getInt (SettingKeys::windowY, 0, -far, far),
+                                           width,
+                                           height);
+
+    juce::Array<juce::Rectangle<int>> workAreas;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        workAreas.add (display.userArea);
+
+    if (const auto placed = placeOnScreen (remembered, workAreas, MainContentComponent::minimumWidth, MainContentComponent::minimumHeight))
+        setBounds (*placed);
+}
+
+std::optional<juce::Rectangle<int>> TamblinApplication::MainWindow::placeOnScreen (juce::Rectangle<int> remembered,
+                                                                                   const juce::Array<juce::Rectangle<int>>& workAreas,
+                                                                                   int minimumWidth,
+                                                                                   int minimumHeight)
+{
+    auto bounds = remembered.withSize (juce::jmax (remembered.getWidth(), minimumWidth), juce::jmax (remembered.getHeight(), minimumHeight));
+
+    // The screen it overlaps most; a screen since removed leaves it on none.
+    std::optional<juce::Rectangle<int>> area;
+    juce::int64 largestOverlap = 0;
+
+    for (const auto& workArea : workAreas)
+    {
+        const auto overlap = workArea.getIntersection (bounds);
+        const auto size = (juce::int64) overlap.getWidth() * overlap.getHeight();
+
+        if (size > largestOverlap)
+        {
+            largestOverlap = size;
+            area = workArea;
+        }
+    }
+
+    if (! area)
+        return std::nullopt;
+
+    // Cut to the screen where it is larger, never below the minimum; the
+    // top left corner, with the title bar, always on it.
+    bounds.setSize (juce::jmax (minimumWidth, juce::jmin (bounds.getWidth(), area->getWidth())),
+                    juce::jmax (minimumHeight, juce::jmin (bounds.getHeight(), area->getHeight())));
+    bounds.setPosition (juce::jmax (area->getX(), juce::jmin (bounds.getX(), area->getRight() - bounds.getWidth())),
+                        juce::jmax (area->getY(), juce::jmin (bounds.getY(), area->getBottom() - bounds.getHeight())));
+    return bounds;
 }
 
 void TamblinApplication::MainWindow::setName (const juce::String& newName)

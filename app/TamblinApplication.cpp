@@ -1,6 +1,7 @@
 #include "TamblinApplication.h"
 
 #include "DisplayScale.h"
+#include "InputPaths.h"
 #include "Localisation.h"
 #include "MainWindow.h"
 #include "SondrelVersion.h"
@@ -41,8 +42,31 @@ void TamblinApplication::initialise (const juce::String&)
     // The window's size is set when it is made: the scale must be known.
     DisplayScale::applyToDesktop();
 
+    // No usable file is the same as a first run: the defaults.
+    settings.load();
+
     // The title is the name and the version, untranslated.
-    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(), &settings);
+
+    // Each copy of the program opens its own window with its own files.
+    mainWindow->openFiles (pathsFromCommandLine (getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory()));
+}
+
+juce::StringArray TamblinApplication::pathsFromCommandLine (const juce::StringArray& arguments, const juce::File& workingFolder)
+{
+    juce::StringArray paths;
+
+    for (const auto& argument : arguments)
+    {
+        if (argument.isEmpty() || argument.startsWithChar ('-'))
+            continue;
+
+        // Only a URI needs reading: a file manager passes names as they are.
+        const auto path = argument.startsWithIgnoreCase ("file:") ? InputPaths::toPath (argument) : argument;
+        paths.add (juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : workingFolder.getChildFile (path).getFullPathName());
+    }
+
+    return paths;
 }
 
 void TamblinApplication::shutdown()
@@ -56,5 +80,8 @@ void TamblinApplication::anotherInstanceStarted (const juce::String&)
 
 void TamblinApplication::systemRequestedQuit()
 {
-    quit();
+    if (mainWindow != nullptr)
+        mainWindow->requestQuit();
+    else
+        quit();
 }

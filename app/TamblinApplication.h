@@ -1,9 +1,13 @@
 #pragma once
 
+#include "SettingsFile.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application object: the light look, the interface language and the
-    one main window. Everything here runs on the message thread. */
+/** The application object: the light look, the interface language, the
+    remembered settings and the one main window, which starts with the files
+    and folders named on the command line. Everything here runs on the
+    message thread. */
 class TamblinApplication : public juce::JUCEApplication
 {
 public:
@@ -22,7 +26,14 @@ public:
 
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
+    /** The paths the command line names for the input list, as a file
+        manager gives them ("Open with", a desktop entry's %F): absolute,
+        relative to `workingFolder`, or file:// URIs. Options (a leading
+        "-") are not paths. */
+    static juce::StringArray pathsFromCommandLine (const juce::StringArray& arguments, const juce::File& workingFolder);
+
 private:
     juce::LookAndFeel_V4 lookAndFeel;
+    SettingsFile settings { SettingsFile::getDefaultFile() };
     std::unique_ptr<MainWindow> mainWindow;
 };

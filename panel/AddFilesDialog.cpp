@@ -52,6 +52,11 @@ bool AddFilesDialog::isOpen() const noexcept
     return runner.isRunning() || juceChooserOpen;
 }
 
+void AddFilesDialog::setLastFolder (const juce::String& path)
+{
+    lastFolder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
 juce::File AddFilesDialog::getStartFolder() const
 {
     // The last folder may have gone since; its nearest existing parent is

@@ -61,6 +61,12 @@ public:
         its nearest existing parent; at first the music folder, or home. */
     juce::File getStartFolder() const;
 
+    /** The folder of the last file chosen; none before the first choice
+        unless set, as from the settings of an earlier run. A relative path
+        is none. */
+    juce::File getLastFolder() const { return lastFolder; }
+    void setLastFolder (const juce::String& path);
+
     /** Which programs to try; by default those installed. */
     Programs programs = Programs::findInstalled();
 

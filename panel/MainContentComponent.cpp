@@ -3,6 +3,7 @@
 #include "AudioFormats.h"
 #include "HID_Write_Thread.h"
 #include "InputFormatTable.h"
+#include "SettingKeys.h"
 
 namespace
 {
@@ -314,6 +315,9 @@ void MainContentComponent::startBatch()
         batchTallyKnown = false;
     }
 
+    if (onBatchStarting != nullptr)
+        onBatchStarting();
+
     if (! writeThread.isThreadRunning())
         writeThread.startThread();
 }
@@ -561,7 +565,7 @@ void MainContentComponent::addInputFiles (const juce::Array<juce::File>& files)
     inputFilesEditor->insertTextAtCaret (insertion);
 }
 
-void MainContentComponent::chooseFileToAdd()
+AddFilesDialog& MainContentComponent::getAddFilesDialog()
 {
     if (addFilesDialog == nullptr)
     {
@@ -573,5 +577,59 @@ void MainContentComponent::chooseFileToAdd()
                                                            { addInputFiles (files); });
     }
 
-    addFilesDialog->open (TRANS ("Add audio files"), TRANS ("Audio files"));
+    return *addFilesDialog;
+}
+
+void MainContentComponent::chooseFileToAdd()
+{
+    getAddFilesDialog().open (TRANS ("Add audio files"), TRANS ("Audio files"));
+}
+
+//==============================================================================
+namespace
+{
+struct RememberedSelector
+{
+    const char* settingKey;
+    const char* groupKey;
+    std::unique_ptr<juce::ComboBox> MainContentComponent::*box;
+};
+
+const RememberedSelector rememberedSelectors[] = {
+    { SettingKeys::sampleRate, "samplerate", &MainContentComponent::sampleRateBox },
+    { SettingKeys::bitDepth, "bit", &MainContentComponent::bitDepthBox },
+    { SettingKeys::channels, "channel", &MainContentComponent::channelBox },
+};
+} // namespace
+
+void MainContentComponent::applySettings (const SettingsFile& settings)
+{
+    for (const auto& selector : rememberedSelectors)
+    {
+        // Kept by value: a value the list no longer has leaves the default.
+        constexpr auto none = std::numeric_limits<int>::min();
+        const auto value = settings.getInt (selector.settingKey, none, none, std::numeric_limits<int>::max());
+        const auto index = value != none ? parameterList.getValues (selector.groupKey).indexOf (value) : -1;
+        auto& box = *(this->*selector.box);
+
+        if (index >= 0 && index < box.getNumItems())
+            box.setSelectedItemIndex (index, juce::dontSendNotification);
+    }
+
+    const auto addFolder = settings.getString (SettingKeys::addFolder, {});
+    if (addFolder.isNotEmpty())
+        getAddFilesDialog().setLastFolder (addFolder);
+}
+
+void MainContentComponent::collectSettings (SettingsFile& settings) const
+{
+    for (const auto& selector : rememberedSelectors)
+    {
+        const auto index = (this->*selector.box)->getSelectedItemIndex();
+        if (index >= 0)
+            settings.setInt (selector.settingKey, selectedParameterValue (*(this->*selector.box), selector.groupKey, 0));
+    }
+
+    if (addFilesDialog != nullptr && addFilesDialog->getLastFolder() != juce::File())
+        settings.setString (SettingKeys::addFolder, addFilesDialog->getLastFolder().getFullPathName());
 }

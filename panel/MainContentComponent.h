@@ -8,6 +8,7 @@
 #include "PanelLookAndFeel.h"
 #include "ParameterList.h"
 #include "RunState.h"
+#include "SettingsFile.h"
 
 #include <atomic>
 #include <functional>
@@ -82,6 +83,17 @@ public:
     static constexpr int minimumWidth = 776;
     static constexpr int minimumHeight = 357;
 
+    /** Sets the selectors (by value; one no longer in the list keeps the
+        default) and the Add dialog's folder from remembered settings. */
+    void applySettings (const SettingsFile& settings);
+
+    /** Puts the selectors' values and the Add dialog's folder into `settings`. */
+    void collectSettings (SettingsFile& settings) const;
+
+    /** Called on the message thread as a batch starts, after its settings
+        are taken, so that they can be kept even if the program never ends well. */
+    std::function<void()> onBatchStarting;
+
     /** Called on the message thread when a batch's end is shown, so the
         window can ask for the user's attention if it is in the background. */
     std::function<void()> onBatchFinished;
@@ -125,6 +137,7 @@ private:
     void refreshProgress();
     void applyRunState (int state);
     void chooseFileToAdd();
+    AddFilesDialog& getAddFilesDialog();
     void dumpStateForTests() const;
 
     juce::Label* makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification);

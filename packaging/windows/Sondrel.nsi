@@ -61,6 +61,12 @@ Section "Install"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
     CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\${NAME}.exe" "" "$INSTDIR\${NAME}.exe" 0
+    ; Send To passes the chosen files and folders on the command line, where
+    ; the program puts them in its input list. Windows has a Send To folder
+    ; per user only: the installing user's.
+    SetShellVarContext current
+    CreateShortcut "$SENDTO\${NAME}.lnk" "$INSTDIR\${NAME}.exe" "" "$INSTDIR\${NAME}.exe" 0
+    SetShellVarContext all
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -76,6 +82,9 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext all
     Delete "$SMPROGRAMS\${NAME}.lnk"
+    SetShellVarContext current
+    Delete "$SENDTO\${NAME}.lnk"
+    SetShellVarContext all
     Delete "$INSTDIR\${NAME}.exe"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\Uninstall.exe"

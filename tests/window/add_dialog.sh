@@ -97,7 +97,8 @@ input_lines()
     xclip -o -selection clipboard 2> /dev/null | sort
 }
 
-LC_ALL=en_US.UTF-8 "$program" &
+# A first run: the first dialog starts in no folder remembered from another.
+XDG_CONFIG_HOME="$work/config" LC_ALL=en_US.UTF-8 "$program" &
 pid=$!
 window=""
 for _ in $(seq 100); do

@@ -12,9 +12,11 @@ desktop_entry="$3"
 pid=""
 window=""
 resources_set=""
+config="$(mktemp -d)"
 
 cleanup()
 {
+    rm -rf "$config"
     [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
     [[ -n "$resources_set" ]] && xprop -root -remove RESOURCE_MANAGER 2> /dev/null || true
 }
@@ -32,7 +34,9 @@ fail()
 # for its window.
 start_program()
 {
-    env -u GDK_SCALE LC_ALL=en_US.UTF-8 "$@" "$program" &
+    # Each start a first run: a size remembered from the last would hide the scale's.
+    rm -rf "$config/sondrel"
+    env -u GDK_SCALE XDG_CONFIG_HOME="$config" LC_ALL=en_US.UTF-8 "$@" "$program" &
     pid=$!
     window=""
     for _ in $(seq 100); do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real program in a real window with the keyboard and the mouse:
 # a batch to its end, a Stop in the middle of a long file, closing the
-# window during a batch, and a batch with a failure started from the
-# keyboard alone.
+# window during a batch (the question, Keep converting, Stop and quit), and
+# a batch with a failure started from the keyboard alone.
 #   end_to_end.sh <Sondrel> <make_test_wav>
 set -euo pipefail
 
@@ -27,9 +27,12 @@ fail()
 
 [[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
 
+# Each start is a first run: no settings from the one before. Arguments go
+# before the program (taskset and its own).
 start_program()
 {
-    LC_ALL=en_US.UTF-8 SONDREL_TEST_STATE_DUMP="$work/state.txt" "$program" &
+    rm -rf "$work/config"
+    XDG_CONFIG_HOME="$work/config" LC_ALL=en_US.UTF-8 SONDREL_TEST_STATE_DUMP="$work/state.txt" "$@" "$program" &
     pid=$!
     window=""
     for _ in $(seq 100); do
@@ -90,6 +93,33 @@ close_window()
     wmctrl -i -c "$window"
 }
 
+# The question's windows (normally one), by their title ("Stop the
+# conversion and quit?"; the question mark is the pattern's).
+questions()
+{
+    xdotool search --all --onlyvisible --pid "$pid" --name '^Stop the conversion and quit\?$' 2> /dev/null || true
+}
+
+wait_for_question()
+{
+    question=""
+    for _ in $(seq 50); do
+        question=$(questions | head -n 1)
+        [[ -n "$question" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Answers the question from the keyboard: Return is Stop and quit, Escape
+# Keep converting.
+answer_question()
+{
+    xdotool windowactivate --sync "$question" 2> /dev/null || true
+    sleep 0.2
+    xdotool key "$1"
+}
+
 no_leftovers()
 {
     local leftovers
@@ -135,18 +165,72 @@ wait_gone 20 || fail "still running after close"
 pid=""
 echo "ok: stop mid-file left no output"
 
-# 3. Closing the window during a batch ends the program within 2 s.
-start_program
-type_inputs "$work/long.wav"
+# 3. Closing the window during a batch asks first. Keep converting goes on
+# to the end of the batch; Stop and quit ends the program within a few
+# seconds and leaves nothing of the files in progress. On one core, a long
+# file takes about half a second: the batches last long enough to answer.
+long_inputs=()
+for i in $(seq 10); do
+    ln "$work/long.wav" "$work/long$i.wav"
+    long_inputs+=("$work/long$i.wav")
+done
+rm -f "$work/state.txt"
+start_program taskset -c 0
+type_inputs "${long_inputs[@]:0:3}"
 choose_slow_settings
 press_start
 sleep 0.05
 close_window
-wait_gone 20 || fail "still running 2 s after closing during a batch"
+wait_for_question || fail "no question when closing during a batch"
+# A second close while it shows asks no second time.
+close_window
+sleep 0.3
+[[ $(questions | wc -l) -eq 1 ]] || fail "$(questions | wc -l) questions after a second close"
+kill -0 "$pid" 2> /dev/null || fail "the program ended while asking"
+answer_question Escape
+for _ in $(seq 600); do
+    [[ -f "$work/state.txt" ]] && break
+    kill -0 "$pid" 2> /dev/null || fail "the program ended after Keep converting"
+    sleep 0.1
+done
+[[ -f "$work/state.txt" ]] || fail "the batch did not end after Keep converting"
+[[ "$(head -n 1 "$work/state.txt")" == "all done" ]] || fail "after Keep converting: '$(head -n 1 "$work/state.txt")'"
+[[ -z "$(questions)" ]] || fail "the question is still showing"
+for i in 1 2 3; do
+    [[ -f "$work/long${i}_192000_24_1.wav" ]] || fail "no output for long$i.wav after Keep converting"
+done
+rm -f "$work"/long*_192000_24_1.wav "$work/state.txt"
+close_window
+wait_gone 20 || fail "still running after the batch that went on"
 pid=""
-[[ ! -e "$work/long_192000_24_1.wav" ]] || fail "output of the abandoned file was kept"
+echo "ok: closing during a batch asked once; Keep converting went on to the end"
+
+# Again, ten files: Stop and quit.
+start_program taskset -c 0
+type_inputs "${long_inputs[@]}"
+choose_slow_settings
+press_start
+sleep 0.05
+close_window
+wait_for_question || fail "no question the second time"
+answer_question Return
+wait_gone 50 || fail "still running 5 s after Stop and quit"
+pid=""
+[[ ! -e "$work/state.txt" ]] || fail "the batch ended before Stop and quit"
+for i in $(seq 10); do
+    [[ ! -e "$work/long${i}_192000_24_1.wav" ]] || fail "output of the abandoned long$i.wav was kept"
+done
 no_leftovers
-echo "ok: closing during a batch quit at once, nothing left"
+rm -f "${long_inputs[@]}"
+echo "ok: Stop and quit ended the program, nothing left"
+
+# With no batch running, closing quits at once.
+start_program
+sleep 0.3
+close_window
+wait_gone 20 || fail "still running 2 s after closing with no batch"
+pid=""
+echo "ok: closing with no batch quit at once"
 
 # 4. From the keyboard alone: Tab from the input list to Start, Space. A
 # batch with a failure ends with its summary line and says it is not all

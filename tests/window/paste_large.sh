@@ -51,7 +51,7 @@ expect_input_box()
     fail "$what: the input box holds $(wc -l < "$work/dump") lines, $(stat -c %s "$work/dump") bytes, not $(wc -l < "$expected") lines, $(stat -c %s "$expected") bytes"
 }
 
-SONDREL_TEST_INPUT_DUMP="$work/dump" LC_ALL=en_US.UTF-8 "$program" &
+XDG_CONFIG_HOME="$work/config" SONDREL_TEST_INPUT_DUMP="$work/dump" LC_ALL=en_US.UTF-8 "$program" &
 pid=$!
 window=""
 for _ in $(seq 100); do

@@ -15,8 +15,14 @@ fail()
 
 [[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
 
+config="$(mktemp -d)"
+trap 'rm -rf "$config"' EXIT
+
 for locale in en_US.UTF-8 zh_TW.UTF-8 zh_CN.UTF-8; do
-    LC_ALL="$locale" "$program" --some-argument /ignored/path.wav &
+    # Each start a first run, at the default size. An option is no file, and
+    # a file named that is not there only goes into the input list.
+    rm -rf "$config/sondrel"
+    XDG_CONFIG_HOME="$config" LC_ALL="$locale" "$program" --some-argument /not/there.wav &
     pid=$!
 
     window=""

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The settings kept between runs, in the real program: selectors changed and
+# the window moved and resized come back at the next start (the batch's
+# output name shows the selectors' values), a batch start keeps them even if
+# the program is then killed, and a damaged settings file or one that cannot
+# be written leaves a working window with the defaults.
+#   remembered_settings.sh <Sondrel> <make_test_wav>
+set -euo pipefail
+
+program="$1"
+make_wav="$2"
+title="Sondrel 1.0.5.11"
+work="$(mktemp -d)"
+config="$work/config"
+settings="$config/sondrel/settings.json"
+pid=""
+
+cleanup()
+{
+    [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
+
+start_program()
+{
+    rm -f "$work/state.txt"
+    XDG_CONFIG_HOME="${1:-$config}" LC_ALL=en_US.UTF-8 SONDREL_TEST_STATE_DUMP="$work/state.txt" "$program" &
+    pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
+        kill -0 "$pid" 2> /dev/null || fail "the program ended before showing a window"
+        sleep 0.1
+    done
+    [[ -n "$window" ]] || fail "no window"
+    xdotool windowactivate --sync "$window" 2> /dev/null || true
+    sleep 0.3
+}
+
+close_and_wait()
+{
+    wmctrl -i -c "$window"
+    for _ in $(seq 20); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2> /dev/null && fail "still running 2 s after closing"
+    wait "$pid" || fail "exit code $?"
+    pid=""
+}
+
+click_at()
+{
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep 0.2
+}
+
+# The selectors as the window at its size has them: a click opens one's
+# menu, Escape closes it with the focus left there, the arrows step.
+choose_settings()
+{
+    local bottom=$(($1 - 28))
+    click_at 150 "$bottom"
+    xdotool key Escape Up Up Up Up Up Up
+    click_at 370 "$bottom"
+    xdotool key Escape Down
+    click_at 570 "$bottom"
+    xdotool key Escape Down
+    sleep 0.2
+}
+
+# Types one path into the input list, starts, and waits for the batch's end.
+run_batch()
+{
+    local bottom=$(($1 - 28))
+    click_at 400 100
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 2 "$2"
+    click_at $(($3 - 88)) "$bottom"
+    for _ in $(seq 100); do
+        [[ -f "$work/state.txt" ]] && return 0
+        sleep 0.1
+    done
+    fail "the batch did not end"
+}
+
+geometry()
+{
+    xdotool getwindowgeometry "$window" | tr -s ' ' | grep -E 'Position|Geometry' | sed 's/ (screen.*//' | tr '\n' ' '
+}
+
+"$make_wav" "$work/short.wav" 0.5 48000 2
+
+# 1. A first run: the defaults; choose others, move and resize, close.
+start_program
+[[ ! -e "$settings" ]] || fail "a settings file before the first close"
+choose_settings 600
+xdotool windowsize "$window" 900 700
+xdotool windowmove "$window" 150 120
+sleep 0.5
+before=$(geometry)
+close_and_wait
+[[ -f "$settings" ]] || fail "no settings file after closing"
+grep -q '"sampleRate": 192000' "$settings" || fail "rate not kept: $(cat "$settings")"
+grep -q '"bitDepth": 24' "$settings" || fail "bits not kept: $(cat "$settings")"
+grep -q '"channels": 2' "$settings" || fail "channels not kept: $(cat "$settings")"
+[[ "$(ls -A "$config/sondrel")" == "settings.json" ]] || fail "left in the settings folder: $(ls -A "$config/sondrel")"
+echo "ok: the settings file is written on closing, nothing else left"
+
+# 2. The next run comes back as it was left.
+start_program
+after=$(geometry)
+[[ "$after" == "$before" ]] || fail "the window came back at '$after', not '$before'"
+run_batch 700 "$work/short.wav" 900
+[[ -f "$work/short_192000_24_2.wav" ]] || fail "the batch did not use the kept settings: $(ls "$work")"
+close_and_wait
+echo "ok: selectors, size and place came back"
+
+# 3. A batch start keeps the settings: the program killed afterwards loses nothing.
+start_program
+xdotool key Escape
+click_at 150 672
+xdotool key Escape Down
+sleep 0.2
+run_batch 700 "$work/short.wav" 900
+kill -9 "$pid"
+wait "$pid" 2> /dev/null || true
+pid=""
+grep -q '"sampleRate": 176400' "$settings" || fail "the batch's rate was not kept: $(cat "$settings")"
+echo "ok: a batch start wrote the settings"
+
+# 4. Damaged, foreign and truncated files give the defaults and a working
+# window, which writes a good file when it closes.
+for content in 'not json at all' '{"sampleRate": 192000, "bitD' '[1, 2, 3]' '{"sampleRate": "fast", "windowWidth": 99999999999, "channels": {}}'; do
+    printf '%s' "$content" > "$settings"
+    start_program
+    run_batch 600 "$work/short.wav" 800
+    [[ -f "$work/short_44100_16_1.wav" ]] || fail "not the defaults with '$content': $(ls "$work")"
+    rm -f "$work/short_44100_16_1.wav"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [[ "$WIDTH" == 800 && "$HEIGHT" == 600 ]] || fail "${WIDTH}x${HEIGHT} with '$content'"
+    close_and_wait
+    grep -q '"sampleRate": 44100' "$settings" || fail "not rewritten after '$content': $(cat "$settings")"
+done
+echo "ok: damaged and foreign settings files gave the defaults"
+
+# 5. A settings folder that cannot be made is no error: the window works and
+# closes as usual.
+echo "a file where the folder should be" > "$work/not-a-folder"
+start_program "$work/not-a-folder"
+run_batch 600 "$work/short.wav" 800
+[[ -f "$work/short_44100_16_1.wav" ]] || fail "no batch without a settings folder"
+close_and_wait
+echo "ok: no settings folder, no trouble"
