@@ -48,6 +48,8 @@ TEST (StartUp, RememberedBoundsArePlacedOnAScreen)
     EXPECT_EQ (tiny->toString(), R (0, 0, 776, 357).toString());
 }
 
+// Paths of this system's form: Linux's.
+#if ! JUCE_WINDOWS
 TEST (StartUp, CommandLinePathsAsAFileManagerGivesThem)
 {
     const juce::File working ("/home/user/music");
@@ -73,3 +75,4 @@ TEST (StartUp, CommandLinePathsAsAFileManagerGivesThem)
     for (const auto& c : cases)
         EXPECT_EQ (TamblinApplication::pathsFromCommandLine (c.arguments, working), c.expected) << c.arguments.joinIntoString (" | ");
 }
+#endif

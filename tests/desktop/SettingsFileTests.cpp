@@ -167,6 +167,7 @@ TEST (SettingsFile, WrittenValuesComeBackAndOthersAreKept)
     EXPECT_FALSE (file.loadFileAsString().contains ("future"));
 }
 
+#if ! JUCE_WINDOWS
 TEST (SettingsFile, LinuxPlaceFollowsXdgConfigHome)
 {
     const juce::File home ("/home/user");
@@ -175,7 +176,25 @@ TEST (SettingsFile, LinuxPlaceFollowsXdgConfigHome)
     // A relative value is to be ignored.
     EXPECT_EQ (SettingsFile::linuxFile ("relative/config", home).getFullPathName(), "/home/user/.config/sondrel/settings.json");
     EXPECT_EQ (SettingsFile::linuxFile ("~/config", home).getFullPathName(), "/home/user/.config/sondrel/settings.json");
+
+    // The session's own value.
+    const auto saved = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto wasSet = std::getenv ("XDG_CONFIG_HOME") != nullptr;
+    ::setenv ("XDG_CONFIG_HOME", "/tmp/elsewhere", 1);
+    EXPECT_EQ (SettingsFile::getDefaultFile().getFullPathName(), "/tmp/elsewhere/sondrel/settings.json");
+    ::unsetenv ("XDG_CONFIG_HOME");
+    EXPECT_EQ (SettingsFile::getDefaultFile(), juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/sondrel/settings.json"));
+    if (wasSet)
+        ::setenv ("XDG_CONFIG_HOME", saved.toRawUTF8(), 1);
 }
+#else
+TEST (SettingsFile, WindowsPlaceIsInAppData)
+{
+    const auto appData = juce::SystemStats::getEnvironmentVariable ("APPDATA", {});
+    ASSERT_TRUE (appData.isNotEmpty());
+    EXPECT_EQ (SettingsFile::getDefaultFile(), juce::File (appData).getChildFile ("Sondrel").getChildFile ("settings.json"));
+}
+#endif
 
 // A write replaces the whole file at once or leaves the old one: never a
 // half-written file, never a temporary file left next to it.
