@@ -204,6 +204,13 @@ bool SettingsFile::save() const
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return false;
 
+    // A temporary file of a write that a crash or a power cut interrupted;
+    // one of another copy writing right now is far younger than this.
+    const auto abandoned = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    for (const auto& leftover : folder.findChildFiles (juce::File::findFiles, false, "." + file.getFileName() + ".*.tmp"))
+        if (leftover.getLastModificationTime() < abandoned)
+            leftover.deleteFile();
+
     return writeAndReplace (file, toJson());
 }
 

@@ -19,7 +19,8 @@
 
     Writing replaces the file atomically: a temporary file in the same
     folder, flushed to the disk, renamed over the old one. A failed write
-    leaves the old file as it was and no temporary file behind.
+    leaves the old file as it was and no temporary file behind; one left by
+    a crash is cleared by a later write.
 
     Message thread only (one instance per window). */
 class SettingsFile

@@ -207,8 +207,20 @@ TEST (SettingsFile, WritingReplacesTheFileWhole)
     settings.setInt (SettingKeys::sampleRate, 48000);
     // The folder is made on the first write.
     ASSERT_TRUE (settings.save());
+
+    // What a crash left in the middle of a write goes with the next one;
+    // another copy's write, just begun, stays.
+    const auto crashed = file.getSiblingFile (".settings.json.0123456789abcdef.tmp");
+    const auto writing = file.getSiblingFile (".settings.json.fedcba9876543210.tmp");
+    crashed.replaceWithText ("{\"sampleRate\": 4");
+    writing.replaceWithText ("{\"sampleRate\": 8");
+    crashed.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (2));
+
     settings.setInt (SettingKeys::sampleRate, 96000);
     ASSERT_TRUE (settings.save());
+    EXPECT_FALSE (crashed.exists());
+    EXPECT_TRUE (writing.exists());
+    writing.deleteFile();
 
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false).size(), 1);
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1) << "a temporary file was left";
