@@ -1,6 +1,5 @@
 #include "MainContentComponent.h"
 
-#include "AudioFormats.h"
 #include "HID_Write_Thread.h"
 #include "InputFormatTable.h"
 
@@ -13,7 +12,6 @@ const juce::Colour startButtonColour (0xff5bc4fd);
 MainContentComponent::MainContentComponent()
 {
     setLookAndFeel (&panelLookAndFeel);
-    registerAudioFormats (formatManager);
 
     makeLabel (bitUnitLabel, TRANS ("bit"), juce::Justification::centredLeft);
     makeLabel (hzUnitLabel, TRANS ("Hz"), juce::Justification::centredLeft);
@@ -57,14 +55,14 @@ MainContentComponent::MainContentComponent()
     setSize (800, 600);
     fillSelectors();
     startTimer (refreshTimerId, 100);
-    setRunState (Idle);
+    applyRunState (Idle);
 }
 
 MainContentComponent::~MainContentComponent()
 {
     // The worker writes into this panel and reads its formats: it must be
     // gone before anything here is.
-    if (writeThread.owner == this)
+    if (writeThread.owner == &mailbox)
     {
         writeThread.stopAndWait();
         writeThread.owner = nullptr;
@@ -196,39 +194,6 @@ int MainContentComponent::selectedParameterValue (juce::ComboBox& box, const cha
 }
 
 //==============================================================================
-void MainContentComponent::appendLog (const juce::String& line)
-{
-    const juce::ScopedLock lock (sharedStateLock);
-    logText.add (line);
-    logChanged = true;
-}
-
-void MainContentComponent::setRunState (int newState)
-{
-    const juce::ScopedLock lock (sharedStateLock);
-    runState = newState;
-    runStateChanged = true;
-}
-
-void MainContentComponent::setProgress (int entriesDone, int entriesTotal, double fractionInProgress)
-{
-    progressFraction = fractionInProgress;
-    progressTotal = entriesTotal;
-    progressDone = entriesDone;
-}
-
-void MainContentComponent::setWorkDone (double fractionOfBatch)
-{
-    progressWork = fractionOfBatch;
-}
-
-void MainContentComponent::setTally (const BatchTally& tally)
-{
-    const juce::ScopedLock lock (sharedStateLock);
-    batchTally = tally;
-    batchTallyKnown = true;
-}
-
 void MainContentComponent::setStatusText (const juce::String& text)
 {
     const juce::MessageManagerLock messageManagerLock;
@@ -253,24 +218,22 @@ void MainContentComponent::buttonClicked (juce::Button* button)
 
 void MainContentComponent::startBatch()
 {
+    // What the worker posted since the last tick decides what this press
+    // is for.
+    timerCallback (refreshTimerId);
+
     // The batch is over but its log is still going in: this press is for
     // the Stop still showing, so show the rest now instead of starting anew.
     if (pendingRunState == Finished)
     {
-        refreshLog (std::numeric_limits<int>::max());
+        showLog (mailbox.take (std::numeric_limits<int>::max()));
         applyRunState (std::exchange (pendingRunState, -1));
         return;
     }
 
     if (writeThread.isThreadRunning())
     {
-        int state;
-        {
-            const juce::ScopedLock lock (sharedStateLock);
-            state = runState;
-        }
-
-        if (state == Converting)
+        if (runState == Converting)
         {
             startButton->setButtonText (TRANS ("Stopping"));
             writeThread.stopRequested = true;
@@ -282,19 +245,15 @@ void MainContentComponent::startBatch()
         writeThread.waitForThreadToExit (-1);
     }
 
-    setRunState (Converting);
-
     // Typed folders and file URIs become the files they name here, so the
     // worker gets plain paths and the progress counts files.
     const auto entries = inputPaths.forStart (inputFilesEditor->getText());
 
     outputLogEditor->clear();
-    {
-        const juce::ScopedLock lock (sharedStateLock);
-        logText.clear();
-        logChanged = false;
-    }
-    logShownLines = 0;
+    mailbox.clear (entries.size());
+    batchTallyKnown = false;
+    pendingRunState = -1;
+    applyRunState (Converting);
 
     writeThread.inputFiles.addArray (entries);
 
@@ -302,17 +261,10 @@ void MainContentComponent::startBatch()
     const auto bits = selectedParameterValue (*bitDepthBox, "bit", 16);
     const auto channels = selectedParameterValue (*channelBox, "channel", 1);
 
-    writeThread.owner = this;
+    writeThread.owner = &mailbox;
     writeThread.numChannels = channels;
     writeThread.sampleRate = rate;
     writeThread.bitsPerSample = bits;
-
-    setProgress (0, writeThread.inputFiles.size(), 0.0);
-    progressWork = -1.0;
-    {
-        const juce::ScopedLock lock (sharedStateLock);
-        batchTallyKnown = false;
-    }
 
     if (! writeThread.isThreadRunning())
         writeThread.startThread();
@@ -324,66 +276,43 @@ void MainContentComponent::timerCallback (int timerId)
     if (timerId != refreshTimerId)
         return;
 
-    // The state is taken before the log: every line posted before the end
-    // of the batch is then in the log taken after it.
-    {
-        const juce::ScopedLock lock (sharedStateLock);
+    // The state comes with the lines posted before it, or word that more
+    // are waiting.
+    const auto reports = mailbox.take (maxLogLinesPerTick);
 
-        if (runStateChanged)
-        {
-            runStateChanged = false;
-            pendingRunState = runState;
-        }
+    if (reports.hasTally)
+    {
+        batchTally = reports.tally;
+        batchTallyKnown = true;
     }
 
-    const auto logComplete = refreshLog (maxLogLinesPerTick);
+    if (reports.runState >= 0)
+        pendingRunState = reports.runState;
+
+    showLog (reports);
 
     // The end of a batch shows once its whole log does.
-    if (pendingRunState >= 0 && (pendingRunState != Finished || logComplete))
-    {
-        const auto state = std::exchange (pendingRunState, -1);
-        applyRunState (state);
-    }
+    if (pendingRunState >= 0 && (pendingRunState != Finished || ! reports.moreLines))
+        applyRunState (std::exchange (pendingRunState, -1));
 
     refreshProgress();
 }
 
-bool MainContentComponent::refreshLog (int maxLines)
+void MainContentComponent::showLog (const BatchMailbox::Reports& reports)
 {
-    juce::String newText;
-    bool appendOnly = false, complete = true;
-
-    {
-        const juce::ScopedLock lock (sharedStateLock);
-        if (! logChanged)
-            return true;
-
-        appendOnly = logShownLines >= 0 && logShownLines <= logText.size();
-        const auto first = appendOnly ? logShownLines : 0;
-        const auto count = appendOnly ? juce::jmin (maxLines, logText.size() - first) : logText.size();
-
-        // Each line is preceded by its line break.
-        if (count > 0)
-            newText = "\n" + logText.joinIntoString ("\n", first, count);
-
-        logShownLines = first + count;
-        complete = logShownLines == logText.size();
-        logChanged = ! complete;
-    }
+    if (reports.lines.isEmpty())
+        return;
 
     // Only the new lines go into the view, a bounded number per tick, so a
-    // flood of lines never holds up the window.
-    if (appendOnly)
-        outputLogEditor->appendText (newText);
-    else
-        outputLogEditor->setText (newText);
-
-    return complete;
+    // flood of lines never holds up the window. Each is preceded by its
+    // line break.
+    outputLogEditor->appendText ("\n" + reports.lines.joinIntoString ("\n"));
 }
 
 void MainContentComponent::applyRunState (int state)
 {
     const auto converting = state == Converting;
+    runState = state;
 
     addFileButton->setEnabled (! converting);
     startButton->setButtonText (converting ? TRANS ("Stop") : TRANS ("Start"));
@@ -395,6 +324,7 @@ void MainContentComponent::applyRunState (int state)
         setStatusText (TRANS ("converting"));
         batchShowing = true;
         batchStartMs = juce::Time::getMillisecondCounterHiRes();
+        timeLeft.reset();
         progressValue = 0.0;
         progressBar->setTextToDisplay (TRANS ("converting"));
         progressBar->setVisible (true);
@@ -408,13 +338,7 @@ void MainContentComponent::applyRunState (int state)
         batchShowing = false;
         progressBar->setVisible (false);
         outputLogEditor->appendText (TRANS ("done_string"));
-
-        // The done text is part of the view, not of the worker's log.
-        {
-            const juce::ScopedLock lock (sharedStateLock);
-            logShownLines = -1;
-            setStatusText (batchTallyKnown ? batchTally.statusText() : TRANS ("all done"));
-        }
+        setStatusText (batchTallyKnown ? batchTally.statusText() : TRANS ("all done"));
 
         if (onBatchFinished != nullptr)
             onBatchFinished();
@@ -428,26 +352,39 @@ void MainContentComponent::refreshProgress()
     if (! batchShowing)
         return;
 
-    const auto done = progressDone.load();
-    const auto total = progressTotal.load();
-    const auto fraction = progressFraction.load();
-    const auto work = progressWork.load();
+    const auto progress = mailbox.getProgress();
+    const auto done = progress.entriesDone;
+    const auto total = progress.entriesTotal;
 
     // The bar follows the work done, each file weighed by its size; without
     // weights, files count alike, those in progress by their fraction.
-    if (work >= 0.0)
-        progressValue = juce::jlimit (0.0, 1.0, work);
+    if (progress.workDone >= 0.0)
+        progressValue = juce::jlimit (0.0, 1.0, progress.workDone);
     else
-        progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, (double) juce::jmax (0, total - done), fraction)) / total) : 0.0;
+        progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, (double) juce::jmax (0, total - done), progress.fractionInProgress)) / total) : 0.0;
 
-    auto text = TRANS ("converting") + " " + juce::String (done) + " / " + juce::String (total);
-
-    // A time left only once there is enough behind it to go by.
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - batchStartMs) / 1000.0;
-    if (elapsed >= 3.0 && progressValue >= 0.005 && progressValue < 1.0)
-        text << ", " << TRANS ("%s left").replace ("%s", formatTimeLeft (elapsed * (1.0 - progressValue) / progressValue));
+    timeLeft.add (elapsed, progressValue);
 
-    progressBar->setTextToDisplay (text);
+    progressBar->setTextToDisplay (describeProgress (progress, progressValue, timeLeft.secondsLeft()));
+}
+
+juce::String MainContentComponent::describeProgress (const BatchMailbox::Progress& progress, double fractionOfWork, std::optional<double> secondsLeft)
+{
+    auto text = TRANS ("converting") + " " + juce::String (progress.entriesDone) + " / " + juce::String (progress.entriesTotal);
+
+    // The share of the work, so one long file shows that it moves.
+    text << " (" << juce::String ((int) std::floor (juce::jlimit (0.0, 1.0, fractionOfWork) * 100.0)) << "%)";
+
+    if (secondsLeft.has_value() && fractionOfWork < 1.0)
+        text << ", " << TRANS ("%s left").replace ("%s", formatTimeLeft (*secondsLeft));
+
+    // The name alone: the bar is too short for a path, and the name says
+    // which file it is.
+    if (progress.entryStarted.isNotEmpty() && progress.entriesDone < progress.entriesTotal)
+        text << ": " << juce::File::createFileWithoutCheckingPath (progress.entryStarted).getFileName();
+
+    return text;
 }
 
 void MainContentComponent::dumpStateForTests() const

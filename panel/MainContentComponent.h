@@ -1,30 +1,30 @@
 #pragma once
 
 #include "AddFilesDialog.h"
-#include "BatchOwner.h"
+#include "BatchMailbox.h"
 #include "InputListEditor.h"
 #include "InputPaths.h"
 #include "LogView.h"
 #include "PanelLookAndFeel.h"
 #include "ParameterList.h"
 #include "RunState.h"
+#include "TimeLeftEstimate.h"
 
 #include <atomic>
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <optional>
 
 /** The main window's only content: the input list, the three selectors,
     Start/Stop, the status row and the log.
 
-    Threads: everything here runs on the message thread except appendLog,
-    setRunState and setProgress, which the batch worker calls on its conversion
-    threads; they only store values for the refresh timer to pick up. */
+    Threads: message thread only. The batch worker reports into `mailbox`,
+    which the refresh timer empties. */
 class MainContentComponent : public juce::Component,
                              public juce::FileDragAndDropTarget,
                              public juce::MultiTimer,
                              public juce::Button::Listener,
-                             public juce::ComboBox::Listener,
-                             public BatchOwner
+                             public juce::ComboBox::Listener
 {
 public:
     MainContentComponent();
@@ -40,18 +40,13 @@ public:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
-    // BatchOwner: called by the worker thread.
-    juce::AudioFormatManager& getFormatManager() override { return formatManager; }
-    void appendLog (const juce::String& line) override;
-    void setRunState (int newState) override;
-    void setProgress (int entriesDone, int entriesTotal, double fractionInProgress) override;
-    void setWorkDone (double fractionOfBatch) override;
-    void setTally (const BatchTally& tally) override;
-
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** "m:ss" or "h:mm:ss" for a duration, rounded up to whole seconds. */
     static juce::String formatTimeLeft (double seconds);
+
+    /** The progress bar's text for a batch in progress. */
+    static juce::String describeProgress (const BatchMailbox::Progress& progress, double fractionOfWork, std::optional<double> secondsLeft);
 
     /** Sets the status row's text; safe from any thread. */
     void setStatusText (const juce::String& text);
@@ -86,15 +81,13 @@ public:
         window can ask for the user's attention if it is in the background. */
     std::function<void()> onBatchFinished;
 
-    // Shared with the worker thread, guarded by sharedStateLock.
+    /** Where the worker's reports wait for the refresh timer. The worker
+        reports into it while a batch runs, so it outlives every widget and
+        the destructor stops the worker before anything else. */
+    BatchMailbox mailbox;
+
+    /** The run state shown last. */
     int runState = Idle;
-    // The batch's log, one line per entry: a list, since appending to one
-    // long string costs more with every line.
-    juce::StringArray logText;
-    bool runStateChanged = true;
-    bool logChanged = false;
-    juce::AudioFormatManager formatManager;
-    juce::CriticalSection sharedStateLock;
 
     // Before the widgets: it must outlive them.
     PanelLookAndFeel panelLookAndFeel;
@@ -120,8 +113,8 @@ public:
 private:
     void fillSelectors();
     void startBatch();
-    /** Shows up to maxLines more lines of the log; true once it shows all. */
-    bool refreshLog (int maxLines);
+    /** Shows the lines taken from the mailbox. */
+    void showLog (const BatchMailbox::Reports& reports);
     void refreshProgress();
     void applyRunState (int state);
     void chooseFileToAdd();
@@ -131,22 +124,14 @@ private:
     juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);
     juce::ComboBox* makeSelector (std::unique_ptr<juce::ComboBox>& box);
 
-    // The worker's progress: written on its thread, read by the timer.
-    std::atomic<int> progressDone { 0 };
-    std::atomic<int> progressTotal { 0 };
-    std::atomic<double> progressFraction { 0.0 };
-    std::atomic<double> progressWork { -1.0 }; // -1: the worker gave no weights
     double progressValue = 0.0;
     bool batchShowing = false;
     double batchStartMs = 0.0;
+    TimeLeftEstimate timeLeft;
 
-    // The finished batch's counts, guarded by sharedStateLock.
+    // The finished batch's counts, once the worker has posted them.
     BatchTally batchTally;
     bool batchTallyKnown = false;
-
-    // How many lines of logText the log editor already shows, so a tick
-    // only appends what is new; -1 makes it show the whole log again.
-    int logShownLines = 0;
 
     // A run state taken from the worker but not shown yet (-1: none): the
     // end of a batch waits until its whole log is shown.

@@ -200,9 +200,9 @@ void BatchRun::run (int filesAtOnce)
             const auto& entry = entries[nextToReport];
 
             if (entry.finished)
-                owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome));
+                owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome), LogLine::kindOf (entry.outcome));
             else
-                owner.appendLog (LogLine::makeNotStarted (entry.input));
+                owner.appendLog (LogLine::makeNotStarted (entry.input), LogLine::Kind::failed);
         }
     }
 
@@ -218,7 +218,7 @@ void BatchRun::run (int filesAtOnce)
             ++tally.notStarted;
     }
 
-    owner.appendLog (tally.describe());
+    owner.appendLog (tally.describe(), LogLine::Kind::summary);
     owner.setTally (tally);
 }
 
@@ -259,6 +259,7 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
 
     EntryObserver observer (*this, slot);
     const InFlight inFlight (filesInFlight);
+    owner.setEntryStarted (entry.input);
     const auto outcome = convertToWav (owner.getFormatManager(),
                                        entry.input,
                                        entry.output,
@@ -287,7 +288,7 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome)
         for (; nextToReport < entries.size() && entries[nextToReport].finished; ++nextToReport)
         {
             const auto& entry = entries[nextToReport];
-            owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome));
+            owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome), LogLine::kindOf (entry.outcome));
         }
     }
 

@@ -85,6 +85,15 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     EXPECT_EQ (owner.getLines(), expected);
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (owner.lastTotal.load(), expected.size());
+
+    // Each line says what kind of result it is, for the log to set
+    // failures apart; the summary comes last.
+    using Kind = LogLine::Kind;
+    std::vector<Kind> kinds { Kind::written, Kind::written, Kind::unchanged, Kind::failed, Kind::failed, Kind::summary };
+#if JUCE_WINDOWS
+    kinds.erase (kinds.begin() + 1);
+#endif
+    EXPECT_EQ (owner.getKinds(), kinds);
     EXPECT_TRUE (worker.inputFiles.isEmpty());
 
     EXPECT_EQ (existing.loadFileAsString(), "someone else's file");
