@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "ConvertToWav.h"
+#include "EntryPath.h"
 #include "LogLine.h"
 #include "OutputName.h"
 
@@ -50,12 +51,14 @@ public:
         return getDefaultFilesAtOnce() - juce::jmin (batch.numSlots, batch.filesInFlight.load() + toStart);
     }
 
+    bool prepareOutputFolder (const juce::File& folder) override { return batch.makeOutputFolder (folder); }
+
 private:
     BatchRun& batch;
     const int slot;
 };
 
-BatchRun::BatchRun (const juce::StringArray& inputs, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck)
+BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& baseFolders, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck)
     : settings (settingsToUse),
       suffix (OutputName::makeSuffix (settings.sampleRate, settings.bitsPerSample, settings.numChannels)),
       owner (ownerToTell),
@@ -63,15 +66,16 @@ BatchRun::BatchRun (const juce::StringArray& inputs, Settings settingsToUse, Bat
 {
     entries.reserve ((size_t) inputs.size());
 
-    for (const auto& input : inputs)
+    for (int i = 0; i < inputs.size(); ++i)
     {
         Entry entry;
-        entry.input = input;
+        entry.input = inputs[i];
+        entry.path = EntryPath::resolve (entry.input);
 
         // A relative path would be resolved against the working directory,
         // which means nothing to someone who typed it into a window.
-        if (juce::File::isAbsolutePath (input))
-            entry.output = OutputName::makePath (input, suffix);
+        if (juce::File::isAbsolutePath (entry.path))
+            entry.output = OutputName::makePath (entry.path, suffix, settings.outputFolder, baseFolders[i]);
 
         entries.push_back (std::move (entry));
     }
@@ -107,7 +111,7 @@ void BatchRun::buildChains()
         }
 
         const auto outputKey = keyFor (entry.output);
-        const auto inputKey = keyFor (entry.input);
+        const auto inputKey = keyFor (entry.path);
         std::vector<size_t> mustFollow;
 
         for (const auto& key : { outputKey, inputKey })
@@ -157,7 +161,7 @@ void BatchRun::weighEntries()
 
     for (auto& entry : entries)
     {
-        const auto size = entry.output.isEmpty() ? 0 : juce::File (entry.input).getSize();
+        const auto size = entry.output.isEmpty() ? 0 : juce::File (entry.path).getSize();
         entry.weight = juce::jmax (leastWeight, (double) size);
         totalWeight += entry.weight;
     }
@@ -250,6 +254,11 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
     if (entry.output.isEmpty())
         return ConversionOutcome::notAbsolutePath;
 
+    // The list keeps a folder in which nothing was found to convert, so
+    // that the log can say so.
+    if (juce::File (entry.path).isDirectory())
+        return ConversionOutcome::noAudioFilesInFolder;
+
     const juce::File outputFile (entry.output);
     const auto folder = outputFile.getParentDirectory();
     folders.prepare (folder);
@@ -261,7 +270,7 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
     const InFlight inFlight (filesInFlight);
     owner.setEntryStarted (entry.input);
     const auto outcome = convertToWav (owner.getFormatManager(),
-                                       entry.input,
+                                       entry.path,
                                        entry.output,
                                        (float) settings.sampleRate,
                                        settings.bitsPerSample,
@@ -273,6 +282,28 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
         folders.noteWritten (folder);
 
     return outcome;
+}
+
+bool BatchRun::makeOutputFolder (const juce::File& folder)
+{
+    // Next to its input, the folder is the input's own.
+    if (settings.outputFolder.isEmpty() || folder.isDirectory())
+        return true;
+
+    juce::Array<juce::File> missing;
+
+    for (auto f = folder; ! f.isDirectory() && f.getParentDirectory() != f; f = f.getParentDirectory())
+        missing.add (f);
+
+    // Another thread may make the same folder at the same moment.
+    if (! folder.createDirectory().wasOk() && ! folder.isDirectory())
+        return false;
+
+    // Each new folder's name must reach the disk too, with the outputs'.
+    for (const auto& made : missing)
+        folders.noteWritten (made.getParentDirectory());
+
+    return true;
 }
 
 void BatchRun::finishEntry (size_t index, ConversionOutcome outcome)

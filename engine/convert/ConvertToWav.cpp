@@ -359,7 +359,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     const juce::File inputFile (inputPath);
 
     if (! isRegularFile (inputFile))
-        return failWith (ConversionOutcome::cannotRead);
+        return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
 
     const auto* format = InputFormatTable::findForFileName (inputFile.getFileName());
 
@@ -388,10 +388,22 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (isSomethingAt (outputFile))
         return failWith (ConversionOutcome::outputExists);
 
+    if (observer != nullptr && ! observer->prepareOutputFolder (outputFile.getParentDirectory()))
+        return failWith (ConversionOutcome::cannotCreateOutputFolder);
+
     TemporaryOutput output (outputFile);
 
-    if (! output.create())
-        return failWith (ConversionOutcome::cannotCreateOutput);
+    switch (output.create())
+    {
+        case TemporaryOutput::CreateResult::created:
+            break;
+        case TemporaryOutput::CreateResult::folderNotWritable:
+            return failWith (ConversionOutcome::outputFolderNotWritable);
+        case TemporaryOutput::CreateResult::nameTooLong:
+            return failWith (ConversionOutcome::outputNameTooLong);
+        case TemporaryOutput::CreateResult::failed:
+            return failWith (ConversionOutcome::cannotCreateOutput);
+    }
 
     const auto tags = decoder->getTags();
 

@@ -174,7 +174,7 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     // relative path is refused rather than guessed.
     ASSERT_GE (lines.size(), 3);
     EXPECT_EQ (lines[0], "");
-    EXPECT_EQ (lines[1], missing + "    not converted: cannot read the file");
+    EXPECT_EQ (lines[1], missing + "    not converted: there is no such file");
     EXPECT_EQ (lines[2], "relative.wav    not converted: not a full path");
     EXPECT_EQ (lines[3], "not converted: 2");
     EXPECT_EQ (lines[4], "");
@@ -200,8 +200,8 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
     // Run in this order: the third finds the first's output there.
     const Case cases[] = {
         { { one, two }, "written: 2", "all done" },
-        { { missing, one }, "exists: 1, not converted: 1", "done: 2 not converted" },
-        { { one }, "exists: 1", "done: 1 not converted" },
+        { { missing, one }, "exists: 1, not converted: 1", "done: 1 already there, 1 not converted" },
+        { { one }, "exists: 1", "done: 1 already there" },
     };
 
     juce::StringArray logs;
@@ -225,7 +225,7 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
     // A line that wrote nothing has no arrow; the one for a taken name
     // points at what is there.
     const auto log = logs[1];
-    EXPECT_TRUE (log.contains ("\n" + missing + "    not converted: cannot read the file\n"));
+    EXPECT_TRUE (log.contains ("\n" + missing + "    not converted: there is no such file\n"));
     EXPECT_TRUE (log.contains ("\n" + one + "    =>    " + folder.getChildFile ("one_44100_16_1.wav").getFullPathName() + "    exists not convert\n"));
 }
 
