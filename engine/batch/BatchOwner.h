@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchTally.h"
+#include "EntryReport.h"
 #include "LogLine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,6 +24,10 @@ public:
     /** One finished line of the log, without its line break, and what it
         tells of its entry. */
     virtual void appendLog (const juce::String& line, LogLine::Kind kind) = 0;
+
+    /** What became of an entry, just before its log line; in input order,
+        one call at a time, like appendLog. */
+    virtual void reportEntry (const EntryReport& report) { (void) report; }
 
     /** A RunState value; the worker posts Finished once per batch. */
     virtual void setRunState (int newState) = 0;

@@ -201,12 +201,7 @@ void BatchRun::run (int filesAtOnce)
 
         for (; nextToReport < entries.size(); ++nextToReport)
         {
-            const auto& entry = entries[nextToReport];
-
-            if (entry.finished)
-                owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome), LogLine::kindOf (entry.outcome));
-            else
-                owner.appendLog (LogLine::makeNotStarted (entry.input), LogLine::Kind::failed);
+            reportEntry (entries[nextToReport]);
         }
     }
 
@@ -241,15 +236,16 @@ void BatchRun::convertChains (int slot)
                 return;
 
             slotWeights[(size_t) slot] = entries[index].weight;
-            const auto outcome = convertEntry (entries[index], slot);
+            juce::int64 frames = 0;
+            const auto outcome = convertEntry (entries[index], slot, frames);
             slotFractions[(size_t) slot] = 0.0;
             slotWeights[(size_t) slot] = 0.0;
-            finishEntry (index, outcome);
+            finishEntry (index, outcome, frames);
         }
     }
 }
 
-ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
+ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::int64& framesWritten)
 {
     if (entry.output.isEmpty())
         return ConversionOutcome::notAbsolutePath;
@@ -269,14 +265,15 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
     EntryObserver observer (*this, slot);
     const InFlight inFlight (filesInFlight);
     owner.setEntryStarted (entry.input);
-    const auto outcome = convertToWav (owner.getFormatManager(),
-                                       entry.path,
-                                       entry.output,
-                                       (float) settings.sampleRate,
-                                       settings.bitsPerSample,
-                                       settings.numChannels,
-                                       &observer)
-                             .outcome;
+    const auto result = convertToWav (owner.getFormatManager(),
+                                      entry.path,
+                                      entry.output,
+                                      (float) settings.sampleRate,
+                                      settings.bitsPerSample,
+                                      settings.numChannels,
+                                      &observer);
+    const auto outcome = result.outcome;
+    framesWritten = result.frames;
 
     if (outcome == ConversionOutcome::written)
         folders.noteWritten (folder);
@@ -306,24 +303,32 @@ bool BatchRun::makeOutputFolder (const juce::File& folder)
     return true;
 }
 
-void BatchRun::finishEntry (size_t index, ConversionOutcome outcome)
+void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames)
 {
     {
         const std::lock_guard<std::mutex> guard (reportLock);
         entries[index].outcome = outcome;
+        entries[index].frames = frames;
         entries[index].finished = true;
         finishedWeight = finishedWeight.load() + entries[index].weight;
         ++entriesDone;
 
         // A finished entry waits for the ones before it.
         for (; nextToReport < entries.size() && entries[nextToReport].finished; ++nextToReport)
-        {
-            const auto& entry = entries[nextToReport];
-            owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome), LogLine::kindOf (entry.outcome));
-        }
+            reportEntry (entries[nextToReport]);
     }
 
     reportProgress();
+}
+
+void BatchRun::reportEntry (const Entry& entry)
+{
+    owner.reportEntry ({ entry.input, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate });
+
+    if (entry.finished)
+        owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome), LogLine::kindOf (entry.outcome));
+    else
+        owner.appendLog (LogLine::makeNotStarted (entry.input), LogLine::Kind::failed);
 }
 
 void BatchRun::reportProgress()

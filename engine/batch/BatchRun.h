@@ -54,6 +54,7 @@ private:
         juce::String output;
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
+        juce::int64 frames = 0; // of the output written
         double weight = 0.0; // the entry's share of the batch's work
     };
 
@@ -63,8 +64,10 @@ private:
 
     void buildChains();
     void convertChains (int slot);
-    ConversionOutcome convertEntry (const Entry& entry, int slot);
-    void finishEntry (size_t index, ConversionOutcome outcome);
+    ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten);
+    void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames);
+    /** The owner's report and log line for an entry; under reportLock. */
+    void reportEntry (const Entry& entry);
     bool makeOutputFolder (const juce::File& folder);
     void reportProgress();
     bool stopping() const { return shouldStop(); }

@@ -145,6 +145,9 @@ public:
         decoder knows nothing of the length. */
     juce::int64 getExpectedOutputFrames() const noexcept { return expectedOutputFrames; }
 
+    /** The frames written, once run() has returned. */
+    juce::int64 getFramesWritten() const noexcept { return framesWritten; }
+
     ConversionOutcome run (PcmWavWriter& writerToUse)
     {
         if (resampler != nullptr && ! resampler->isValid())
@@ -458,7 +461,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     switch (output.commit())
     {
         case TemporaryOutput::CommitResult::committed:
-            return { outputFile, ConversionOutcome::written };
+            return { outputFile, ConversionOutcome::written, conversion.getFramesWritten() };
         case TemporaryOutput::CommitResult::targetExists:
             return failWith (ConversionOutcome::outputExists);
         case TemporaryOutput::CommitResult::failed:
