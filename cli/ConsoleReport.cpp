@@ -1,6 +1,7 @@
 #include "ConsoleReport.h"
 
 #include "AudioFormats.h"
+#include "InterruptFlag.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -110,8 +111,11 @@ void ConsoleReport::setEntryStarted (const juce::String& entry)
     inProgress = entry;
 }
 
-void ConsoleReport::setProgress (int, int, double)
+void ConsoleReport::setProgress (int, int, double fractionInProgress)
 {
+    if (fractionInProgress > 0.0)
+        pauseMidFileForTests();
+
     if (! showProgress)
         return;
 
@@ -130,6 +134,23 @@ void ConsoleReport::setProgress (int, int, double)
     std::fprintf (progress, "\r\033[K%s", text.toRawUTF8());
     std::fflush (progress);
     progressShown = true;
+}
+
+void ConsoleReport::pauseMidFileForTests()
+{
+    // The tests of an interrupt cannot time a signal to land mid-file on a
+    // machine of any speed: where they name a file here, the first file to
+    // get under way creates it and waits for the signal.
+    static const auto marker = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_PAUSE_MID_FILE", {});
+    static std::atomic<bool> paused { false };
+
+    if (marker.isEmpty() || ! juce::File::isAbsolutePath (marker) || paused.exchange (true))
+        return;
+
+    juce::File (marker).create();
+
+    for (int waited = 0; InterruptFlag::signalNumber() == 0 && waited < 20000; waited += 5)
+        juce::Thread::sleep (5);
 }
 
 void ConsoleReport::clearProgressLine()

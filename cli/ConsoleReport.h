@@ -42,6 +42,7 @@ public:
 private:
     void writeLine (const std::string& text);
     void clearProgressLine();
+    void pauseMidFileForTests();
 
     juce::AudioFormatManager formats;
     std::FILE* const output;

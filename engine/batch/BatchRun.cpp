@@ -292,9 +292,12 @@ bool BatchRun::makeOutputFolder (const juce::File& folder)
     for (auto f = folder; ! f.isDirectory() && f.getParentDirectory() != f; f = f.getParentDirectory())
         missing.add (f);
 
-    // Another thread may make the same folder at the same moment.
-    if (! folder.createDirectory().wasOk() && ! folder.isDirectory())
-        return false;
+    // From the top down, each one taken as made if it is there: another
+    // thread may make the same folder, or one of its parents, at the same
+    // moment, which JUCE's recursive make reports as a failure.
+    for (int i = missing.size(); --i >= 0;)
+        if (! missing.getReference (i).createDirectory().wasOk() && ! missing.getReference (i).isDirectory())
+            return false;
 
     // Each new folder's name must reach the disk too, with the outputs'.
     for (const auto& made : missing)
