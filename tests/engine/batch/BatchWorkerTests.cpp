@@ -100,7 +100,7 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     // Each line says what kind of result it is, for the log to set
     // failures apart; the summary comes last.
     using Kind = LogLine::Kind;
-    std::vector<Kind> kinds { Kind::written, Kind::written, Kind::unchanged, Kind::failed, Kind::failed, Kind::summary };
+    std::vector<Kind> kinds { Kind::written, Kind::written, Kind::unchanged, Kind::failed, Kind::failed, Kind::failed, Kind::summary };
 #if JUCE_WINDOWS
     kinds.erase (kinds.begin() + 1);
 #endif
