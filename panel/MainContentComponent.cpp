@@ -529,14 +529,17 @@ void MainContentComponent::addDroppedPaths (const juce::StringArray& paths)
     {
         // Gathered first and inserted once: the editor re-lays out its whole
         // text on every insertion, which a folder of thousands of files would feel.
-        auto insertion = lines.joinIntoString ("\n") + "\n";
+        auto insertion = lines.joinIntoString ("\n");
 
         // Each path goes on a line of its own: if the caret's line already
-        // holds text, start a new line first.
+        // holds text, start a new line first; end with a line break unless
+        // the next line's own follows.
         inputFilesEditor->moveCaretToEndOfLine (false);
         const auto caret = inputFilesEditor->getCaretPosition();
         if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
             insertion = "\n" + insertion;
+        if (inputFilesEditor->getTextInRange ({ caret, caret + 1 }) != "\n")
+            insertion += "\n";
 
         inputFilesEditor->insertTextAtCaret (insertion);
     }
@@ -642,7 +645,16 @@ void MainContentComponent::makeAddDialog()
             reportAdded (files.size(), outputsLeftOut > 0 ? TRANS ("only this program's own outputs: nothing added") : juce::String());
         },
         [this] (const juce::File& folder)
-        { addDroppedPaths ({ folder.getFullPathName() }); });
+        {
+            // Its files as a drop of it gives them, at the end as an Add puts them.
+            const auto drop = inputPaths.examineDrop ({ folder.getFullPathName() });
+            juce::Array<juce::File> files;
+            for (const auto& line : drop.lines)
+                files.add (juce::File (line));
+
+            addInputFiles (files);
+            reportAdded (files.size(), whyNothingAdded (drop));
+        });
 }
 
 void MainContentComponent::chooseFileToAdd()

@@ -86,6 +86,12 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
     // Several chosen at once: each on its own line, none joined on.
     panel->addInputFiles ({ juce::File ("/added/a b.wav"), juce::File ("/added/c.flac") });
     EXPECT_EQ (editor.getText(), "/added/only.wav\n/added/a b.wav\n/added/c.flac");
+
+    // A drop with the caret in the middle goes after the caret's line, and
+    // leaves no empty line before the next.
+    editor.setCaretPosition (3);
+    panel->filesDropped ({ "/dropped/six.wav", "/dropped/seven.wav" }, 0, 0);
+    EXPECT_EQ (editor.getText(), "/added/only.wav\n/dropped/six.wav\n/dropped/seven.wav\n/added/a b.wav\n/added/c.flac");
 }
 
 #endif
