@@ -7,6 +7,7 @@ namespace
 {
 const juce::Colour panelColour (0xffc6c6c6);
 const juce::Colour startButtonColour (0xff5bc4fd);
+const juce::Colour dropHighlightColour (0xff1a6fc4);
 } // namespace
 
 MainContentComponent::MainContentComponent()
@@ -46,6 +47,7 @@ MainContentComponent::MainContentComponent()
     makeSelector (channelBox);
     makeLabel (channelLabel, TRANS ("Channel:"), juce::Justification::centredRight);
     makeButton (addFileButton, TRANS ("Add an audio file"));
+    makeButton (addFolderButton, TRANS ("Add a folder"));
 
     // Not one of the form's fixed widgets: it lies over the status row only
     // while a batch runs, so the layout of the others is unchanged.
@@ -83,6 +85,7 @@ MainContentComponent::~MainContentComponent()
     channelBox = nullptr;
     channelLabel = nullptr;
     addFileButton = nullptr;
+    addFolderButton = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -124,6 +127,20 @@ void MainContentComponent::paint (juce::Graphics& g)
     g.fillAll (panelColour);
 }
 
+void MainContentComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (! dropHighlighted)
+        return;
+
+    // A tint over the list and an outline around it, drawn over whatever
+    // the list shows.
+    const auto area = inputFilesEditor->getBounds().toFloat();
+    g.setColour (dropHighlightColour.withAlpha (0.12f));
+    g.fillRect (area);
+    g.setColour (dropHighlightColour);
+    g.drawRect (area.expanded (2.0f), 3.0f);
+}
+
 void MainContentComponent::resized()
 {
     const auto w = getWidth();
@@ -140,7 +157,7 @@ void MainContentComponent::resized()
     place (*startButton, w - 160, h - 40, 144, 24);
     place (*outputLogEditor, 16, 253, w - 32, h - 309);
     place (*inputFilesEditor, 16, 16, w - 32, 201);
-    place (*statusLabel, 144, 221, w - 301, 32);
+    place (*statusLabel, 272, 221, w - 429, 32);
     place (*clearInputButton, w - 141, 225, 120, 24);
     place (*sampleRateBox, 104, h - 40, 104, 24);
     place (*bitDepthBox, 336, h - 40, 72, 24);
@@ -149,6 +166,7 @@ void MainContentComponent::resized()
     place (*channelBox, 528, h - 40, 88, 24);
     place (*channelLabel, 472, h - 40, 56, 24);
     place (*addFileButton, 16, 225, 120, 24);
+    place (*addFolderButton, 144, 225, 120, 24);
 
     // The bar takes the middle of the status row, inset from the label's edges.
     progressBar->setBounds (statusLabel->getBounds().reduced (4, 4));
@@ -200,6 +218,17 @@ void MainContentComponent::setStatusText (const juce::String& text)
     statusLabel->setText (text, juce::dontSendNotification);
 }
 
+juce::String MainContentComponent::getStatusRowText() const
+{
+    return progressBar->isVisible() ? progressText : statusLabel->getText();
+}
+
+void MainContentComponent::setProgressText (const juce::String& text)
+{
+    progressText = text;
+    progressBar->setTextToDisplay (text);
+}
+
 //==============================================================================
 juce::StringArray MainContentComponent::splitEntries (const juce::String& inputText)
 {
@@ -214,6 +243,8 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         inputFilesEditor->clear();
     else if (button == addFileButton.get())
         chooseFileToAdd();
+    else if (button == addFolderButton.get())
+        chooseFolderToAdd();
 }
 
 void MainContentComponent::startBatch()
@@ -244,6 +275,9 @@ void MainContentComponent::startBatch()
         // rather than take this press for a Stop of a batch that is over.
         writeThread.waitForThreadToExit (-1);
     }
+
+    // A notice from before the batch is no news about it.
+    noticeUntilMs = 0.0;
 
     // Typed folders and file URIs become the files they name here, so the
     // worker gets plain paths and the progress counts files.
@@ -315,6 +349,7 @@ void MainContentComponent::applyRunState (int state)
     runState = state;
 
     addFileButton->setEnabled (! converting);
+    addFolderButton->setEnabled (! converting);
     startButton->setButtonText (converting ? TRANS ("Stop") : TRANS ("Start"));
     inputFilesEditor->setEnabled (! converting);
     clearInputButton->setEnabled (! converting);
@@ -326,7 +361,7 @@ void MainContentComponent::applyRunState (int state)
         batchStartMs = juce::Time::getMillisecondCounterHiRes();
         timeLeft.reset();
         progressValue = 0.0;
-        progressBar->setTextToDisplay (TRANS ("converting"));
+        setProgressText (TRANS ("converting"));
         progressBar->setVisible (true);
     }
     else if (state == Idle)
@@ -366,7 +401,11 @@ void MainContentComponent::refreshProgress()
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - batchStartMs) / 1000.0;
     timeLeft.add (elapsed, progressValue);
 
-    progressBar->setTextToDisplay (describeProgress (progress, progressValue, timeLeft.secondsLeft()));
+    // A notice covers the progress for a few seconds, then gives way to it.
+    if (juce::Time::getMillisecondCounterHiRes() < noticeUntilMs)
+        setProgressText (noticeText);
+    else
+        setProgressText (describeProgress (progress, progressValue, timeLeft.secondsLeft()));
 }
 
 juce::String MainContentComponent::describeProgress (const BatchMailbox::Progress& progress, double fractionOfWork, std::optional<double> secondsLeft)
@@ -417,7 +456,7 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
     // else on the desktop.
     if (key == juce::KeyPress::spaceKey)
     {
-        for (auto* button : { startButton.get(), clearInputButton.get(), addFileButton.get() })
+        for (auto* button : { startButton.get(), clearInputButton.get(), addFileButton.get(), addFolderButton.get() })
         {
             if (button->hasKeyboardFocus (false))
             {
@@ -445,31 +484,121 @@ juce::StringArray MainContentComponent::getAcceptedExtensions()
 
 bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
 {
-    return ! writeThread.isThreadRunning();
+    return true;
+}
+
+void MainContentComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    setDropHighlighted (true);
+}
+
+void MainContentComponent::fileDragMove (const juce::StringArray&, int, int)
+{
+    setDropHighlighted (true);
+}
+
+void MainContentComponent::fileDragExit (const juce::StringArray&)
+{
+    setDropHighlighted (false);
+}
+
+void MainContentComponent::setDropHighlighted (bool highlighted)
+{
+    if (dropHighlighted == highlighted)
+        return;
+
+    dropHighlighted = highlighted;
+    repaint (inputFilesEditor->getBounds().expanded (4));
 }
 
 void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (writeThread.isThreadRunning())
+    // A drop ends the drag without an exit.
+    setDropHighlighted (false);
+    addDroppedPaths (files);
+}
+
+void MainContentComponent::addDroppedPaths (const juce::StringArray& paths)
+{
+    // During a batch the list is disabled but takes the lines all the same:
+    // the batch has its own copy of its entries.
+    const auto drop = inputPaths.examineDrop (paths);
+    const auto& lines = drop.lines;
+
+    if (! lines.isEmpty())
+    {
+        // Gathered first and inserted once: the editor re-lays out its whole
+        // text on every insertion, which a folder of thousands of files would feel.
+        auto insertion = lines.joinIntoString ("\n");
+
+        // Each path goes on a line of its own: if the caret's line already
+        // holds text, start a new line first; end with a line break unless
+        // the next line's own follows.
+        inputFilesEditor->moveCaretToEndOfLine (false);
+        const auto caret = inputFilesEditor->getCaretPosition();
+        if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
+            insertion = "\n" + insertion;
+        if (inputFilesEditor->getTextInRange ({ caret, caret + 1 }) != "\n")
+            insertion += "\n";
+
+        inputFilesEditor->insertTextAtCaret (insertion);
+    }
+
+    reportAdded (lines.size(), whyNothingAdded (drop));
+}
+
+juce::String MainContentComponent::whyNothingAdded (const InputPaths::Drop& drop)
+{
+    if (drop.foldersOfOutputsOnly > 0)
+        return TRANS ("only this program's own outputs: nothing added");
+
+    if (drop.foldersWithoutAudio > 1)
+        return TRANS ("no audio files in these folders");
+
+    if (drop.foldersWithoutAudio == 1)
+        return TRANS ("no audio files in this folder");
+
+    if (drop.filesNotRead > 1)
+        return TRANS ("none of these files is one this program reads");
+
+    if (drop.filesNotRead == 1)
+        return TRANS ("not a file this program reads");
+
+    return {};
+}
+
+void MainContentComponent::reportAdded (int linesAdded, const juce::String& whyNone)
+{
+    if (linesAdded == 0)
+    {
+        if (whyNone.isNotEmpty())
+            showNotice (whyNone);
         return;
+    }
 
-    const auto lines = inputPaths.forDrop (files);
-
-    if (lines.isEmpty())
+    if (batchShowing || writeThread.isThreadRunning())
+    {
+        showNotice (TRANS ("added for the next batch: %d files").replace ("%d", juce::String (linesAdded)));
         return;
+    }
 
-    // Gathered first and inserted once: the editor re-lays out its whole text
-    // on every insertion, which a folder of thousands of files would feel.
-    auto insertion = lines.joinIntoString ("\n") + "\n";
+    // What was added is plain to see: an earlier notice is no longer news.
+    if (noticeText.isNotEmpty() && statusLabel->getText() == noticeText)
+        setStatusText ({});
+    noticeText.clear();
+}
 
-    // Each path goes on a line of its own: if the caret's line already holds
-    // text, start a new line first.
-    inputFilesEditor->moveCaretToEndOfLine (false);
-    const auto caret = inputFilesEditor->getCaretPosition();
-    if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
-        insertion = "\n" + insertion;
+void MainContentComponent::showNotice (const juce::String& text)
+{
+    noticeText = text;
+    noticeUntilMs = juce::Time::getMillisecondCounterHiRes() + noticeMilliseconds;
 
-    inputFilesEditor->insertTextAtCaret (insertion);
+    // The bar lies over the status row during a batch: it shows the notice
+    // for a while instead of its progress.
+    if (batchShowing)
+        setProgressText (text);
+    else
+        setStatusText (text);
 }
 
 void MainContentComponent::addInputFile (const juce::File& file)
@@ -498,17 +627,44 @@ void MainContentComponent::addInputFiles (const juce::Array<juce::File>& files)
     inputFilesEditor->insertTextAtCaret (insertion);
 }
 
+void MainContentComponent::makeAddDialog()
+{
+    if (addFilesDialog != nullptr)
+        return;
+
+    // The dialog lives as long as this panel, so its answer never arrives
+    // after the panel is gone. The files and the folder dialogs are one, so
+    // they share the last folder and only one is open at a time.
+    addFilesDialog = std::make_unique<AddFilesDialog> (
+        *this,
+        getAcceptedExtensions(),
+        inputPaths,
+        [this] (const juce::Array<juce::File>& files, int outputsLeftOut)
+        {
+            addInputFiles (files);
+            reportAdded (files.size(), outputsLeftOut > 0 ? TRANS ("only this program's own outputs: nothing added") : juce::String());
+        },
+        [this] (const juce::File& folder)
+        {
+            // Its files as a drop of it gives them, at the end as an Add puts them.
+            const auto drop = inputPaths.examineDrop ({ folder.getFullPathName() });
+            juce::Array<juce::File> files;
+            for (const auto& line : drop.lines)
+                files.add (juce::File (line));
+
+            addInputFiles (files);
+            reportAdded (files.size(), whyNothingAdded (drop));
+        });
+}
+
 void MainContentComponent::chooseFileToAdd()
 {
-    if (addFilesDialog == nullptr)
-    {
-        // The dialog lives as long as this panel, so its answer never
-        // arrives after the panel is gone.
-        addFilesDialog = std::make_unique<AddFilesDialog> (*this,
-                                                           getAcceptedExtensions(),
-                                                           [this] (const juce::Array<juce::File>& files)
-                                                           { addInputFiles (files); });
-    }
-
+    makeAddDialog();
     addFilesDialog->open (TRANS ("Add audio files"), TRANS ("Audio files"));
+}
+
+void MainContentComponent::chooseFolderToAdd()
+{
+    makeAddDialog();
+    addFilesDialog->openFolder (TRANS ("Add a folder of audio files"));
 }

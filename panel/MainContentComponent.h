@@ -31,10 +31,20 @@ public:
     ~MainContentComponent() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** Every drag is taken, during a batch too: what it adds goes to the
+        next batch, and a drop that adds nothing says why. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** True while files are dragged over the window: the input list is
+        outlined, wherever the pointer is, since a drop anywhere adds to it. */
+    bool isDropHighlighted() const noexcept { return dropHighlighted; }
 
     void timerCallback (int timerId) override;
     void buttonClicked (juce::Button*) override;
@@ -50,6 +60,14 @@ public:
 
     /** Sets the status row's text; safe from any thread. */
     void setStatusText (const juce::String& text);
+
+    /** What the status row shows: the progress bar's text while it lies
+        over the row, else the row's own. */
+    juce::String getStatusRowText() const;
+
+    /** How long a notice (what a drop added during a batch, or why it added
+        nothing) stays in the progress bar before the progress comes back. */
+    int noticeMilliseconds = 4000;
 
     /** The list's value for the selector's chosen item, or `fallback`. */
     int selectedParameterValue (juce::ComboBox& box, const char* groupKey, int fallback) const;
@@ -106,6 +124,7 @@ public:
     std::unique_ptr<juce::ComboBox> channelBox;
     std::unique_ptr<juce::Label> channelLabel;
     std::unique_ptr<juce::TextButton> addFileButton;
+    std::unique_ptr<juce::TextButton> addFolderButton;
 
     /** Shown over the status row while a batch runs. */
     std::unique_ptr<juce::ProgressBar> progressBar;
@@ -118,6 +137,17 @@ private:
     void refreshProgress();
     void applyRunState (int state);
     void chooseFileToAdd();
+    void chooseFolderToAdd();
+    void makeAddDialog();
+    /** Adds the lines a drop of `paths` gives, and says what it did. */
+    void addDroppedPaths (const juce::StringArray& paths);
+    /** Lines added during a batch are for the next one: the status row says
+        so; with none added, it gives `whyNone`. */
+    void reportAdded (int linesAdded, const juce::String& whyNone);
+    void showNotice (const juce::String& text);
+    void setProgressText (const juce::String& text);
+    void setDropHighlighted (bool highlighted);
+    static juce::String whyNothingAdded (const InputPaths::Drop& drop);
     void dumpStateForTests() const;
 
     juce::Label* makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification);
@@ -140,6 +170,12 @@ private:
     // Enough for any batch the worker can finish in one tick of real work;
     // a flood of failures at once goes in over a few ticks.
     static constexpr int maxLogLinesPerTick = 10000;
+
+    bool dropHighlighted = false;
+    // The last notice and until when it covers the progress in the bar.
+    juce::String noticeText;
+    double noticeUntilMs = 0.0;
+    juce::String progressText;
 
     // Made at the first Add, kept for the run: it remembers the last folder.
     std::unique_ptr<AddFilesDialog> addFilesDialog;

@@ -248,7 +248,7 @@ TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
     EXPECT_EQ (log.indexOf ("all done!"), log.lastIndexOf ("all done!"));
 }
 
-TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
+TEST_F (PanelTest, StopWhileRunningShowsStopping)
 {
     TemporaryFolder folder;
     const auto input = writeLongWav (folder.getChildFile ("long.wav"));
@@ -259,9 +259,6 @@ TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
 
     ASSERT_TRUE (writeThread.isThreadRunning());
     EXPECT_EQ (panel->startButton->getButtonText(), "Stop");
-    EXPECT_FALSE (panel->isInterestedInFileDrag ({ input.getFullPathName() }));
-    panel->filesDropped ({ input.getFullPathName() }, 0, 0);
-    EXPECT_EQ (panel->inputFilesEditor->getText(), input.getFullPathName());
 
     // Called directly: letting messages run would also let the panel's own
     // timer apply the end of the batch before we look.
@@ -274,7 +271,6 @@ TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
     EXPECT_EQ (panel->statusLabel->getText(), "stopped");
     EXPECT_TRUE (panel->outputLogEditor->getText().contains ("    stopped, nothing written\nnot converted: 1\n"));
     EXPECT_EQ (folder.listNames(), juce::StringArray { "long.wav" });
-    EXPECT_TRUE (panel->isInterestedInFileDrag ({ input.getFullPathName() }));
 }
 
 TEST_F (PanelTest, DestroyingThePanelStopsItsBatch)
