@@ -90,8 +90,7 @@ void benchInputList (int lineCount)
                  const juce::MouseEvent event (source, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now, at, now, 0, false);
                  juce::MouseWheelDetails wheel {};
                  wheel.deltaY = -0.5f;
-                 editor.mouseWheelMove (event, wheel);
-             });
+                 editor.mouseWheelMove (event, wheel); });
 
     std::printf ("  undo gave the whole text back: %s; now %d characters\n", restored ? "yes" : "NO", editor.getTotalNumChars());
 }

@@ -55,7 +55,6 @@ TEST (InputListEditor, EveryPasteRouteInsertsTheWholeClipboardAtTheCaret)
         SCOPED_TRACE (route.name);
         FakeClipboard clipboard { { Pasted::Kind::text, "/b.wav\n/c.wav\n" } };
         InputListEditor editor;
-        editor.setMultiLine (true);
         editor.setClipboardReader (clipboard.reader(), false);
         editor.setText ("/a.wav\n/d.wav");
         editor.setCaretPosition (7);
@@ -105,7 +104,6 @@ TEST (InputListEditor, OtherKeysStillEdit)
 {
     FakeClipboard clipboard;
     InputListEditor editor;
-    editor.setMultiLine (true);
     editor.setReturnKeyStartsNewLine (true);
     editor.setClipboardReader (clipboard.reader(), false);
 
@@ -122,7 +120,6 @@ TEST (InputListEditor, ReadOnAHelperThreadArrivesLaterAndOncePerPaste)
     std::atomic<bool> release { false };
     std::atomic<int> reads { 0 };
     InputListEditor editor;
-    editor.setMultiLine (true);
     editor.setClipboardReader ([&] (const std::atomic<bool>& cancelled)
                                {
                                    ++reads;
