@@ -271,16 +271,18 @@ void InputListEditor::edit (int start, int end, const juce::String& text, bool t
 
     transactions.resize (transactionsDone);
 
-    // Characters typed one after another are undone together.
+    // Characters typed one after another are undone together, and so is an
+    // input method's text, which replaces what it inserted a moment ago.
     auto* last = transactions.empty() ? nullptr : &transactions.back();
-    const auto joins = typing && typingOpen && last != nullptr && change.removedLength == 0
-                       && last->edits.back().start + last->edits.back().insertedLength == start;
+    auto* previous = last != nullptr ? &last->edits.back() : nullptr;
+    typing = typing && ! plain.containsChar ('\n');
+    const auto joins = typing && typingOpen && previous != nullptr
+                       && start >= previous->start && end <= previous->start + previous->insertedLength;
 
     if (joins)
     {
-        auto& previous = last->edits.back();
-        previous.inserted += plain;
-        previous.insertedLength += change.insertedLength;
+        previous->inserted = previous->inserted.replaceSection (start - previous->start, end - start, plain);
+        previous->insertedLength += change.insertedLength - change.removedLength;
     }
     else
     {
@@ -348,7 +350,7 @@ void InputListEditor::insertTextAtCaret (const juce::String& text)
         return;
 
     const auto selected = getHighlightedRegion();
-    edit (selected.getStart(), selected.getEnd(), text, false);
+    edit (selected.getStart(), selected.getEnd(), text, true);
 }
 
 void InputListEditor::deleteSelectionOr (int otherEnd)
@@ -456,8 +458,12 @@ void InputListEditor::moveCaretToEndOfLine (bool selecting)
 
 void InputListEditor::setHighlightedRegion (const juce::Range<int>& newRange)
 {
+    // An input method selects its composition to replace it: that is still
+    // the same typing.
+    const auto typing = typingOpen;
     anchor = juce::jlimit (0, totalChars, newRange.getStart());
     moveCaretTo (newRange.getEnd(), true);
+    typingOpen = typing;
     wantedX = -1.0f;
 }
 
@@ -646,7 +652,7 @@ bool InputListEditor::keyPressed (const juce::KeyPress& key)
     if (character >= ' ' && character != 0x7f && ! command)
     {
         const auto selected = getHighlightedRegion();
-        edit (selected.getStart(), selected.getEnd(), juce::String::charToString (character), selected.isEmpty());
+        edit (selected.getStart(), selected.getEnd(), juce::String::charToString (character), true);
         return true;
     }
 
@@ -1035,7 +1041,8 @@ void InputListEditor::paint (juce::Graphics& g)
         {
             g.setColour (colourForEmptyText.withMultipliedAlpha (fade));
             g.drawText (textToShowWhenEmpty,
-                        juce::Rectangle<int> (area.getX() + leftIndent, getLineTop (0), area.getWidth() - leftIndent, lineHeight),
+                        // Clear of the caret before it.
+                        juce::Rectangle<int> (area.getX() + leftIndent + caretWidth + 1, getLineTop (0), area.getWidth() - leftIndent, lineHeight),
                         juce::Justification::centredLeft,
                         true);
         }
@@ -1226,6 +1233,7 @@ void InputListEditor::insertPasted (const Pasted& pasted)
             {
                 newTransaction();
                 insertTextAtCaret (pasted.text);
+                newTransaction();
                 dumpForTests();
             }
             break;

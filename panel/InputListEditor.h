@@ -93,7 +93,9 @@ public:
     int getTotalNumChars() const override { return totalChars; }
     int getNumLines() const noexcept { return (int) lines.size(); }
     juce::String getTextInRange (const juce::Range<int>& range) const override;
-    /** Replaces the selection with the text, as one undoable step. */
+    /** Replaces the selection with the text. Text without a line break
+        joins the typing just before it in one undoable step, as an input
+        method's does. */
     void insertTextAtCaret (const juce::String& text) override;
 
     int getCaretPosition() const override { return caret; }
