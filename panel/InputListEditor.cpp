@@ -37,6 +37,7 @@ constexpr int border = 1;
 constexpr int leftIndent = 4;
 constexpr int topIndent = 2;
 constexpr int caretWidth = 2;
+constexpr size_t maxTransactions = 200;
 
 /** "\r\n" and "\r" as "\n", the only line break the lines know. */
 juce::String withPlainLineBreaks (const juce::String& text)
@@ -291,6 +292,11 @@ void InputListEditor::edit (int start, int end, const juce::String& text, bool t
         transaction.anchorBefore = anchorBefore;
         transaction.edits.push_back (std::move (change));
         transactions.push_back (std::move (transaction));
+
+        // Each step may hold a whole list: the oldest are forgotten.
+        if (transactions.size() > maxTransactions)
+            transactions.erase (transactions.begin());
+
         last = &transactions.back();
     }
 
