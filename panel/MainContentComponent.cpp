@@ -28,7 +28,6 @@ MainContentComponent::MainContentComponent()
     inputFilesEditor->onPasteNotWhole = [this]
     { setStatusText (TRANS ("the paste could not be taken whole; nothing was pasted")); };
     addAndMakeVisible (inputFilesEditor.get());
-    inputFilesEditor->setMultiLine (true, true);
     inputFilesEditor->setReturnKeyStartsNewLine (true);
     inputFilesEditor->setReadOnly (false);
     inputFilesEditor->setScrollbarsShown (true);
