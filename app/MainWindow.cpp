@@ -44,6 +44,7 @@ TamblinApplication::MainWindow::MainWindow (const juce::String& name, SettingsFi
     restoreBounds();
     setVisible (true);
     describeNewNativeWindow();
+    focusInputListAtLaunch();
 }
 
 TamblinApplication::MainWindow::~MainWindow()
@@ -60,7 +61,7 @@ void TamblinApplication::MainWindow::closeButtonPressed()
 bool TamblinApplication::MainWindow::isBatchRunning() const
 {
     auto* content = dynamic_cast<MainContentComponent*> (getContentComponent());
-    return content != nullptr && writeThread.isThreadRunning() && writeThread.owner == static_cast<BatchOwner*> (content);
+    return content != nullptr && writeThread.isThreadRunning() && writeThread.owner == &content->mailbox;
 }
 
 void TamblinApplication::MainWindow::requestQuit()
@@ -264,7 +265,24 @@ void TamblinApplication::MainWindow::activeWindowStatusChanged()
     DocumentWindow::activeWindowStatusChanged();
 
     if (isActiveWindow())
+    {
         withdrawAttentionRequest();
+        focusInputListAtLaunch();
+    }
+}
+
+void TamblinApplication::MainWindow::focusInputListAtLaunch()
+{
+    // Once, when the window first has the focus: typing goes to the list at
+    // once, and Tab goes on from there.
+    if (inputListFocused || ! isActiveWindow() || ! isShowing())
+        return;
+
+    if (auto* panel = dynamic_cast<MainContentComponent*> (getContentComponent()))
+    {
+        inputListFocused = true;
+        panel->inputFilesEditor->grabKeyboardFocus();
+    }
 }
 
 void TamblinApplication::MainWindow::describeNewNativeWindow()

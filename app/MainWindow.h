@@ -62,6 +62,7 @@ private:
     void updateResizeLimits();
     void requestAttention();
     void withdrawAttentionRequest();
+    void focusInputListAtLaunch();
     void restoreBounds();
     void quitQuestionAnswered (bool stopAndQuit);
     bool isBatchRunning() const;
@@ -69,6 +70,7 @@ private:
     /** The native window last described to the desktop. */
     void* describedNativeWindow = nullptr;
     bool attentionRequested = false;
+    bool inputListFocused = false;
     bool askingToQuit = false;
     SettingsFile* settings = nullptr;
 

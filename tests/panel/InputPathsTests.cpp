@@ -386,12 +386,9 @@ TEST_F (PanelTest, StartHandsTheWorkerTheFilesOfATypedFolder)
 
     // One log line per file, in input order, each starting with its path.
     juce::StringArray logged;
-    {
-        const juce::ScopedLock lock (panel->sharedStateLock);
-        for (const auto& line : panel->logText)
-            if (line.startsWith (folder.get().getFullPathName()))
-                logged.add (line.upToFirstOccurrenceOf ("    ", false, false));
-    }
+    for (const auto& line : juce::StringArray::fromLines (panel->outputLogEditor->getText()))
+        if (line.startsWith (folder.get().getFullPathName()))
+            logged.add (line.upToFirstOccurrenceOf ("    ", false, false));
 
     juce::StringArray expected = pathsOf (root, { "take2.wav", "take10.wav" });
     expected.add (single.getFullPathName());

@@ -93,7 +93,9 @@ TEST_F (PanelTest, TheAddDialogStartsInTheRememberedFolder)
     settings.setString (SettingKeys::addFolder, remembered.getFullPathName());
     panel->applySettings (settings);
 
-    AddFilesDialog dialog (*panel, { "wav" }, nullptr);
+    const ParameterList parameters;
+    const InputPaths inputPaths (parameters);
+    AddFilesDialog dialog (*panel, { "wav" }, inputPaths, nullptr);
     dialog.setLastFolder (remembered.getChildFile ("gone since").getFullPathName());
     // A folder since removed: its nearest parent that is still there.
     EXPECT_EQ (dialog.getStartFolder(), remembered);

@@ -21,9 +21,21 @@ public:
         output names are those the list's values make. */
     explicit InputPaths (const ParameterList& parameters);
 
+    /** What a drop gives: its lines, and what gave none. */
+    struct Drop
+    {
+        juce::StringArray lines;
+        int foldersWithoutAudio = 0; ///< folders holding no file the program reads
+        int foldersOfOutputsOnly = 0; ///< folders whose only such files are our outputs
+        int filesNotRead = 0; ///< files named on their own with an extension not accepted
+    };
+
     /** The lines a drop adds to the input list: each folder's files, each
         file with an accepted extension as dropped. */
     juce::StringArray forDrop (const juce::StringArray& droppedPaths) const;
+
+    /** forDrop's lines, with the reasons a path gave none. */
+    Drop examineDrop (const juce::StringArray& droppedPaths) const;
 
     /** The entries Start hands to the worker for the input list's text: one
         per non-blank line, a file URI or a quoted path taken as the path it
@@ -52,5 +64,7 @@ public:
     static void sortNaturally (juce::StringArray& paths);
 
 private:
+    juce::StringArray expandFolder (const juce::File& folder, int& outputsLeftOut) const;
+
     juce::Array<int> rates, bits, channels;
 };

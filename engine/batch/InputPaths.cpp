@@ -110,17 +110,38 @@ InputPaths::InputPaths (const ParameterList& parameters)
 
 juce::StringArray InputPaths::forDrop (const juce::StringArray& droppedPaths) const
 {
-    juce::StringArray lines;
+    return examineDrop (droppedPaths).lines;
+}
+
+InputPaths::Drop InputPaths::examineDrop (const juce::StringArray& droppedPaths) const
+{
+    Drop drop;
 
     for (const auto& path : droppedPaths)
     {
         if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
-            lines.addArray (expandFolder (juce::File (path)));
+        {
+            int outputs = 0;
+            const auto found = expandFolder (juce::File (path), outputs);
+
+            if (found.isEmpty() && outputs > 0)
+                ++drop.foldersOfOutputsOnly;
+            else if (found.isEmpty())
+                ++drop.foldersWithoutAudio;
+
+            drop.lines.addArray (found);
+        }
         else if (InputFormatTable::isAcceptedFileName (path))
-            lines.add (path);
+        {
+            drop.lines.add (path);
+        }
+        else
+        {
+            ++drop.filesNotRead;
+        }
     }
 
-    return lines;
+    return drop;
 }
 
 juce::StringArray InputPaths::forStart (const juce::String& inputText) const
@@ -185,6 +206,12 @@ juce::String InputPaths::toPath (const juce::String& entry)
 
 juce::StringArray InputPaths::expandFolder (const juce::File& folder) const
 {
+    int outputsLeftOut = 0;
+    return expandFolder (folder, outputsLeftOut);
+}
+
+juce::StringArray InputPaths::expandFolder (const juce::File& folder, int& outputsLeftOut) const
+{
     juce::StringArray paths;
 
     // JUCE matches wildcards case-sensitively where file names are, but
@@ -193,8 +220,13 @@ juce::StringArray InputPaths::expandFolder (const juce::File& folder) const
     {
         const auto name = juce::File (path).getFileName();
 
+        if (! InputFormatTable::isAcceptedFileName (name))
+            continue;
+
         // Converting a folder twice must not convert the first outputs again.
-        if (InputFormatTable::isAcceptedFileName (name) && ! isOutputName (name))
+        if (isOutputName (name))
+            ++outputsLeftOut;
+        else
             paths.add (path);
     }
 
