@@ -359,6 +359,12 @@ void InputListEditor::insertTextAtCaret (const juce::String& text)
     edit (selected.getStart(), selected.getEnd(), text, true);
 }
 
+void InputListEditor::insertAtCaret (const juce::String& text)
+{
+    const auto selected = getHighlightedRegion();
+    edit (selected.getStart(), selected.getEnd(), text, false);
+}
+
 void InputListEditor::deleteSelectionOr (int otherEnd)
 {
     if (isReadOnly())

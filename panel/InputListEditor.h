@@ -98,6 +98,11 @@ public:
         method's does. */
     void insertTextAtCaret (const juce::String& text) override;
 
+    /** Replaces the selection with text the program adds (a drop, a chosen
+        file), as one undoable step; unlike what is typed, also while the
+        list is read-only, as during a batch. */
+    void insertAtCaret (const juce::String& text);
+
     int getCaretPosition() const override { return caret; }
     void setCaretPosition (int index);
     void moveCaretToEnd();

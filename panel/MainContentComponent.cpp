@@ -544,7 +544,7 @@ void MainContentComponent::addDroppedPaths (const juce::StringArray& paths)
         if (inputFilesEditor->getTextInRange ({ caret, caret + 1 }) != "\n")
             insertion += "\n";
 
-        inputFilesEditor->insertTextAtCaret (insertion);
+        inputFilesEditor->insertAtCaret (insertion);
     }
 
     reportAdded (lines.size(), whyNothingAdded (drop));
@@ -627,7 +627,7 @@ void MainContentComponent::addInputFiles (const juce::Array<juce::File>& files)
     if (end > 0 && inputFilesEditor->getTextInRange ({ end - 1, end }) != "\n")
         insertion = "\n" + insertion;
 
-    inputFilesEditor->insertTextAtCaret (insertion);
+    inputFilesEditor->insertAtCaret (insertion);
 }
 
 namespace
