@@ -13,7 +13,8 @@
 TamblinApplication::MainWindow::MainWindow (const juce::String& name, SettingsFile* settingsToKeep)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons),
+                      DocumentWindow::allButtons,
+                      false),
       settings (settingsToKeep)
 {
     setUsingNativeTitleBar (true);
@@ -42,6 +43,11 @@ TamblinApplication::MainWindow::MainWindow (const juce::String& name, SettingsFi
         setTopLeftPosition (juce::jmax (getX(), display->userArea.getX()), juce::jmax (getY(), display->userArea.getY()));
 
     restoreBounds();
+
+    // The native window is made only now, at its final place and size: a
+    // window manager may map a window at a place it had before the last
+    // moves reached it.
+    addToDesktop (getDesktopWindowStyleFlags());
     setVisible (true);
     describeNewNativeWindow();
     focusInputListAtLaunch();

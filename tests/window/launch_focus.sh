@@ -30,7 +30,7 @@ fail()
 # The pointer is kept away from the window: nothing but the launch may
 # place the focus.
 xdotool mousemove 0 0
-LC_ALL=en_US.UTF-8 SONDREL_TEST_STATE_DUMP="$work/state.txt" "$program" &
+XDG_CONFIG_HOME="$work/config" LC_ALL=en_US.UTF-8 SONDREL_TEST_STATE_DUMP="$work/state.txt" "$program" &
 pid=$!
 window=""
 for _ in $(seq 100); do

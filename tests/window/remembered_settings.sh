@@ -61,7 +61,7 @@ close_and_wait()
 click_at()
 {
     xdotool mousemove --window "$window" "$1" "$2" click 1
-    sleep 0.2
+    sleep 0.4
 }
 
 # The selectors as the window at its size has them: a click opens one's
@@ -70,11 +70,17 @@ choose_settings()
 {
     local bottom=$(($1 - 28))
     click_at 150 "$bottom"
-    xdotool key Escape Up Up Up Up Up Up
+    xdotool key Escape
+    sleep 0.2
+    xdotool key Up Up Up Up Up Up
     click_at 370 "$bottom"
-    xdotool key Escape Down
+    xdotool key Escape
+    sleep 0.2
+    xdotool key Down
     click_at 570 "$bottom"
-    xdotool key Escape Down
+    xdotool key Escape
+    sleep 0.2
+    xdotool key Down
     sleep 0.2
 }
 
@@ -85,6 +91,7 @@ run_batch()
     click_at 400 100
     xdotool key ctrl+a BackSpace
     xdotool type --delay 2 "$2"
+    sleep 0.2
     click_at $(($3 - 88)) "$bottom"
     for _ in $(seq 100); do
         [[ -f "$work/state.txt" ]] && return 0
@@ -119,7 +126,7 @@ echo "ok: the settings file is written on closing, nothing else left"
 # 2. The next run comes back as it was left.
 start_program
 after=$(geometry)
-[[ "$after" == "$before" ]] || fail "the window came back at '$after', not '$before'"
+[[ "$after" == "$before" ]] || fail "the window came back at '$after', not '$before': $(cat "$settings")"
 run_batch 700 "$work/short.wav" 900
 [[ -f "$work/short_192000_24_2.wav" ]] || fail "the batch did not use the kept settings: $(ls "$work")"
 close_and_wait
@@ -127,9 +134,10 @@ echo "ok: selectors, size and place came back"
 
 # 3. A batch start keeps the settings: the program killed afterwards loses nothing.
 start_program
-xdotool key Escape
 click_at 150 672
-xdotool key Escape Down
+xdotool key Escape
+sleep 0.2
+xdotool key Down
 sleep 0.2
 run_batch 700 "$work/short.wav" 900
 kill -9 "$pid"
