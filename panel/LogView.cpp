@@ -1,5 +1,7 @@
 #include "LogView.h"
 
+#include "ClipboardText.h"
+
 namespace
 {
 constexpr int border = 1, margin = 2;
@@ -128,7 +130,7 @@ void LogView::copySelection() const
     const auto selected = getSelectedLines();
 
     if (selected.getStart() >= 0)
-        juce::SystemClipboard::copyTextToClipboard (lines.joinIntoString ("\n", selected.getStart(), selected.getLength() + 1));
+        ClipboardText::copy (lines.joinIntoString ("\n", selected.getStart(), selected.getLength() + 1));
 }
 
 void LogView::setFont (const juce::Font& newFont)
