@@ -23,6 +23,8 @@ MainContentComponent::MainContentComponent()
 
     outputLogEditor = std::make_unique<LogView>();
     outputLogEditor->setName ("new text editor");
+    outputLogEditor->onStatus = [this] (const juce::String& text)
+    { setStatusText (text); };
     addAndMakeVisible (outputLogEditor.get());
 
     inputFilesEditor = std::make_unique<InputListEditor> ("new text editor");

@@ -1,11 +1,5 @@
 #include "LogLine.h"
 
-namespace
-{
-const juce::String arrow ("    =>    ");
-const juce::String gap ("    ");
-} // namespace
-
 juce::String LogLine::make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome)
 {
     if (outcome == ConversionOutcome::written)
