@@ -62,7 +62,7 @@ protected:
 };
 } // namespace
 
-TEST_F (X11ClipboardOwnerTest, LargeTextsAreReadBackWholeBySeveralAtOnce)
+TEST_F (X11ClipboardOwnerTest, ThisProgramsPasteReadsLargeTextsWholeSeveralAtOnce)
 {
     for (const auto lines : { 20000, 110000 })
     {
