@@ -218,7 +218,7 @@ void LogView::appendText (const juce::String& text)
     updateScrollBars();
 
     if (followEnd)
-        scrollToEnd();
+        followTheEnd();
 
     repaint();
 }
@@ -242,7 +242,7 @@ void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mar
     updateScrollBars();
 
     if (followEnd)
-        scrollToEnd();
+        followTheEnd();
 
     repaint();
 }
@@ -302,7 +302,7 @@ void LogView::setText (const juce::String& text)
     anchorLine = cursorLine = -1;
     addLines (text);
     updateScrollBars();
-    scrollToEnd();
+    followTheEnd();
     repaint();
 }
 
@@ -361,6 +361,14 @@ void LogView::scrollToEnd()
     verticalBar.setCurrentRangeStart (verticalBar.getMaximumRangeLimit() - verticalBar.getCurrentRangeSize());
 }
 
+void LogView::followTheEnd()
+{
+    scrollToEnd();
+
+    // The horizontal bar is for the lines now in view, not those before.
+    updateScrollBars();
+}
+
 void LogView::updateScrollBars()
 {
     // Two passes: showing one bar can make room for the other run short.
@@ -407,7 +415,7 @@ void LogView::resized()
     updateScrollBars();
 
     if (followEnd)
-        scrollToEnd();
+        followTheEnd();
 }
 
 int LogView::getLineAt (int y) const

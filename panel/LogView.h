@@ -102,6 +102,7 @@ private:
     void updateScrollBars();
     bool isShowingEnd() const;
     void scrollToEnd();
+    void followTheEnd();
     int getLineHeight() const;
     juce::Rectangle<int> getTextArea() const;
     int getLineAt (int y) const;

@@ -244,9 +244,18 @@ TEST (LogView, HorizontalBarCoversOnlyWhatIsDrawn)
     view.appendLines ({ failed, failed }, { Mark::failed, Mark::failed });
     EXPECT_FALSE (horizontalBarShown (view));
 
-    // A line with nothing to shorten needs the bar.
+    // A line with nothing to shorten needs the bar, once it is in view at
+    // the end, below many lines that need none.
+    view.appendLines (numberedLines (200), {});
+    EXPECT_FALSE (horizontalBarShown (view));
     view.appendLines ({ "x" + longFolder + longFolder }, {});
     EXPECT_TRUE (horizontalBarShown (view));
+
+    // Scrolled back to the top, it is out of view and so is the bar (the
+    // resize measures at once; a scroll does on its asynchronous notice).
+    EXPECT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::homeKey)));
+    view.setBounds (0, 0, 401, 200);
+    EXPECT_FALSE (horizontalBarShown (view));
 }
 
 TEST (LogView, SaveWritesTheWholeLogOrSaysWhyNot)
