@@ -230,13 +230,24 @@ void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mar
 
     const auto followEnd = isShowingEnd();
 
+    const auto add = [this] (const juce::String& text, Mark mark)
+    {
+        lines.add (text);
+        marks.push_back (mark);
+        widths.push_back (font.getStringWidthFloat (text));
+        totalChars += text.length() + 1;
+    };
+
     for (int i = 0; i < texts.size(); ++i)
     {
-        jassert (! texts[i].containsChar ('\n'));
-        lines.add (texts[i]);
-        marks.push_back ((size_t) i < newMarks.size() ? newMarks[(size_t) i] : Mark::plain);
-        widths.push_back (font.getStringWidthFloat (texts[i]));
-        totalChars += texts[i].length() + 1;
+        const auto mark = (size_t) i < newMarks.size() ? newMarks[(size_t) i] : Mark::plain;
+
+        // A text with line breaks is several lines, each with its mark.
+        if (texts[i].containsChar ('\n'))
+            for (const auto& piece : juce::StringArray::fromLines (texts[i]))
+                add (piece, mark);
+        else
+            add (texts[i], mark);
     }
 
     updateScrollBars();
@@ -245,6 +256,19 @@ void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mar
         followTheEnd();
 
     repaint();
+}
+
+std::vector<LogView::Mark> LogView::marksOf (const std::vector<LogLine::Kind>& kinds)
+{
+    std::vector<Mark> result;
+    result.reserve (kinds.size());
+
+    for (const auto kind : kinds)
+        result.push_back (kind == LogLine::Kind::written     ? Mark::written
+                          : kind == LogLine::Kind::unchanged ? Mark::unchanged
+                          : kind == LogLine::Kind::failed    ? Mark::failed
+                                                             : Mark::plain);
+    return result;
 }
 
 LogView::Mark LogView::getMark (int line) const noexcept

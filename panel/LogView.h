@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardText.h"
+#include "LogLine.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,9 +46,12 @@ public:
         if the view was showing the end. Its lines are plain. */
     void appendText (const juce::String& text);
 
-    /** Appends each text as a new line (none may hold a line break) with
-        the mark of the same index (plain where there is none). */
+    /** Appends each text as a new line with the mark of the same index
+        (plain where there is none). */
     void appendLines (const juce::StringArray& texts, const std::vector<Mark>& marks);
+
+    /** The marks of the worker's lines: a summary line is plain. */
+    static std::vector<Mark> marksOf (const std::vector<LogLine::Kind>& kinds);
 
     Mark getMark (int line) const noexcept;
 

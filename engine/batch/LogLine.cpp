@@ -1,5 +1,19 @@
 #include "LogLine.h"
 
+LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
+{
+    switch (outcome)
+    {
+        case ConversionOutcome::written:
+            return Kind::written;
+        case ConversionOutcome::alreadyInTargetForm:
+        case ConversionOutcome::outputExists:
+            return Kind::unchanged;
+        default:
+            return Kind::failed;
+    }
+}
+
 juce::String LogLine::make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome)
 {
     if (outcome == ConversionOutcome::written)

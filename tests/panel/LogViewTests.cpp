@@ -1,4 +1,5 @@
 #include "LogView.h"
+#include "PanelTestSupport.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -280,4 +281,25 @@ TEST (LogView, SaveWritesTheWholeLogOrSaysWhyNot)
     ASSERT_EQ (said.size(), 1);
     EXPECT_TRUE (said[0].contains (missing.getParentDirectory().getFullPathName())) << said[0];
     EXPECT_EQ (folder.listNames(), juce::StringArray { "sondrel-log.txt" });
+}
+
+TEST_F (PanelTest, TheLogMarksEachLineByTheKindTheWorkerSends)
+{
+    const std::pair<const char*, LogLine::Kind> sent[] = {
+        { "/m/a.flac    =>    /m/a_44100_16_2.wav", LogLine::Kind::written },
+        { "/m/b.flac    =>    /m/b_44100_16_2.wav    exists not convert", LogLine::Kind::unchanged },
+        { "/m/c.flac    not converted: cannot read the file", LogLine::Kind::failed },
+        { "written: 1, exists: 1, not converted: 1", LogLine::Kind::summary },
+    };
+    for (const auto& [line, kind] : sent)
+        panel->mailbox.appendLog (line, kind);
+    tick();
+
+    auto& log = *panel->outputLogEditor;
+    ASSERT_EQ (log.getNumLines(), 5);
+    EXPECT_EQ (log.getMark (1), LogView::Mark::written);
+    EXPECT_EQ (log.getMark (2), LogView::Mark::unchanged);
+    EXPECT_EQ (log.getMark (3), LogView::Mark::failed);
+    EXPECT_EQ (log.getMark (4), LogView::Mark::plain);
+    EXPECT_TRUE (log.getText().endsWith ("\n/m/c.flac    not converted: cannot read the file\nwritten: 1, exists: 1, not converted: 1"));
 }
