@@ -23,6 +23,8 @@ MainContentComponent::MainContentComponent()
 
     outputLogEditor = std::make_unique<LogView>();
     outputLogEditor->setName ("new text editor");
+    outputLogEditor->onStatus = [this] (const juce::String& text)
+    { setStatusText (text); };
     addAndMakeVisible (outputLogEditor.get());
 
     inputFilesEditor = std::make_unique<InputListEditor> ("new text editor");
@@ -54,6 +56,8 @@ MainContentComponent::MainContentComponent()
     progressBar = std::make_unique<juce::ProgressBar> (progressValue);
     addChildComponent (progressBar.get());
 
+    makeOutputFolderRow();
+
     setSize (800, 600);
     fillSelectors();
     startTimer (refreshTimerId, 100);
@@ -70,6 +74,10 @@ MainContentComponent::~MainContentComponent()
         writeThread.owner = nullptr;
     }
 
+    outputFolderDialog = nullptr;
+    outputFolderLabel = nullptr;
+    outputFolderBox = nullptr;
+    openOutputFolderButton = nullptr;
     progressBar = nullptr;
     bitUnitLabel = nullptr;
     hzUnitLabel = nullptr;
@@ -155,7 +163,7 @@ void MainContentComponent::resized()
     place (*bitUnitLabel, 408, h - 40, 32, 24);
     place (*hzUnitLabel, 208, h - 40, 28, 24);
     place (*startButton, w - 160, h - 40, 144, 24);
-    place (*outputLogEditor, 16, 253, w - 32, h - 309);
+    place (*outputLogEditor, 16, 253, w - 32, h - 341);
     place (*inputFilesEditor, 16, 16, w - 32, 201);
     place (*statusLabel, 272, 221, w - 429, 32);
     place (*clearInputButton, w - 141, 225, 120, 24);
@@ -168,13 +176,88 @@ void MainContentComponent::resized()
     place (*addFileButton, 16, 225, 120, 24);
     place (*addFolderButton, 144, 225, 120, 24);
 
+    // The output folder's row, above the bottom row.
+    place (*outputFolderLabel, 16, h - 72, 104, 24);
+    place (*outputFolderBox, 120, h - 72, w - 304, 24);
+    place (*openOutputFolderButton, w - 176, h - 72, 160, 24);
+
     // The bar takes the middle of the status row, inset from the label's edges.
     progressBar->setBounds (statusLabel->getBounds().reduced (4, 4));
 }
 
-void MainContentComponent::comboBoxChanged (juce::ComboBox*)
+void MainContentComponent::comboBoxChanged (juce::ComboBox* box)
 {
-    // The choices are only read when a batch starts.
+    // The choices are only read when a batch starts; choosing a folder is
+    // the one item that does something at once.
+    if (box != outputFolderBox.get())
+        return;
+
+    // The box keeps showing the choice in force until a folder is chosen.
+    if (box->getSelectedId() == chooseFolderItemId)
+    {
+        box->setSelectedId (outputFolderItemInForce, juce::dontSendNotification);
+        chooseOutputFolder();
+    }
+    else if (box->getSelectedId() != 0)
+    {
+        outputFolderItemInForce = box->getSelectedId();
+    }
+}
+
+//==============================================================================
+void MainContentComponent::makeOutputFolderRow()
+{
+    makeLabel (outputFolderLabel, TRANS ("Output folder:"), juce::Justification::centredRight);
+    makeSelector (outputFolderBox);
+    makeButton (openOutputFolderButton, TRANS ("Open output folder"));
+    openOutputFolderButton->setEnabled (false);
+
+    openFolder = [this] (const juce::File& folder)
+    { folderOpener.open (folder); };
+
+    setOutputFolderChoice ({});
+}
+
+MainContentComponent::OutputFolderChoice MainContentComponent::getOutputFolderChoice() const
+{
+    return { outputFolderItemInForce != chosenFolderItemId, chosenOutputFolder };
+}
+
+void MainContentComponent::setOutputFolderChoice (const OutputFolderChoice& choice)
+{
+    chosenOutputFolder = juce::File::isAbsolutePath (choice.folder) ? juce::File (choice.folder).getFullPathName() : juce::String();
+
+    outputFolderBox->clear (juce::dontSendNotification);
+    outputFolderBox->addItem (TRANS ("next to each input"), nextToEachInputItemId);
+
+    if (chosenOutputFolder.isNotEmpty())
+        outputFolderBox->addItem (chosenOutputFolder, chosenFolderItemId);
+
+    outputFolderBox->addSeparator();
+    outputFolderBox->addItem (TRANS ("Choose a folder..."), chooseFolderItemId);
+
+    const auto useFolder = ! choice.nextToEachInput && chosenOutputFolder.isNotEmpty();
+    outputFolderItemInForce = useFolder ? chosenFolderItemId : nextToEachInputItemId;
+    outputFolderBox->setSelectedId (outputFolderItemInForce, juce::dontSendNotification);
+}
+
+void MainContentComponent::chooseOutputFolder()
+{
+    if (outputFolderDialog == nullptr)
+    {
+        // The dialog lives as long as this panel, so its answer never
+        // arrives after the panel is gone.
+        outputFolderDialog = std::make_unique<OutputFolderDialog> (*this, [this] (const juce::File& folder)
+                                                                   { setOutputFolderChoice ({ false, folder.getFullPathName() }); });
+    }
+
+    outputFolderDialog->open (TRANS ("Choose the output folder"), juce::File (chosenOutputFolder.isNotEmpty() ? chosenOutputFolder : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName()));
+}
+
+void MainContentComponent::rememberGivenFolders (const juce::StringArray& paths)
+{
+    for (const auto& folder : InputPaths::findFolders (paths))
+        givenFolders.addIfNotAlreadyThere (folder);
 }
 
 //==============================================================================
@@ -240,7 +323,15 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     if (button == startButton.get())
         startBatch();
     else if (button == clearInputButton.get())
+    {
         inputFilesEditor->clear();
+        givenFolders.clear();
+    }
+    else if (button == openOutputFolderButton.get())
+    {
+        if (folderToOpen.isDirectory() && openFolder != nullptr)
+            openFolder (folderToOpen);
+    }
     else if (button == addFileButton.get())
         chooseFileToAdd();
     else if (button == addFolderButton.get())
@@ -281,15 +372,26 @@ void MainContentComponent::startBatch()
 
     // Typed folders and file URIs become the files they name here, so the
     // worker gets plain paths and the progress counts files.
-    const auto entries = inputPaths.forStart (inputFilesEditor->getText());
+    const auto entries = inputPaths.forStart (inputFilesEditor->getText(), givenFolders);
 
     outputLogEditor->clear();
-    mailbox.clear (entries.size());
+    mailbox.clear (entries.paths.size());
     batchTallyKnown = false;
     pendingRunState = -1;
     applyRunState (Converting);
 
-    writeThread.inputFiles.addArray (entries);
+    // Each entry's base folder stays at the entry's index.
+    writeThread.inputBaseFolders.clear();
+
+    for (int i = 0; i < writeThread.inputFiles.size(); ++i)
+        writeThread.inputBaseFolders.add ({});
+
+    writeThread.inputFiles.addArray (entries.paths);
+    writeThread.inputBaseFolders.addArray (entries.baseFolders);
+
+    const auto choice = getOutputFolderChoice();
+    batchOutputFolder = choice.nextToEachInput ? juce::String() : choice.folder;
+    writeThread.outputFolder = batchOutputFolder;
 
     const auto rate = selectedParameterValue (*sampleRateBox, "samplerate", 44100);
     const auto bits = selectedParameterValue (*bitDepthBox, "bit", 16);
@@ -341,9 +443,8 @@ void MainContentComponent::showLog (const BatchMailbox::Reports& reports)
         return;
 
     // Only the new lines go into the view, a bounded number per tick, so a
-    // flood of lines never holds up the window. Each is preceded by its
-    // line break.
-    outputLogEditor->appendText ("\n" + reports.lines.joinIntoString ("\n"));
+    // flood of lines never holds up the window. Each starts a line.
+    outputLogEditor->appendLines (reports.lines, LogView::marksOf (reports.kinds));
 }
 
 void MainContentComponent::applyRunState (int state)
@@ -356,6 +457,8 @@ void MainContentComponent::applyRunState (int state)
     startButton->setButtonText (converting ? TRANS ("Stop") : TRANS ("Start"));
     inputFilesEditor->setEnabled (! converting);
     clearInputButton->setEnabled (! converting);
+    outputFolderBox->setEnabled (! converting);
+    openOutputFolderButton->setEnabled (! converting && folderToOpen.isDirectory());
 
     if (converting)
     {
@@ -377,6 +480,12 @@ void MainContentComponent::applyRunState (int state)
         progressBar->setVisible (false);
         outputLogEditor->appendText (TRANS ("done_string"));
         setStatusText (batchTallyKnown ? batchTally.statusText() : TRANS ("all done"));
+
+        // A batch that wrote nothing leaves the folder of the last one.
+        if (batchTallyKnown && batchTally.firstWritten.isNotEmpty())
+            folderToOpen = batchOutputFolder.isNotEmpty() ? juce::File (batchOutputFolder) : juce::File (batchTally.firstWritten).getParentDirectory();
+
+        openOutputFolderButton->setEnabled (folderToOpen.isDirectory());
 
         if (onBatchFinished != nullptr)
             onBatchFinished();
@@ -459,7 +568,7 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
     // else on the desktop.
     if (key == juce::KeyPress::spaceKey)
     {
-        for (auto* button : { startButton.get(), clearInputButton.get(), addFileButton.get(), addFolderButton.get() })
+        for (auto* button : { startButton.get(), clearInputButton.get(), addFileButton.get(), addFolderButton.get(), openOutputFolderButton.get() })
         {
             if (button->hasKeyboardFocus (false))
             {
@@ -525,6 +634,7 @@ void MainContentComponent::addDroppedPaths (const juce::StringArray& paths)
 {
     // During a batch the list is disabled but takes the lines all the same:
     // the batch has its own copy of its entries.
+    rememberGivenFolders (paths);
     const auto drop = inputPaths.examineDrop (paths);
     const auto& lines = drop.lines;
 
@@ -701,6 +811,7 @@ void MainContentComponent::makeAddDialog()
         [this] (const juce::File& folder)
         {
             // Its files as a drop of it gives them, at the end as an Add puts them.
+            rememberGivenFolders ({ folder.getFullPathName() });
             const auto drop = inputPaths.examineDrop ({ folder.getFullPathName() });
             juce::Array<juce::File> files;
             for (const auto& line : drop.lines)

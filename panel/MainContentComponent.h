@@ -2,9 +2,11 @@
 
 #include "AddFilesDialog.h"
 #include "BatchMailbox.h"
+#include "FolderOpener.h"
 #include "InputListEditor.h"
 #include "InputPaths.h"
 #include "LogView.h"
+#include "OutputFolderDialog.h"
 #include "PanelLookAndFeel.h"
 #include "ParameterList.h"
 #include "RunState.h"
@@ -94,7 +96,7 @@ public:
         another: Start clears the Channel selector, and the log keeps three
         lines. The layout's sizes are fixed, so it holds in every language. */
     static constexpr int minimumWidth = 776;
-    static constexpr int minimumHeight = 357;
+    static constexpr int minimumHeight = 389;
 
     /** Sets the selectors (by value; one no longer in the list keeps the
         default) and the Add dialog's folder from remembered settings. */
@@ -141,6 +143,48 @@ public:
     /** Shown over the status row while a batch runs. */
     std::unique_ptr<juce::ProgressBar> progressBar;
 
+    //==============================================================================
+    // The output folder: next to each input, or one folder for every output.
+    std::unique_ptr<juce::Label> outputFolderLabel;
+    std::unique_ptr<juce::ComboBox> outputFolderBox;
+    std::unique_ptr<juce::TextButton> openOutputFolderButton;
+
+    enum
+    {
+        nextToEachInputItemId = 1,
+        chosenFolderItemId = 2,
+        chooseFolderItemId = 3
+    };
+
+    /** The output folder choice, for a settings store to keep: whether
+        outputs go next to each input, and the folder last chosen (kept while
+        "next to each input" is selected; empty if none). */
+    struct OutputFolderChoice
+    {
+        bool nextToEachInput = true;
+        juce::String folder;
+    };
+
+    OutputFolderChoice getOutputFolderChoice() const;
+
+    /** Shows a choice; a folder that is not a full path counts as none. */
+    void setOutputFolderChoice (const OutputFolderChoice& choice);
+
+    /** Remembers the folders among paths the user gave (dropped or added),
+        so that at Start their files keep their sub-folders under an output
+        folder; forgotten when the list is cleared. */
+    void rememberGivenFolders (const juce::StringArray& paths);
+
+    /** The folders remembered with the list. */
+    juce::StringArray givenFolders;
+
+    /** Shows a folder in the file manager; tests replace it. */
+    std::function<void (const juce::File& folder)> openFolder;
+
+    /** What "Open output folder" opens: the batch's output folder, or else
+        the folder of its first output; none before a batch wrote something. */
+    juce::File folderToOpen;
+
 private:
     void fillSelectors();
     void startBatch();
@@ -161,6 +205,15 @@ private:
     void setDropHighlighted (bool highlighted);
     static juce::String whyNothingAdded (const InputPaths::Drop& drop);
     void dumpStateForTests() const;
+    void makeOutputFolderRow();
+    void chooseOutputFolder();
+
+    // Made at the first "Choose a folder...", kept for the run.
+    std::unique_ptr<OutputFolderDialog> outputFolderDialog;
+    FolderOpener folderOpener;
+    juce::String chosenOutputFolder;
+    int outputFolderItemInForce = nextToEachInputItemId;
+    juce::String batchOutputFolder; // the running batch's, empty: next to each input
 
     juce::Label* makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification);
     juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);

@@ -212,7 +212,12 @@ void BatchRun::run (int filesAtOnce)
     for (const auto& entry : entries)
     {
         if (entry.finished)
+        {
             tally.add (entry.outcome);
+
+            if (entry.outcome == ConversionOutcome::written && tally.firstWritten.isEmpty())
+                tally.firstWritten = entry.output;
+        }
         else
             ++tally.notStarted;
     }

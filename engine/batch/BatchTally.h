@@ -34,4 +34,8 @@ struct BatchTally
     juce::String statusText() const;
 
     int stoppedEntries = 0; // of notConverted, the ones a Stop ended
+
+    /** The path of the batch's first output written, in input order; empty
+        if none was. */
+    juce::String firstWritten;
 };

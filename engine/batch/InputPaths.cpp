@@ -1,5 +1,6 @@
 #include "InputPaths.h"
 
+#include "EntryPath.h"
 #include "InputFormatTable.h"
 #include "OutputName.h"
 
@@ -146,7 +147,13 @@ InputPaths::Drop InputPaths::examineDrop (const juce::StringArray& droppedPaths)
 
 juce::StringArray InputPaths::forStart (const juce::String& inputText) const
 {
-    juce::StringArray entries;
+    return forStart (inputText, {}).paths;
+}
+
+InputPaths::StartEntries InputPaths::forStart (const juce::String& inputText, const juce::StringArray& givenFolders) const
+{
+    StartEntries entries;
+    juce::StringArray folders (givenFolders);
 
     for (const auto& line : splitEntries (inputText))
     {
@@ -162,15 +169,53 @@ juce::StringArray InputPaths::forStart (const juce::String& inputText) const
             // A folder with nothing to convert stays, so that the log names it.
             if (! found.isEmpty())
             {
-                entries.addArray (found);
+                entries.paths.addArray (found);
+                folders.add (path);
                 continue;
             }
         }
 
-        entries.add (path);
+        entries.paths.add (path);
+    }
+
+    // Each file's parents are looked up among the folders given, so a list
+    // of 100,000 files costs a few lookups each, however many folders.
+    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
+    const auto keyOf = [caseSensitive] (const juce::String& path)
+    { return (caseSensitive ? path : path.toLowerCase()).toStdString(); };
+
+    std::unordered_map<std::string, int> given;
+
+    for (const auto& folder : folders)
+        if (juce::File::isAbsolutePath (folder))
+            given.emplace (keyOf (juce::File (folder).getFullPathName()), 0);
+
+    entries.baseFolders.ensureStorageAllocated (entries.paths.size());
+
+    for (const auto& path : entries.paths)
+    {
+        juce::String base;
+
+        if (! given.empty() && juce::File::isAbsolutePath (path))
+            for (auto folder = juce::File (path).getParentDirectory(); folder != folder.getParentDirectory(); folder = folder.getParentDirectory())
+                if (given.count (keyOf (folder.getFullPathName())) > 0)
+                    base = folder.getParentDirectory().getFullPathName();
+
+        entries.baseFolders.add (base);
     }
 
     return entries;
+}
+
+juce::StringArray InputPaths::findFolders (const juce::StringArray& paths)
+{
+    juce::StringArray folders;
+
+    for (const auto& path : paths)
+        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+            folders.add (juce::File (path).getFullPathName());
+
+    return folders;
 }
 
 juce::StringArray InputPaths::splitEntries (const juce::String& inputText)
@@ -201,7 +246,7 @@ juce::String InputPaths::toPath (const juce::String& entry)
             return path;
     }
 
-    return text;
+    return EntryPath::resolve (text);
 }
 
 juce::StringArray InputPaths::expandFolder (const juce::File& folder) const

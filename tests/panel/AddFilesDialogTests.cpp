@@ -1,4 +1,5 @@
 #include "AddFilesDialog.h"
+#include "OutputFolderDialog.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -501,5 +502,47 @@ TEST (AddFilesDialogLifetime, DialogGoneWhileOpenEndsAndReapsTheProgram)
     fake.answerWith ("/music/a.wav\n", 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (deliveries, 0);
+}
+
+TEST (OutputFolderDialog, AsksForOneFolderAndTakesOnlyAFolder)
+{
+    // kdialog first here, to see its arguments; zenity's are checked below.
+    juce::Component parent;
+    juce::Array<juce::File> chosen;
+    OutputFolderDialog dialog (parent, [&chosen] (const juce::File& folder)
+                               { chosen.add (folder); });
+    FakeDialogProgram fake;
+    dialog.programs = { {}, fake.getPath() };
+    const auto start = fake.folder.getChildFile ("start here");
+    ASSERT_TRUE (start.createDirectory());
+
+    struct Case
+    {
+        std::string answer;
+        int exitCode;
+        int chosenCount;
+    };
+
+    // A folder is taken; a file, or a cancel, is not.
+    const Case cases[] = { { start.getFullPathName().toStdString() + "\n", 0, 1 },
+                           { fake.script.getFullPathName().toStdString() + "\n", 0, 1 },
+                           { "", 1, 1 } };
+
+    for (const auto& c : cases)
+    {
+        fake.reset();
+        dialog.open ("Choose", start);
+        const auto pids = fake.waitForStarts (1);
+        ASSERT_EQ (pids.size(), 1);
+        EXPECT_EQ (fake.argumentsOf (pids[0]), (juce::StringArray { "--getexistingdirectory", start.getFullPathName(), "--title", "Choose" }));
+        fake.answerWith (c.answer, c.exitCode);
+        runMessagesUntil ([&dialog]
+                          { return ! dialog.isOpen(); });
+        EXPECT_EQ (chosen.size(), c.chosenCount) << c.answer;
+    }
+
+    EXPECT_EQ (chosen.getFirst(), start);
+    EXPECT_EQ (OutputFolderDialog::zenityArguments ("zenity", "Choose", start),
+               (juce::StringArray { "zenity", "--file-selection", "--directory", "--title=Choose", "--filename=" + start.getFullPathName() + "/" }));
 }
 #endif

@@ -197,11 +197,21 @@ juce::KeyPress typed (juce::juce_wchar c) { return juce::KeyPress ((int) c, {}, 
 juce::KeyPress key (int code, juce::ModifierKeys mods = {}) { return juce::KeyPress (code, mods, 0); }
 
 /** The reader a paste uses once the text was copied here: JUCE's clipboard. */
-InputListEditor::ClipboardReader ownClipboard()
+/** A clipboard of the test's own for the editor's copy and paste: the
+    system's may be served by another program, or by none without a display. */
+struct TestClipboard
 {
-    return [] (const std::atomic<bool>&)
-    { return Pasted { Pasted::Kind::askJuce, {} }; };
-}
+    juce::String text;
+
+    void attach (InputListEditor& editor)
+    {
+        editor.copyToClipboard = [this] (const juce::String& t)
+        { text = t; };
+        editor.setClipboardReader ([this] (const std::atomic<bool>&)
+                                   { return Pasted { Pasted::Kind::text, text }; },
+                                   false);
+    }
+};
 
 struct EditCase
 {
@@ -323,13 +333,14 @@ TEST (InputListEditor, CutThenPasteElsewhereMovesTheText)
     {
         SCOPED_TRACE (route.name);
         InputListEditor editor;
-        editor.setClipboardReader (ownClipboard(), false);
+        TestClipboard clipboard;
+        clipboard.attach (editor);
         editor.setText ("/a.wav\n/b.wav\n");
 
         // The first line, with its line break, to the end.
         editor.setHighlightedRegion ({ 0, 7 });
         editor.keyPressed (route.copyKey);
-        EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "/a.wav\n");
+        EXPECT_EQ (clipboard.text, "/a.wav\n");
         editor.keyPressed (key (juce::KeyPress::deleteKey));
         editor.keyPressed (key (juce::KeyPress::endKey, command));
         editor.keyPressed (route.pasteKey);
@@ -342,13 +353,15 @@ TEST (InputListEditor, CutThenPasteElsewhereMovesTheText)
 TEST (InputListEditor, ReadOnlyKeepsCopyAndSelectionButNotEdits)
 {
     InputListEditor editor;
+    TestClipboard clipboard;
+    clipboard.attach (editor);
     editor.setText ("/a.wav");
     editor.setReadOnly (true);
 
     EXPECT_TRUE (editor.keyPressed (key ('a', command)));
     EXPECT_EQ (editor.getHighlightedRegion(), juce::Range<int> (0, 6));
     EXPECT_TRUE (editor.keyPressed (key ('c', command)));
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "/a.wav");
+    EXPECT_EQ (clipboard.text, "/a.wav");
 
     for (const auto& k : { key (juce::KeyPress::deleteKey), typed ('x'), key ('x', command), key (juce::KeyPress::returnKey) })
         editor.keyPressed (k);
@@ -418,8 +431,12 @@ TEST (InputListEditor, OneHundredThousandLinesSelectPaintCopyDeleteAndUndo)
     // Behind the first line's text, the highlight shows.
     EXPECT_NE (selected.getPixelAt (6, 5), unselected.getPixelAt (6, 5));
 
+    // JUCE's own clipboard read cannot take 6 MB: the copy is caught here.
+    juce::String copied;
+    editor.copyToClipboard = [&copied] (const juce::String& t)
+    { copied = t; };
     editor.keyPressed (key ('c', command));
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), text);
+    EXPECT_EQ (copied, text);
 
     editor.keyPressed (key (juce::KeyPress::deleteKey));
     paint();

@@ -302,6 +302,8 @@ TEST_F (PanelTest, AddButtonsLeaveOutOutputsAndAddAFolderAsADrop)
     // A folder: its audio files in natural order, without the output.
     answerOf (*panel->addFolderButton, { album.getFullPathName() });
     EXPECT_EQ (droppedLines(), juce::StringArray (take2, take10));
+    // Remembered as a folder given, for an output folder to keep its name.
+    EXPECT_EQ (panel->givenFolders, juce::StringArray (album.getFullPathName()));
 
     // A folder without audio files says so, as its drop does.
     const auto empty = folder.getChildFile ("empty");

@@ -9,7 +9,7 @@ TEST_F (PanelTest, LayoutAt800By600)
         { panel->bitUnitLabel.get(), { 408, 560, 32, 24 } },
         { panel->hzUnitLabel.get(), { 208, 560, 28, 24 } },
         { panel->startButton.get(), { 640, 560, 144, 24 } },
-        { panel->outputLogEditor.get(), { 16, 253, 768, 291 } },
+        { panel->outputLogEditor.get(), { 16, 253, 768, 259 } },
         { panel->inputFilesEditor.get(), { 16, 16, 768, 201 } },
         { panel->statusLabel.get(), { 272, 221, 371, 32 } },
         { panel->clearInputButton.get(), { 659, 225, 120, 24 } },
@@ -21,6 +21,9 @@ TEST_F (PanelTest, LayoutAt800By600)
         { panel->channelLabel.get(), { 472, 560, 56, 24 } },
         { panel->addFileButton.get(), { 16, 225, 120, 24 } },
         { panel->addFolderButton.get(), { 144, 225, 120, 24 } },
+        { panel->outputFolderLabel.get(), { 16, 528, 104, 24 } },
+        { panel->outputFolderBox.get(), { 120, 528, 496, 24 } },
+        { panel->openOutputFolderButton.get(), { 624, 528, 160, 24 } },
     };
 
     for (const auto& [component, bounds] : expected)
@@ -42,7 +45,8 @@ TEST_F (PanelTest, SmallSizesClampToZeroAndKeepFixedPositions)
     EXPECT_EQ (panel->sampleRateLabel->getBounds(), juce::Rectangle<int> (16, 60, 88, 24));
 
     panel->setSize (1200, 900);
-    EXPECT_EQ (panel->outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 1168, 591));
+    EXPECT_EQ (panel->outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 1168, 559));
+    EXPECT_EQ (panel->outputFolderBox->getBounds(), juce::Rectangle<int> (120, 828, 896, 24));
     EXPECT_EQ (panel->clearInputButton->getBounds(), juce::Rectangle<int> (1059, 225, 120, 24));
 }
 

@@ -117,6 +117,8 @@ TEST_F (PanelTest, WorkerReportsReachTheWidgetsAtTheNextTick)
     EXPECT_FALSE (panel->addFileButton->isEnabled());
     EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
     EXPECT_FALSE (panel->clearInputButton->isEnabled());
+    EXPECT_FALSE (panel->outputFolderBox->isEnabled());
+    EXPECT_FALSE (panel->openOutputFolderButton->isEnabled());
     EXPECT_TRUE (panel->startButton->isEnabled());
     EXPECT_TRUE (panel->progressBar->isVisible());
 
@@ -129,6 +131,7 @@ TEST_F (PanelTest, WorkerReportsReachTheWidgetsAtTheNextTick)
     EXPECT_EQ (panel->statusLabel->getText(), "all done");
     EXPECT_TRUE (panel->addFileButton->isEnabled());
     EXPECT_TRUE (panel->inputFilesEditor->isEnabled());
+    EXPECT_TRUE (panel->outputFolderBox->isEnabled());
     EXPECT_FALSE (panel->progressBar->isVisible());
 
     // A quiet tick changes nothing.

@@ -238,8 +238,9 @@ echo "ok: closing with no batch quit at once"
 rm -f "$work/first_44100_16_1.wav" "$work/state.txt"
 start_program
 type_inputs "$work/missing.wav" "$work/first.wav"
-# The input list, Add, Add a folder, Clear, the log, three selectors, then Start.
-for _ in 1 2 3 4 5 6 7 8; do
+# The input list, Add, Add a folder, Clear, the log, the output folder
+# (Open output folder is off before a batch), three selectors, then Start.
+for _ in 1 2 3 4 5 6 7 8 9; do
     xdotool key Tab
     sleep 0.05
 done

@@ -47,8 +47,9 @@ done
 sleep 0.3
 
 xdotool type --delay 2 "$work/typed.wav"
-# The input list, Add, Add a folder, Clear, the log, three selectors, then Start.
-for _ in 1 2 3 4 5 6 7 8; do
+# The input list, Add, Add a folder, Clear, the log, the output folder
+# (Open output folder is off before a batch), three selectors, then Start.
+for _ in 1 2 3 4 5 6 7 8 9; do
     xdotool key Tab
     sleep 0.05
 done

@@ -417,6 +417,7 @@ TEST_F (BatchWorkerTest, AReadOnlySourceConvertsIntoTheOutputFolder)
 }
 #endif
 
+#if ! JUCE_WINDOWS
 TEST_F (BatchWorkerTest, AnEntryInTheHomeFolderIsAFullPath)
 {
     const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
@@ -428,4 +429,34 @@ TEST_F (BatchWorkerTest, AnEntryInTheHomeFolderIsAFullPath)
 
     ::setenv ("HOME", home.toRawUTF8(), 1);
     EXPECT_EQ (owner.getLines(), juce::StringArray ("~/song.wav    =>    " + folder.getChildFile ("song_22050_16_1.wav").getFullPathName()));
+}
+#endif
+
+TEST_F (BatchWorkerTest, FilesAtOnceMakeTheSameNewFoldersWithoutFailing)
+{
+    // Eight files in eight new folders under one new parent, all at once:
+    // each thread may find another making the same parent.
+    const auto source = folder.getChildFile ("source");
+    juce::StringArray inputs, bases;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        inputs.add (writeWav (source.getChildFile ("Album/CD" + juce::String (i) + "/take.wav"), 44100, 0.05).getFullPathName());
+        bases.add (source.getFullPathName());
+    }
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto out = folder.getChildFile ("out" + juce::String (round));
+        RecordingOwner recorder;
+        worker.owner = &recorder;
+        worker.filesAtOnce = 8;
+        worker.outputFolder = out.getFullPathName();
+        worker.inputFiles = inputs;
+        worker.inputBaseFolders = bases;
+        worker.runBatch();
+
+        EXPECT_EQ (recorder.getSummary(), "written: 8") << round;
+        EXPECT_EQ (out.findChildFiles (juce::File::findFiles, true).size(), 8) << round;
+    }
 }
