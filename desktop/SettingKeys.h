@@ -13,6 +13,11 @@ inline constexpr const char* channels = "channels";
 // The folder the Add dialog opens in.
 inline constexpr const char* addFolder = "addFolder";
 
+// Where outputs go: 1 next to each input, 0 into outputFolder (the folder
+// last chosen, kept either way).
+inline constexpr const char* outputNextToInput = "outputNextToInput";
+inline constexpr const char* outputFolder = "outputFolder";
+
 // The window's place and size (its content area, in JUCE's logical pixels).
 inline constexpr const char* windowX = "windowX";
 inline constexpr const char* windowY = "windowY";

@@ -776,6 +776,9 @@ void MainContentComponent::applySettings (const SettingsFile& settings)
         makeAddDialog();
         addFilesDialog->setLastFolder (addFolder);
     }
+
+    setOutputFolderChoice ({ settings.getInt (SettingKeys::outputNextToInput, 1, 0, 1) != 0,
+                             settings.getString (SettingKeys::outputFolder, {}) });
 }
 
 void MainContentComponent::collectSettings (SettingsFile& settings) const
@@ -789,6 +792,10 @@ void MainContentComponent::collectSettings (SettingsFile& settings) const
 
     if (addFilesDialog != nullptr && addFilesDialog->getLastFolder() != juce::File())
         settings.setString (SettingKeys::addFolder, addFilesDialog->getLastFolder().getFullPathName());
+
+    const auto output = getOutputFolderChoice();
+    settings.setInt (SettingKeys::outputNextToInput, output.nextToEachInput ? 1 : 0);
+    settings.setString (SettingKeys::outputFolder, output.folder);
 }
 
 void MainContentComponent::makeAddDialog()

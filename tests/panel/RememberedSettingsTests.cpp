@@ -64,16 +64,25 @@ TEST_F (PanelTest, CollectedSettingsComeBackInANewPanel)
 
     SettingsFile settings (juce::File {});
     settings.setString (SettingKeys::addFolder, addFolder.getFullPathName());
+    settings.setInt (SettingKeys::outputNextToInput, 0);
+    settings.setString (SettingKeys::outputFolder, folder.get().getFullPathName());
     // Another program's (or a later version's) setting is left alone.
-    settings.setString ("outputFolder", "/out");
+    settings.setString ("futureSetting", "/out");
     panel->applySettings (settings);
+    EXPECT_FALSE (panel->getOutputFolderChoice().nextToEachInput);
+    EXPECT_EQ (panel->getOutputFolderChoice().folder, folder.get().getFullPathName());
+
+    // Back to next to each input: the folder chosen stays for next time.
+    panel->setOutputFolderChoice ({ true, folder.get().getFullPathName() });
     panel->collectSettings (settings);
 
     EXPECT_EQ (settings.getInt (SettingKeys::sampleRate, 0, 1, 1000000), 96000);
     EXPECT_EQ (settings.getInt (SettingKeys::bitDepth, 0, 1, 64), 8);
     EXPECT_EQ (settings.getInt (SettingKeys::channels, 0, 1, 8), 2);
     EXPECT_EQ (settings.getString (SettingKeys::addFolder, {}), addFolder.getFullPathName());
-    EXPECT_EQ (settings.getString ("outputFolder", {}), "/out");
+    EXPECT_EQ (settings.getInt (SettingKeys::outputNextToInput, -1, 0, 1), 1);
+    EXPECT_EQ (settings.getString (SettingKeys::outputFolder, {}), folder.get().getFullPathName());
+    EXPECT_EQ (settings.getString ("futureSetting", {}), "/out");
 
     panel = std::make_unique<MainContentComponent>();
     panel->applySettings (settings);
@@ -81,6 +90,22 @@ TEST_F (PanelTest, CollectedSettingsComeBackInANewPanel)
     EXPECT_EQ (selected.rate, 96000);
     EXPECT_EQ (selected.bits, 8);
     EXPECT_EQ (selected.channels, 2);
+    EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
+    EXPECT_EQ (panel->getOutputFolderChoice().folder, folder.get().getFullPathName());
+}
+
+// An output folder kept as a relative path, or nothing kept, is none.
+TEST_F (PanelTest, ARememberedOutputFolderMustBeAFullPath)
+{
+    for (const char* json : { R"({"outputNextToInput": 0, "outputFolder": "music/out"})", R"({"outputNextToInput": 0})", "{}", R"({"outputNextToInput": 7, "outputFolder": 3})" })
+    {
+        SCOPED_TRACE (json);
+        SettingsFile settings (juce::File {});
+        ASSERT_TRUE (settings.fromJson (json, std::strlen (json)));
+        panel->applySettings (settings);
+        EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
+        EXPECT_EQ (panel->getOutputFolderChoice().folder, juce::String());
+    }
 }
 
 TEST_F (PanelTest, TheAddDialogStartsInTheRememberedFolder)
