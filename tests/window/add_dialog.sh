@@ -4,11 +4,11 @@
 # dialog forward instead of starting another, two files chosen at once, the
 # next dialog starting in their folder, a cancel that adds nothing, and no
 # defunct process left behind at any point.
-#   add_dialog.sh <Sondrel>
+#   add_dialog.sh <Sondrel> <title>
 set -euo pipefail
 
 program="$1"
-title="Sondrel 1.0.5.11"
+title="$2"
 dialog_title="Add audio files"
 work="$(mktemp -d)"
 music="$work/my music"
