@@ -31,8 +31,8 @@ void VBlankFallback::timerCallback()
         if (auto* peer = juce::ComponentPeer::getPeer (i))
             peer->addVBlankListener (this);
 
-    standingIn = ++ticksWithoutBlank > ticksBeforeStandingIn;
-    if (! standingIn)
+    ticksWithoutBlank = juce::jmin (ticksWithoutBlank + 1, ticksBeforeStandingIn + 1);
+    if (ticksWithoutBlank <= ticksBeforeStandingIn)
         return;
 
     // A repaint may close a window, so each is looked up again.

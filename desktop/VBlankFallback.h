@@ -7,7 +7,7 @@
 
     JUCE's Windows windows hand their repaints to the system only on a
     vertical blank, which a thread waits for with IDXGIOutput::WaitForVBlank.
-    Wine does not implement that call, so under Wine a window paints once
+    Wine (8.0) does not implement that call, so there a window paints once
     and then shows nothing new until the system repaints all of it (after a
     minimise, for instance). While no blank has arrived for a few ticks of a
     timer at about the display's rate, this flushes each window's pending
@@ -21,15 +21,11 @@ public:
     VBlankFallback();
     ~VBlankFallback() override;
 
-    /** Whether the last tick flushed the windows itself (no recent blank). */
-    bool isStandingIn() const noexcept { return standingIn; }
-
 private:
     void timerCallback() override;
     void onVBlank() override;
 
     int ticksWithoutBlank = 0;
-    bool standingIn = false;
 
     JUCE_DECLARE_NON_COPYABLE (VBlankFallback)
 };
