@@ -50,9 +50,11 @@ TEST_F (PanelTest, WorkerReportsGoThroughTheLockedMembers)
 
     for (int i = 0; i < 200; ++i)
     {
-        const juce::ScopedLock lock (panel->sharedStateLock);
-        if (panel->runState == Converting)
-            break;
+        {
+            const juce::ScopedLock lock (panel->sharedStateLock);
+            if (panel->runState == Converting)
+                break;
+        }
         juce::Thread::sleep (5);
     }
 
