@@ -34,6 +34,7 @@ TamblinApplication::MainWindow::MainWindow (const juce::String& name)
 
     setVisible (true);
     describeNewNativeWindow();
+    focusInputListAtLaunch();
 }
 
 TamblinApplication::MainWindow::~MainWindow() = default;
@@ -88,7 +89,24 @@ void TamblinApplication::MainWindow::activeWindowStatusChanged()
     DocumentWindow::activeWindowStatusChanged();
 
     if (isActiveWindow())
+    {
         withdrawAttentionRequest();
+        focusInputListAtLaunch();
+    }
+}
+
+void TamblinApplication::MainWindow::focusInputListAtLaunch()
+{
+    // Once, when the window first has the focus: typing goes to the list at
+    // once, and Tab goes on from there.
+    if (inputListFocused || ! isActiveWindow() || ! isShowing())
+        return;
+
+    if (auto* panel = dynamic_cast<MainContentComponent*> (getContentComponent()))
+    {
+        inputListFocused = true;
+        panel->inputFilesEditor->grabKeyboardFocus();
+    }
 }
 
 void TamblinApplication::MainWindow::describeNewNativeWindow()

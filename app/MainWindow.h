@@ -33,10 +33,12 @@ private:
     void updateResizeLimits();
     void requestAttention();
     void withdrawAttentionRequest();
+    void focusInputListAtLaunch();
 
     /** The native window last described to the desktop. */
     void* describedNativeWindow = nullptr;
     bool attentionRequested = false;
+    bool inputListFocused = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

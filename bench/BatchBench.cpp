@@ -31,7 +31,7 @@ class CountingOwner : public BatchOwner
 {
 public:
     juce::AudioFormatManager& getFormatManager() override { return formats; }
-    void appendLog (const juce::String& line) override
+    void appendLog (const juce::String& line, LogLine::Kind) override
     {
         ++lines;
         if (std::getenv ("SONDREL_BENCH_LOG") != nullptr)

@@ -5,7 +5,11 @@
 //  - a real batch of 100,000 entries that all fail at once (missing files),
 //    Start to the done text with a tick every 100 ms: the time, the slowest
 //    tick and the memory.
+//  - editing an input list of 100,000 paths: each key (select-all, copy,
+//    delete, typing at the end and in the middle, undo, page-down, a wheel
+//    scroll) with the paint of the list that follows it, in ms per key.
 //   PanelScaleBench [files=10000] [entries=100000]
+//   PanelScaleBench input-list [lines=100000]
 #include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
 #include "RunState.h"
@@ -22,10 +26,88 @@ long peakRssKb()
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+void paintEditor (juce::Component& editor)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+}
+
+/** Times one key (or other step) on the panel's input list and the paint of
+    the list's area after it. */
+template <typename Step>
+void timeKey (juce::Component& editor, const char* name, Step&& step)
+{
+    const auto start = nowMs();
+    step();
+    paintEditor (editor);
+    std::printf ("  %-34s %9.1f ms per key\n", name, nowMs() - start);
+    std::fflush (stdout);
+}
+
+void benchInputList (int lineCount)
+{
+    MainContentComponent panel;
+    auto& editor = *panel.inputFilesEditor;
+    const auto command = juce::ModifierKeys::commandModifier;
+
+    juce::StringArray paths;
+    for (int i = 0; i < lineCount; ++i)
+        paths.add ("/home/someone/Music/Some Artist/album " + juce::String (i / 100).paddedLeft ('0', 4) + "/track "
+                   + juce::String (i).paddedLeft ('0', 6) + ".flac");
+    const auto text = paths.joinIntoString ("\n");
+
+    auto start = nowMs();
+    editor.setText (text, false);
+    paintEditor (editor);
+    std::printf ("input list of %d lines, %d characters: set and painted in %.1f ms\n", lineCount, editor.getTotalNumChars(), nowMs() - start);
+    std::fflush (stdout);
+
+    timeKey (editor, "select all (Ctrl+A)", [&]
+             { editor.keyPressed (juce::KeyPress ('a', command, 0)); });
+    timeKey (editor, "copy (Ctrl+C)", [&]
+             { editor.keyPressed (juce::KeyPress ('c', command, 0)); });
+    timeKey (editor, "delete the selection (Delete)", [&]
+             { editor.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); });
+    timeKey (editor, "undo (Ctrl+Z)", [&]
+             { editor.keyPressed (juce::KeyPress ('z', command, 0)); });
+    const auto restored = editor.getTotalNumChars() == text.length();
+    timeKey (editor, "go to the end (Ctrl+End)", [&]
+             { editor.keyPressed (juce::KeyPress (juce::KeyPress::endKey, command, 0)); });
+    timeKey (editor, "type a character at the end", [&]
+             { editor.keyPressed (juce::KeyPress ('x', {}, 'x')); });
+    editor.setCaretPosition (editor.getTotalNumChars() / 2);
+    paintEditor (editor);
+    timeKey (editor, "type a character in the middle", [&]
+             { editor.keyPressed (juce::KeyPress ('x', {}, 'x')); });
+    timeKey (editor, "page down", [&]
+             { editor.keyPressed (juce::KeyPress (juce::KeyPress::pageDownKey)); });
+    timeKey (editor, "wheel scroll", [&]
+             {
+                 auto source = juce::Desktop::getInstance().getMainMouseSource();
+                 const juce::Point<float> at (20.0f, 20.0f);
+                 const auto now = juce::Time::getCurrentTime();
+                 const juce::MouseEvent event (source, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now, at, now, 0, false);
+                 juce::MouseWheelDetails wheel {};
+                 wheel.deltaY = -0.5f;
+                 editor.mouseWheelMove (event, wheel); });
+
+    std::printf ("  undo gave the whole text back: %s; now %d characters\n", restored ? "yes" : "NO", editor.getTotalNumChars());
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc > 1 && juce::String (argv[1]) == "input-list")
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::LookAndFeel_V4 lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        benchInputList (argc > 2 ? std::atoi (argv[2]) : 100000);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        return 0;
+    }
+
     const auto count = argc > 1 ? std::atoi (argv[1]) : 10000;
     const auto entries = argc > 2 ? std::atoi (argv[2]) : 100000;
 
@@ -50,16 +132,17 @@ int main (int argc, char** argv)
 
         // The worker posts lines as fast as it finishes entries; a tick
         // every 100 ms takes whatever arrived since the last one.
-        panel.setRunState (Converting);
+        panel.mailbox.setRunState (Converting);
         double slowestTick = 0, totalTicks = 0;
         int ticks = 0;
         const int linesPerTick = 100;
 
         for (int i = 0; i < count; ++i)
         {
-            panel.appendLog ("/home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i)
-                             + ".flac    =>    /home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i) + "_44100_16_1.wav");
-            panel.setProgress (i, count, 0.5);
+            panel.mailbox.appendLog ("/home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i)
+                                         + ".flac    =>    /home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i) + "_44100_16_1.wav",
+                                     LogLine::Kind::written);
+            panel.mailbox.setProgress (i, count, 0.5);
 
             if (i % linesPerTick == linesPerTick - 1 || i == count - 1)
             {
@@ -72,7 +155,7 @@ int main (int argc, char** argv)
             }
         }
 
-        panel.setRunState (Finished);
+        panel.mailbox.setRunState (Finished);
         start = nowMs();
         panel.timerCallback (MainContentComponent::refreshTimerId);
         slowestTick = std::max (slowestTick, nowMs() - start);

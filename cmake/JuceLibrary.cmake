@@ -1,31 +1,28 @@
-# JUCE is compiled once, into one static library that the program, the tests
-# and the benchmarks all link. JUCE's module targets carry their sources as
-# interface sources, so only this library compiles them; its consumers get
-# the module headers and the configuration below.
+# JUCE is compiled once, into two static libraries that the program, the
+# tests and the benchmarks link: sondrel_juce_core, the modules without a
+# GUI (what the engine and the command line use, so they run with no
+# display), and sondrel_juce, the GUI modules on top of it. JUCE's module
+# targets carry their sources as interface sources, so only these libraries
+# compile them; their consumers get the module headers and the
+# configuration below.
 
 # Debian's JUCE leaves out its bundled codecs and image libraries: use the
 # system's through pkg-config.
 pkg_check_modules(SONDREL_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg)
 pkg_check_modules(SONDREL_IMAGE REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
 
-set(SONDREL_JUCE_MODULES
+set(SONDREL_JUCE_CORE_MODULES
     juce_core
     juce_events
     juce_data_structures
-    juce_graphics
-    juce_gui_basics
     juce_audio_basics
     juce_audio_formats)
 
-add_library(sondrel_juce STATIC)
-
-target_link_libraries(sondrel_juce
-    PRIVATE
-        ${SONDREL_JUCE_MODULES}
-    PUBLIC
-        juce::juce_recommended_config_flags
-        PkgConfig::SONDREL_CODECS
-        PkgConfig::SONDREL_IMAGE)
+# The GUI modules depend on the core ones, which a link to their targets
+# would compile a second time: their sources are compiled here by hand.
+set(SONDREL_JUCE_GUI_MODULES
+    juce_graphics
+    juce_gui_basics)
 
 set(SONDREL_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -43,10 +40,39 @@ set(SONDREL_JUCE_DEFINITIONS
     $<$<PLATFORM_ID:Windows>:FLAC__NO_DLL>
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
 
-foreach(module IN LISTS SONDREL_JUCE_MODULES)
-    list(APPEND SONDREL_JUCE_DEFINITIONS JUCE_MODULE_AVAILABLE_${module}=1)
+add_library(sondrel_juce_core STATIC)
+target_link_libraries(sondrel_juce_core
+    PRIVATE
+        ${SONDREL_JUCE_CORE_MODULES}
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::SONDREL_CODECS
+        PkgConfig::SONDREL_IMAGE)
+
+set(core_definitions ${SONDREL_JUCE_DEFINITIONS})
+foreach(module IN LISTS SONDREL_JUCE_CORE_MODULES)
+    list(APPEND core_definitions JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+target_compile_definitions(sondrel_juce_core PUBLIC ${core_definitions})
+target_include_directories(sondrel_juce_core SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+set_target_properties(sondrel_juce_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+set(gui_sources)
+set(gui_definitions)
+foreach(module IN LISTS SONDREL_JUCE_GUI_MODULES)
+    list(APPEND gui_sources "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
+    list(APPEND gui_definitions JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 
-target_compile_definitions(sondrel_juce PUBLIC ${SONDREL_JUCE_DEFINITIONS})
-target_include_directories(sondrel_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+add_library(sondrel_juce STATIC ${gui_sources})
+target_link_libraries(sondrel_juce PUBLIC sondrel_juce_core)
+target_compile_definitions(sondrel_juce PUBLIC ${gui_definitions})
 set_target_properties(sondrel_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# What the GUI modules declare they link.
+if(WIN32)
+    target_link_libraries(sondrel_juce PUBLIC dxgi)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    pkg_check_modules(SONDREL_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+    target_link_libraries(sondrel_juce PUBLIC PkgConfig::SONDREL_FREETYPE)
+endif()

@@ -36,12 +36,18 @@ AddFilesDialog::Programs AddFilesDialog::Programs::findInstalled()
     return found;
 }
 
-AddFilesDialog::AddFilesDialog (juce::Component& parentComponent, const juce::StringArray& extensionsToAccept, FilesChosen filesChosen)
+AddFilesDialog::AddFilesDialog (juce::Component& parentComponent,
+                                const juce::StringArray& extensionsToAccept,
+                                const InputPaths& paths,
+                                FilesChosen filesChosen,
+                                FolderChosen folderChosen)
     : bringForward ([] (int processId)
                     { X11WindowRaiser::bringForward (processId); }),
       parent (parentComponent),
       extensions (extensionsToAccept),
-      onFilesChosen (std::move (filesChosen))
+      inputPaths (paths),
+      onFilesChosen (std::move (filesChosen)),
+      onFolderChosen (std::move (folderChosen))
 {
 }
 
@@ -74,6 +80,16 @@ juce::File AddFilesDialog::getStartFolder() const
 
 void AddFilesDialog::open (const juce::String& title, const juce::String& filterName)
 {
+    start (Mode::files, title, filterName);
+}
+
+void AddFilesDialog::openFolder (const juce::String& title)
+{
+    start (Mode::folder, title, {});
+}
+
+void AddFilesDialog::start (Mode mode, const juce::String& title, const juce::String& filterName)
+{
     if (runner.isRunning())
     {
         if (bringForward != nullptr)
@@ -86,54 +102,56 @@ void AddFilesDialog::open (const juce::String& title, const juce::String& filter
         return;
 
     const auto startFolder = getStartFolder();
+    const auto forFolder = mode == Mode::folder;
 
-    using ArgumentBuilder = juce::StringArray (*) (const juce::String&, const juce::String&, const juce::String&, const juce::File&, const juce::StringArray&);
-    const std::pair<juce::String, ArgumentBuilder> candidates[] = { { programs.zenity, zenityArguments },
-                                                                    { programs.kdialog, kdialogArguments } };
+    const auto zenity = forFolder ? zenityFolderArguments (programs.zenity, title, startFolder)
+                                  : zenityArguments (programs.zenity, title, filterName, startFolder, extensions);
+    const auto kdialog = forFolder ? kdialogFolderArguments (programs.kdialog, title, startFolder)
+                                   : kdialogArguments (programs.kdialog, title, filterName, startFolder, extensions);
+    const std::pair<juce::String, juce::StringArray> candidates[] = { { programs.zenity, zenity }, { programs.kdialog, kdialog } };
 
-    for (const auto& [program, buildArguments] : candidates)
+    for (const auto& [program, arguments] : candidates)
     {
         if (program.isEmpty())
             continue;
 
-        const auto started = runner.start (buildArguments (program, title, filterName, startFolder, extensions),
-                                           [this, title, startFolder] (int exitCode, const std::string& output)
+        const auto started = runner.start (arguments,
+                                           [this, mode, title, startFolder] (int exitCode, const std::string& output)
                                            {
                                                const auto answer = parseAnswer (exitCode, output);
 
                                                if (answer.kind == Answer::Kind::chosen)
-                                                   deliver (answer.files);
+                                                   deliver (mode, answer.files);
                                                else if (answer.kind == Answer::Kind::failed)
-                                                   openJuceChooser (title, startFolder);
+                                                   openJuceChooser (mode, title, startFolder);
                                            });
         if (started)
             return;
     }
 
-    openJuceChooser (title, startFolder);
+    openJuceChooser (mode, title, startFolder);
 }
 
-void AddFilesDialog::openJuceChooser (const juce::String& title, const juce::File& startFolder)
+void AddFilesDialog::openJuceChooser (Mode mode, const juce::String& title, const juce::File& startFolder)
 {
+    // On Windows the system's dialog; elsewhere JUCE's own, whose filter
+    // ignores case.
 #if JUCE_WINDOWS
-    // The system's dialog, which ignores case by itself.
-    juce::StringArray patterns;
-    for (const auto& extension : extensions)
-        patterns.add ("*." + extension.toLowerCase());
     const auto native = true;
 #else
-    // JUCE's own: it matches wildcards by case where file names have case.
-    const auto patterns = patternsInBothCases (extensions);
     const auto native = false;
 #endif
+    const auto forFolder = mode == Mode::folder;
 
-    juceChooser = std::make_unique<juce::FileChooser> (title, startFolder, patterns.joinIntoString (";"), native, false, &parent);
+    juceChooser = std::make_unique<juce::FileChooser> (title, startFolder, forFolder ? juce::String ("*") : juceChooserWildcards (extensions), native, false, &parent);
     juceChooserOpen = true;
 
-    juceChooser->launchAsync (juce::FileBrowserComponent::openMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::canSelectMultipleItems,
-                              [this] (const juce::FileChooser& chooser)
+    const auto flags = juce::FileBrowserComponent::openMode
+                       | (forFolder ? juce::FileBrowserComponent::canSelectDirectories
+                                    : juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectMultipleItems);
+
+    juceChooser->launchAsync (flags,
+                              [this, mode] (const juce::FileChooser& chooser)
                               {
                                   juceChooserOpen = false;
 
@@ -143,30 +161,67 @@ void AddFilesDialog::openJuceChooser (const juce::String& title, const juce::Fil
                                           files.add (file);
 
                                   if (! files.isEmpty())
-                                      deliver (files);
+                                      deliver (mode, files);
                               });
 }
 
-void AddFilesDialog::deliver (const juce::Array<juce::File>& files)
+void AddFilesDialog::deliver (Mode mode, const juce::Array<juce::File>& files)
 {
+    if (mode == Mode::folder)
+    {
+        // The next dialog shows the chosen folder among its neighbours.
+        const auto folder = files.getFirst();
+        lastFolder = folder.getParentDirectory();
+
+        if (onFolderChosen != nullptr)
+            onFolderChosen (folder);
+        return;
+    }
+
     lastFolder = files.getLast().getParentDirectory();
 
+    // Select all in a folder of converted files takes the outputs along:
+    // they are left out as a drop of that folder leaves them out.
+    auto kept = files;
+    const auto outputsLeftOut = leaveOutOutputs (kept, inputPaths);
+
     if (onFilesChosen != nullptr)
-        onFilesChosen (files);
+        onFilesChosen (kept, outputsLeftOut);
 }
 
 //==============================================================================
-juce::StringArray AddFilesDialog::patternsInBothCases (const juce::StringArray& extensionList)
+juce::StringArray AddFilesDialog::caseBlindPatterns (const juce::StringArray& extensionList)
 {
     juce::StringArray patterns;
 
     for (const auto& extension : extensionList)
     {
-        patterns.addIfNotAlreadyThere ("*." + extension.toLowerCase());
-        patterns.addIfNotAlreadyThere ("*." + extension.toUpperCase());
+        juce::String pattern ("*.");
+
+        for (const auto c : extension.toLowerCase())
+        {
+            const auto upper = juce::CharacterFunctions::toUpperCase (c);
+
+            if (upper != c)
+                pattern << '[' << c << upper << ']';
+            else
+                pattern << c;
+        }
+
+        patterns.addIfNotAlreadyThere (pattern);
     }
 
     return patterns;
+}
+
+juce::String AddFilesDialog::juceChooserWildcards (const juce::StringArray& extensionList)
+{
+    juce::StringArray patterns;
+
+    for (const auto& extension : extensionList)
+        patterns.addIfNotAlreadyThere ("*." + extension.toLowerCase());
+
+    return patterns.joinIntoString (";");
 }
 
 juce::StringArray AddFilesDialog::zenityArguments (const juce::String& program,
@@ -186,7 +241,7 @@ juce::StringArray AddFilesDialog::zenityArguments (const juce::String& program,
              "--title=" + title,
              // The trailing separator opens the folder rather than selecting it.
              "--filename=" + juce::File::addTrailingSeparator (startFolder.getFullPathName()),
-             "--file-filter=" + name + " | " + patternsInBothCases (extensionList).joinIntoString (" ") };
+             "--file-filter=" + name + " | " + caseBlindPatterns (extensionList).joinIntoString (" ") };
 }
 
 juce::StringArray AddFilesDialog::kdialogArguments (const juce::String& program,
@@ -200,9 +255,31 @@ juce::StringArray AddFilesDialog::kdialogArguments (const juce::String& program,
     return { program,
              "--getopenfilename",
              juce::File::addTrailingSeparator (startFolder.getFullPathName()),
-             patternsInBothCases (extensionList).joinIntoString (" ") + "|" + name,
+             caseBlindPatterns (extensionList).joinIntoString (" ") + "|" + name,
              "--multiple",
              "--separate-output",
+             "--title",
+             title };
+}
+
+juce::StringArray AddFilesDialog::zenityFolderArguments (const juce::String& program,
+                                                         const juce::String& title,
+                                                         const juce::File& startFolder)
+{
+    return { program,
+             "--file-selection",
+             "--directory",
+             "--title=" + title,
+             "--filename=" + juce::File::addTrailingSeparator (startFolder.getFullPathName()) };
+}
+
+juce::StringArray AddFilesDialog::kdialogFolderArguments (const juce::String& program,
+                                                          const juce::String& title,
+                                                          const juce::File& startFolder)
+{
+    return { program,
+             "--getexistingdirectory",
+             juce::File::addTrailingSeparator (startFolder.getFullPathName()),
              "--title",
              title };
 }
@@ -236,4 +313,12 @@ AddFilesDialog::Answer AddFilesDialog::parseAnswer (int exitCode, const std::str
         answer.kind = Answer::Kind::chosen;
 
     return answer;
+}
+
+int AddFilesDialog::leaveOutOutputs (juce::Array<juce::File>& files, const InputPaths& paths)
+{
+    const auto before = files.size();
+    files.removeIf ([&paths] (const juce::File& file)
+                    { return paths.isOutputName (file.getFileName()); });
+    return before - files.size();
 }

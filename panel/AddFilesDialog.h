@@ -1,25 +1,31 @@
 #pragma once
 
+#include "InputPaths.h"
 #include "ProcessRunner.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The Add button's dialog: several audio files at once, starting in the
-    folder of the last file chosen in this run, with a filter that ignores
-    the case of extensions.
+/** The Add buttons' dialog: several audio files at once, or one folder,
+    starting in the folder the user was last in with it in this run, with a
+    filter that ignores the case of extensions. Our own outputs among the
+    files chosen are left out, as a folder's are.
 
     On Linux it runs zenity, else kdialog (both match patterns by case, so
-    each extension is given in lower and upper case), through ProcessRunner;
-    with neither, or when the one started fails, JUCE's own chooser. On
-    Windows it is the system's dialog through JUCE. While the dialog is open,
-    opening it again brings it to the front instead of starting another.
+    each letter of an extension is given as a bracket of both cases), through
+    ProcessRunner; with neither, or when the one started fails, JUCE's own
+    chooser, which matches without case. On Windows it is the system's
+    dialog through JUCE. While a dialog is open, opening one again brings it
+    to the front instead of starting another.
 
     Message thread only. */
 class AddFilesDialog
 {
 public:
-    using FilesChosen = std::function<void (const juce::Array<juce::File>& files)>;
+    /** The files chosen, less our outputs, and how many outputs were left
+        out; called even when all were. */
+    using FilesChosen = std::function<void (const juce::Array<juce::File>& files, int outputsLeftOut)>;
+    using FolderChosen = std::function<void (const juce::File& folder)>;
 
     /** The dialog programs to try; an empty path is one not installed. */
     struct Programs
@@ -46,19 +52,28 @@ public:
     };
 
     /** `extensions` are without dots, in any case; `parent` is the
-        component the JUCE chooser is shown over. */
-    AddFilesDialog (juce::Component& parent, const juce::StringArray& extensions, FilesChosen onFilesChosen);
+        component the JUCE chooser is shown over; `inputPaths` tells our
+        outputs. */
+    AddFilesDialog (juce::Component& parent,
+                    const juce::StringArray& extensions,
+                    const InputPaths& inputPaths,
+                    FilesChosen onFilesChosen,
+                    FolderChosen onFolderChosen = nullptr);
     ~AddFilesDialog();
 
-    /** Opens the dialog, or brings the open one forward. The title and the
-        filter's name are shown as they are (already translated). */
+    /** Opens the files dialog, or brings the open one forward. The title
+        and the filter's name are shown as they are (already translated). */
     void open (const juce::String& title, const juce::String& filterName);
+
+    /** Opens the folder dialog, or brings the open one forward. */
+    void openFolder (const juce::String& title);
 
     /** True while a dialog is open. */
     bool isOpen() const noexcept;
 
     /** Where the next dialog starts: the folder of the last file chosen, or
-        its nearest existing parent; at first the music folder, or home. */
+        the one holding the last folder chosen, or its nearest existing
+        parent; at first the music folder, or home. */
     juce::File getStartFolder() const;
 
     /** Which programs to try; by default those installed. */
@@ -68,8 +83,13 @@ public:
     std::function<void (int processId)> bringForward;
 
     //==============================================================================
-    /** "*.wav", "*.WAV", ... for each extension, lower case first. */
-    static juce::StringArray patternsInBothCases (const juce::StringArray& extensions);
+    /** "*.[wW][aA][vV]", "*.[mM][pP]3", ... one for each extension: a
+        pattern that matches every mix of case where patterns match by case. */
+    static juce::StringArray caseBlindPatterns (const juce::StringArray& extensions);
+
+    /** "*.wav;*.flac;..." for JUCE's chooser, whose filter ignores case by
+        itself (and brackets are no wildcards to it). */
+    static juce::String juceChooserWildcards (const juce::StringArray& extensions);
 
     static juce::StringArray zenityArguments (const juce::String& program,
                                               const juce::String& title,
@@ -83,17 +103,37 @@ public:
                                                const juce::File& startFolder,
                                                const juce::StringArray& extensions);
 
+    static juce::StringArray zenityFolderArguments (const juce::String& program,
+                                                    const juce::String& title,
+                                                    const juce::File& startFolder);
+
+    static juce::StringArray kdialogFolderArguments (const juce::String& program,
+                                                     const juce::String& title,
+                                                     const juce::File& startFolder);
+
     /** Both programs write one absolute path per line and exit with 0 when
         files were chosen, 1 when the dialog was cancelled or closed. */
     static Answer parseAnswer (int exitCode, const std::string& output);
 
+    /** Removes the files named as our outputs; returns how many it removed. */
+    static int leaveOutOutputs (juce::Array<juce::File>& files, const InputPaths& inputPaths);
+
 private:
-    void openJuceChooser (const juce::String& title, const juce::File& startFolder);
-    void deliver (const juce::Array<juce::File>& files);
+    enum class Mode
+    {
+        files,
+        folder
+    };
+
+    void start (Mode mode, const juce::String& title, const juce::String& filterName);
+    void openJuceChooser (Mode mode, const juce::String& title, const juce::File& startFolder);
+    void deliver (Mode mode, const juce::Array<juce::File>& files);
 
     juce::Component& parent;
     juce::StringArray extensions;
+    const InputPaths inputPaths;
     FilesChosen onFilesChosen;
+    FolderChosen onFolderChosen;
     ProcessRunner runner;
     std::unique_ptr<juce::FileChooser> juceChooser;
     bool juceChooserOpen = false;

@@ -1,6 +1,5 @@
 #include "MainContentComponent.h"
 
-#include "AudioFormats.h"
 #include "HID_Write_Thread.h"
 #include "InputFormatTable.h"
 
@@ -8,12 +7,12 @@ namespace
 {
 const juce::Colour panelColour (0xffc6c6c6);
 const juce::Colour startButtonColour (0xff5bc4fd);
+const juce::Colour dropHighlightColour (0xff1a6fc4);
 } // namespace
 
 MainContentComponent::MainContentComponent()
 {
     setLookAndFeel (&panelLookAndFeel);
-    registerAudioFormats (formatManager);
 
     makeLabel (bitUnitLabel, TRANS ("bit"), juce::Justification::centredLeft);
     makeLabel (hzUnitLabel, TRANS ("Hz"), juce::Justification::centredLeft);
@@ -29,7 +28,6 @@ MainContentComponent::MainContentComponent()
     inputFilesEditor->onPasteNotWhole = [this]
     { setStatusText (TRANS ("the paste could not be taken whole; nothing was pasted")); };
     addAndMakeVisible (inputFilesEditor.get());
-    inputFilesEditor->setMultiLine (true, true);
     inputFilesEditor->setReturnKeyStartsNewLine (true);
     inputFilesEditor->setReadOnly (false);
     inputFilesEditor->setScrollbarsShown (true);
@@ -48,28 +46,35 @@ MainContentComponent::MainContentComponent()
     makeSelector (channelBox);
     makeLabel (channelLabel, TRANS ("Channel:"), juce::Justification::centredRight);
     makeButton (addFileButton, TRANS ("Add an audio file"));
+    makeButton (addFolderButton, TRANS ("Add a folder"));
 
     // Not one of the form's fixed widgets: it lies over the status row only
     // while a batch runs, so the layout of the others is unchanged.
     progressBar = std::make_unique<juce::ProgressBar> (progressValue);
     addChildComponent (progressBar.get());
 
+    makeOutputFolderRow();
+
     setSize (800, 600);
     fillSelectors();
     startTimer (refreshTimerId, 100);
-    setRunState (Idle);
+    applyRunState (Idle);
 }
 
 MainContentComponent::~MainContentComponent()
 {
     // The worker writes into this panel and reads its formats: it must be
     // gone before anything here is.
-    if (writeThread.owner == this)
+    if (writeThread.owner == &mailbox)
     {
         writeThread.stopAndWait();
         writeThread.owner = nullptr;
     }
 
+    outputFolderDialog = nullptr;
+    outputFolderLabel = nullptr;
+    outputFolderBox = nullptr;
+    openOutputFolderButton = nullptr;
     progressBar = nullptr;
     bitUnitLabel = nullptr;
     hzUnitLabel = nullptr;
@@ -85,6 +90,7 @@ MainContentComponent::~MainContentComponent()
     channelBox = nullptr;
     channelLabel = nullptr;
     addFileButton = nullptr;
+    addFolderButton = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -126,6 +132,20 @@ void MainContentComponent::paint (juce::Graphics& g)
     g.fillAll (panelColour);
 }
 
+void MainContentComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (! dropHighlighted)
+        return;
+
+    // A tint over the list and an outline around it, drawn over whatever
+    // the list shows.
+    const auto area = inputFilesEditor->getBounds().toFloat();
+    g.setColour (dropHighlightColour.withAlpha (0.12f));
+    g.fillRect (area);
+    g.setColour (dropHighlightColour);
+    g.drawRect (area.expanded (2.0f), 3.0f);
+}
+
 void MainContentComponent::resized()
 {
     const auto w = getWidth();
@@ -140,9 +160,9 @@ void MainContentComponent::resized()
     place (*bitUnitLabel, 408, h - 40, 32, 24);
     place (*hzUnitLabel, 208, h - 40, 28, 24);
     place (*startButton, w - 160, h - 40, 144, 24);
-    place (*outputLogEditor, 16, 253, w - 32, h - 309);
+    place (*outputLogEditor, 16, 253, w - 32, h - 341);
     place (*inputFilesEditor, 16, 16, w - 32, 201);
-    place (*statusLabel, 144, 221, w - 301, 32);
+    place (*statusLabel, 272, 221, w - 429, 32);
     place (*clearInputButton, w - 141, 225, 120, 24);
     place (*sampleRateBox, 104, h - 40, 104, 24);
     place (*bitDepthBox, 336, h - 40, 72, 24);
@@ -151,14 +171,90 @@ void MainContentComponent::resized()
     place (*channelBox, 528, h - 40, 88, 24);
     place (*channelLabel, 472, h - 40, 56, 24);
     place (*addFileButton, 16, 225, 120, 24);
+    place (*addFolderButton, 144, 225, 120, 24);
+
+    // The output folder's row, above the bottom row.
+    place (*outputFolderLabel, 16, h - 72, 104, 24);
+    place (*outputFolderBox, 120, h - 72, w - 304, 24);
+    place (*openOutputFolderButton, w - 176, h - 72, 160, 24);
 
     // The bar takes the middle of the status row, inset from the label's edges.
     progressBar->setBounds (statusLabel->getBounds().reduced (4, 4));
 }
 
-void MainContentComponent::comboBoxChanged (juce::ComboBox*)
+void MainContentComponent::comboBoxChanged (juce::ComboBox* box)
 {
-    // The choices are only read when a batch starts.
+    // The choices are only read when a batch starts; choosing a folder is
+    // the one item that does something at once.
+    if (box != outputFolderBox.get())
+        return;
+
+    // The box keeps showing the choice in force until a folder is chosen.
+    if (box->getSelectedId() == chooseFolderItemId)
+    {
+        box->setSelectedId (outputFolderItemInForce, juce::dontSendNotification);
+        chooseOutputFolder();
+    }
+    else if (box->getSelectedId() != 0)
+    {
+        outputFolderItemInForce = box->getSelectedId();
+    }
+}
+
+//==============================================================================
+void MainContentComponent::makeOutputFolderRow()
+{
+    makeLabel (outputFolderLabel, TRANS ("Output folder:"), juce::Justification::centredRight);
+    makeSelector (outputFolderBox);
+    makeButton (openOutputFolderButton, TRANS ("Open output folder"));
+    openOutputFolderButton->setEnabled (false);
+
+    openFolder = [this] (const juce::File& folder)
+    { folderOpener.open (folder); };
+
+    setOutputFolderChoice ({});
+}
+
+MainContentComponent::OutputFolderChoice MainContentComponent::getOutputFolderChoice() const
+{
+    return { outputFolderItemInForce != chosenFolderItemId, chosenOutputFolder };
+}
+
+void MainContentComponent::setOutputFolderChoice (const OutputFolderChoice& choice)
+{
+    chosenOutputFolder = juce::File::isAbsolutePath (choice.folder) ? juce::File (choice.folder).getFullPathName() : juce::String();
+
+    outputFolderBox->clear (juce::dontSendNotification);
+    outputFolderBox->addItem (TRANS ("next to each input"), nextToEachInputItemId);
+
+    if (chosenOutputFolder.isNotEmpty())
+        outputFolderBox->addItem (chosenOutputFolder, chosenFolderItemId);
+
+    outputFolderBox->addSeparator();
+    outputFolderBox->addItem (TRANS ("Choose a folder..."), chooseFolderItemId);
+
+    const auto useFolder = ! choice.nextToEachInput && chosenOutputFolder.isNotEmpty();
+    outputFolderItemInForce = useFolder ? chosenFolderItemId : nextToEachInputItemId;
+    outputFolderBox->setSelectedId (outputFolderItemInForce, juce::dontSendNotification);
+}
+
+void MainContentComponent::chooseOutputFolder()
+{
+    if (outputFolderDialog == nullptr)
+    {
+        // The dialog lives as long as this panel, so its answer never
+        // arrives after the panel is gone.
+        outputFolderDialog = std::make_unique<OutputFolderDialog> (*this, [this] (const juce::File& folder)
+                                                                   { setOutputFolderChoice ({ false, folder.getFullPathName() }); });
+    }
+
+    outputFolderDialog->open (TRANS ("Choose the output folder"), juce::File (chosenOutputFolder.isNotEmpty() ? chosenOutputFolder : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName()));
+}
+
+void MainContentComponent::rememberGivenFolders (const juce::StringArray& paths)
+{
+    for (const auto& folder : InputPaths::findFolders (paths))
+        givenFolders.addIfNotAlreadyThere (folder);
 }
 
 //==============================================================================
@@ -196,43 +292,21 @@ int MainContentComponent::selectedParameterValue (juce::ComboBox& box, const cha
 }
 
 //==============================================================================
-void MainContentComponent::appendLog (const juce::String& line)
-{
-    const juce::ScopedLock lock (sharedStateLock);
-    logText.add (line);
-    logChanged = true;
-}
-
-void MainContentComponent::setRunState (int newState)
-{
-    const juce::ScopedLock lock (sharedStateLock);
-    runState = newState;
-    runStateChanged = true;
-}
-
-void MainContentComponent::setProgress (int entriesDone, int entriesTotal, double fractionInProgress)
-{
-    progressFraction = fractionInProgress;
-    progressTotal = entriesTotal;
-    progressDone = entriesDone;
-}
-
-void MainContentComponent::setWorkDone (double fractionOfBatch)
-{
-    progressWork = fractionOfBatch;
-}
-
-void MainContentComponent::setTally (const BatchTally& tally)
-{
-    const juce::ScopedLock lock (sharedStateLock);
-    batchTally = tally;
-    batchTallyKnown = true;
-}
-
 void MainContentComponent::setStatusText (const juce::String& text)
 {
     const juce::MessageManagerLock messageManagerLock;
     statusLabel->setText (text, juce::dontSendNotification);
+}
+
+juce::String MainContentComponent::getStatusRowText() const
+{
+    return progressBar->isVisible() ? progressText : statusLabel->getText();
+}
+
+void MainContentComponent::setProgressText (const juce::String& text)
+{
+    progressText = text;
+    progressBar->setTextToDisplay (text);
 }
 
 //==============================================================================
@@ -246,31 +320,39 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     if (button == startButton.get())
         startBatch();
     else if (button == clearInputButton.get())
+    {
         inputFilesEditor->clear();
+        givenFolders.clear();
+    }
+    else if (button == openOutputFolderButton.get())
+    {
+        if (folderToOpen.isDirectory() && openFolder != nullptr)
+            openFolder (folderToOpen);
+    }
     else if (button == addFileButton.get())
         chooseFileToAdd();
+    else if (button == addFolderButton.get())
+        chooseFolderToAdd();
 }
 
 void MainContentComponent::startBatch()
 {
+    // What the worker posted since the last tick decides what this press
+    // is for.
+    timerCallback (refreshTimerId);
+
     // The batch is over but its log is still going in: this press is for
     // the Stop still showing, so show the rest now instead of starting anew.
     if (pendingRunState == Finished)
     {
-        refreshLog (std::numeric_limits<int>::max());
+        showLog (mailbox.take (std::numeric_limits<int>::max()));
         applyRunState (std::exchange (pendingRunState, -1));
         return;
     }
 
     if (writeThread.isThreadRunning())
     {
-        int state;
-        {
-            const juce::ScopedLock lock (sharedStateLock);
-            state = runState;
-        }
-
-        if (state == Converting)
+        if (runState == Converting)
         {
             startButton->setButtonText (TRANS ("Stopping"));
             writeThread.stopRequested = true;
@@ -282,37 +364,40 @@ void MainContentComponent::startBatch()
         writeThread.waitForThreadToExit (-1);
     }
 
-    setRunState (Converting);
+    // A notice from before the batch is no news about it.
+    noticeUntilMs = 0.0;
 
     // Typed folders and file URIs become the files they name here, so the
     // worker gets plain paths and the progress counts files.
-    const auto entries = inputPaths.forStart (inputFilesEditor->getText());
+    const auto entries = inputPaths.forStart (inputFilesEditor->getText(), givenFolders);
 
     outputLogEditor->clear();
-    {
-        const juce::ScopedLock lock (sharedStateLock);
-        logText.clear();
-        logChanged = false;
-    }
-    logShownLines = 0;
+    mailbox.clear (entries.paths.size());
+    batchTallyKnown = false;
+    pendingRunState = -1;
+    applyRunState (Converting);
 
-    writeThread.inputFiles.addArray (entries);
+    // Each entry's base folder stays at the entry's index.
+    writeThread.inputBaseFolders.clear();
+
+    for (int i = 0; i < writeThread.inputFiles.size(); ++i)
+        writeThread.inputBaseFolders.add ({});
+
+    writeThread.inputFiles.addArray (entries.paths);
+    writeThread.inputBaseFolders.addArray (entries.baseFolders);
+
+    const auto choice = getOutputFolderChoice();
+    batchOutputFolder = choice.nextToEachInput ? juce::String() : choice.folder;
+    writeThread.outputFolder = batchOutputFolder;
 
     const auto rate = selectedParameterValue (*sampleRateBox, "samplerate", 44100);
     const auto bits = selectedParameterValue (*bitDepthBox, "bit", 16);
     const auto channels = selectedParameterValue (*channelBox, "channel", 1);
 
-    writeThread.owner = this;
+    writeThread.owner = &mailbox;
     writeThread.numChannels = channels;
     writeThread.sampleRate = rate;
     writeThread.bitsPerSample = bits;
-
-    setProgress (0, writeThread.inputFiles.size(), 0.0);
-    progressWork = -1.0;
-    {
-        const juce::ScopedLock lock (sharedStateLock);
-        batchTallyKnown = false;
-    }
 
     if (! writeThread.isThreadRunning())
         writeThread.startThread();
@@ -324,79 +409,60 @@ void MainContentComponent::timerCallback (int timerId)
     if (timerId != refreshTimerId)
         return;
 
-    // The state is taken before the log: every line posted before the end
-    // of the batch is then in the log taken after it.
-    {
-        const juce::ScopedLock lock (sharedStateLock);
+    // The state comes with the lines posted before it, or word that more
+    // are waiting.
+    const auto reports = mailbox.take (maxLogLinesPerTick);
 
-        if (runStateChanged)
-        {
-            runStateChanged = false;
-            pendingRunState = runState;
-        }
+    if (reports.hasTally)
+    {
+        batchTally = reports.tally;
+        batchTallyKnown = true;
     }
 
-    const auto logComplete = refreshLog (maxLogLinesPerTick);
+    if (reports.runState >= 0)
+        pendingRunState = reports.runState;
+
+    showLog (reports);
 
     // The end of a batch shows once its whole log does.
-    if (pendingRunState >= 0 && (pendingRunState != Finished || logComplete))
-    {
-        const auto state = std::exchange (pendingRunState, -1);
-        applyRunState (state);
-    }
+    if (pendingRunState >= 0 && (pendingRunState != Finished || ! reports.moreLines))
+        applyRunState (std::exchange (pendingRunState, -1));
 
     refreshProgress();
 }
 
-bool MainContentComponent::refreshLog (int maxLines)
+void MainContentComponent::showLog (const BatchMailbox::Reports& reports)
 {
-    juce::String newText;
-    bool appendOnly = false, complete = true;
-
-    {
-        const juce::ScopedLock lock (sharedStateLock);
-        if (! logChanged)
-            return true;
-
-        appendOnly = logShownLines >= 0 && logShownLines <= logText.size();
-        const auto first = appendOnly ? logShownLines : 0;
-        const auto count = appendOnly ? juce::jmin (maxLines, logText.size() - first) : logText.size();
-
-        // Each line is preceded by its line break.
-        if (count > 0)
-            newText = "\n" + logText.joinIntoString ("\n", first, count);
-
-        logShownLines = first + count;
-        complete = logShownLines == logText.size();
-        logChanged = ! complete;
-    }
+    if (reports.lines.isEmpty())
+        return;
 
     // Only the new lines go into the view, a bounded number per tick, so a
-    // flood of lines never holds up the window.
-    if (appendOnly)
-        outputLogEditor->appendText (newText);
-    else
-        outputLogEditor->setText (newText);
-
-    return complete;
+    // flood of lines never holds up the window. Each is preceded by its
+    // line break.
+    outputLogEditor->appendText ("\n" + reports.lines.joinIntoString ("\n"));
 }
 
 void MainContentComponent::applyRunState (int state)
 {
     const auto converting = state == Converting;
+    runState = state;
 
     addFileButton->setEnabled (! converting);
+    addFolderButton->setEnabled (! converting);
     startButton->setButtonText (converting ? TRANS ("Stop") : TRANS ("Start"));
     inputFilesEditor->setEnabled (! converting);
     clearInputButton->setEnabled (! converting);
+    outputFolderBox->setEnabled (! converting);
+    openOutputFolderButton->setEnabled (! converting && folderToOpen.isDirectory());
 
     if (converting)
     {
         setStatusText (TRANS ("converting"));
         batchShowing = true;
         batchStartMs = juce::Time::getMillisecondCounterHiRes();
+        timeLeft.reset();
         progressValue = 0.0;
-        progressBar->setTextToDisplay (TRANS ("converting"));
+        setProgressText (TRANS ("converting"));
         progressBar->setVisible (true);
     }
     else if (state == Idle)
@@ -408,13 +474,13 @@ void MainContentComponent::applyRunState (int state)
         batchShowing = false;
         progressBar->setVisible (false);
         outputLogEditor->appendText (TRANS ("done_string"));
+        setStatusText (batchTallyKnown ? batchTally.statusText() : TRANS ("all done"));
 
-        // The done text is part of the view, not of the worker's log.
-        {
-            const juce::ScopedLock lock (sharedStateLock);
-            logShownLines = -1;
-            setStatusText (batchTallyKnown ? batchTally.statusText() : TRANS ("all done"));
-        }
+        // A batch that wrote nothing leaves the folder of the last one.
+        if (batchTallyKnown && batchTally.firstWritten.isNotEmpty())
+            folderToOpen = batchOutputFolder.isNotEmpty() ? juce::File (batchOutputFolder) : juce::File (batchTally.firstWritten).getParentDirectory();
+
+        openOutputFolderButton->setEnabled (folderToOpen.isDirectory());
 
         if (onBatchFinished != nullptr)
             onBatchFinished();
@@ -428,26 +494,43 @@ void MainContentComponent::refreshProgress()
     if (! batchShowing)
         return;
 
-    const auto done = progressDone.load();
-    const auto total = progressTotal.load();
-    const auto fraction = progressFraction.load();
-    const auto work = progressWork.load();
+    const auto progress = mailbox.getProgress();
+    const auto done = progress.entriesDone;
+    const auto total = progress.entriesTotal;
 
     // The bar follows the work done, each file weighed by its size; without
     // weights, files count alike, those in progress by their fraction.
-    if (work >= 0.0)
-        progressValue = juce::jlimit (0.0, 1.0, work);
+    if (progress.workDone >= 0.0)
+        progressValue = juce::jlimit (0.0, 1.0, progress.workDone);
     else
-        progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, (double) juce::jmax (0, total - done), fraction)) / total) : 0.0;
+        progressValue = total > 0 ? juce::jlimit (0.0, 1.0, (done + juce::jlimit (0.0, (double) juce::jmax (0, total - done), progress.fractionInProgress)) / total) : 0.0;
 
-    auto text = TRANS ("converting") + " " + juce::String (done) + " / " + juce::String (total);
-
-    // A time left only once there is enough behind it to go by.
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - batchStartMs) / 1000.0;
-    if (elapsed >= 3.0 && progressValue >= 0.005 && progressValue < 1.0)
-        text << ", " << TRANS ("%s left").replace ("%s", formatTimeLeft (elapsed * (1.0 - progressValue) / progressValue));
+    timeLeft.add (elapsed, progressValue);
 
-    progressBar->setTextToDisplay (text);
+    // A notice covers the progress for a few seconds, then gives way to it.
+    if (juce::Time::getMillisecondCounterHiRes() < noticeUntilMs)
+        setProgressText (noticeText);
+    else
+        setProgressText (describeProgress (progress, progressValue, timeLeft.secondsLeft()));
+}
+
+juce::String MainContentComponent::describeProgress (const BatchMailbox::Progress& progress, double fractionOfWork, std::optional<double> secondsLeft)
+{
+    auto text = TRANS ("converting") + " " + juce::String (progress.entriesDone) + " / " + juce::String (progress.entriesTotal);
+
+    // The share of the work, so one long file shows that it moves.
+    text << " (" << juce::String ((int) std::floor (juce::jlimit (0.0, 1.0, fractionOfWork) * 100.0)) << "%)";
+
+    if (secondsLeft.has_value() && fractionOfWork < 1.0)
+        text << ", " << TRANS ("%s left").replace ("%s", formatTimeLeft (*secondsLeft));
+
+    // The name alone: the bar is too short for a path, and the name says
+    // which file it is.
+    if (progress.entryStarted.isNotEmpty() && progress.entriesDone < progress.entriesTotal)
+        text << ": " << juce::File::createFileWithoutCheckingPath (progress.entryStarted).getFileName();
+
+    return text;
 }
 
 void MainContentComponent::dumpStateForTests() const
@@ -480,7 +563,7 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
     // else on the desktop.
     if (key == juce::KeyPress::spaceKey)
     {
-        for (auto* button : { startButton.get(), clearInputButton.get(), addFileButton.get() })
+        for (auto* button : { startButton.get(), clearInputButton.get(), addFileButton.get(), addFolderButton.get(), openOutputFolderButton.get() })
         {
             if (button->hasKeyboardFocus (false))
             {
@@ -508,31 +591,122 @@ juce::StringArray MainContentComponent::getAcceptedExtensions()
 
 bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray&)
 {
-    return ! writeThread.isThreadRunning();
+    return true;
+}
+
+void MainContentComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    setDropHighlighted (true);
+}
+
+void MainContentComponent::fileDragMove (const juce::StringArray&, int, int)
+{
+    setDropHighlighted (true);
+}
+
+void MainContentComponent::fileDragExit (const juce::StringArray&)
+{
+    setDropHighlighted (false);
+}
+
+void MainContentComponent::setDropHighlighted (bool highlighted)
+{
+    if (dropHighlighted == highlighted)
+        return;
+
+    dropHighlighted = highlighted;
+    repaint (inputFilesEditor->getBounds().expanded (4));
 }
 
 void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (writeThread.isThreadRunning())
+    // A drop ends the drag without an exit.
+    setDropHighlighted (false);
+    addDroppedPaths (files);
+}
+
+void MainContentComponent::addDroppedPaths (const juce::StringArray& paths)
+{
+    // During a batch the list is disabled but takes the lines all the same:
+    // the batch has its own copy of its entries.
+    rememberGivenFolders (paths);
+    const auto drop = inputPaths.examineDrop (paths);
+    const auto& lines = drop.lines;
+
+    if (! lines.isEmpty())
+    {
+        // Gathered first and inserted once: the editor re-lays out its whole
+        // text on every insertion, which a folder of thousands of files would feel.
+        auto insertion = lines.joinIntoString ("\n");
+
+        // Each path goes on a line of its own: if the caret's line already
+        // holds text, start a new line first; end with a line break unless
+        // the next line's own follows.
+        inputFilesEditor->moveCaretToEndOfLine (false);
+        const auto caret = inputFilesEditor->getCaretPosition();
+        if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
+            insertion = "\n" + insertion;
+        if (inputFilesEditor->getTextInRange ({ caret, caret + 1 }) != "\n")
+            insertion += "\n";
+
+        inputFilesEditor->insertAtCaret (insertion);
+    }
+
+    reportAdded (lines.size(), whyNothingAdded (drop));
+}
+
+juce::String MainContentComponent::whyNothingAdded (const InputPaths::Drop& drop)
+{
+    if (drop.foldersOfOutputsOnly > 0)
+        return TRANS ("only this program's own outputs: nothing added");
+
+    if (drop.foldersWithoutAudio > 1)
+        return TRANS ("no audio files in these folders");
+
+    if (drop.foldersWithoutAudio == 1)
+        return TRANS ("no audio files in this folder");
+
+    if (drop.filesNotRead > 1)
+        return TRANS ("none of these files is one this program reads");
+
+    if (drop.filesNotRead == 1)
+        return TRANS ("not a file this program reads");
+
+    return {};
+}
+
+void MainContentComponent::reportAdded (int linesAdded, const juce::String& whyNone)
+{
+    if (linesAdded == 0)
+    {
+        if (whyNone.isNotEmpty())
+            showNotice (whyNone);
         return;
+    }
 
-    const auto lines = inputPaths.forDrop (files);
-
-    if (lines.isEmpty())
+    if (batchShowing || writeThread.isThreadRunning())
+    {
+        showNotice (TRANS ("added for the next batch: %d files").replace ("%d", juce::String (linesAdded)));
         return;
+    }
 
-    // Gathered first and inserted once: the editor re-lays out its whole text
-    // on every insertion, which a folder of thousands of files would feel.
-    auto insertion = lines.joinIntoString ("\n") + "\n";
+    // What was added is plain to see: an earlier notice is no longer news.
+    if (noticeText.isNotEmpty() && statusLabel->getText() == noticeText)
+        setStatusText ({});
+    noticeText.clear();
+}
 
-    // Each path goes on a line of its own: if the caret's line already holds
-    // text, start a new line first.
-    inputFilesEditor->moveCaretToEndOfLine (false);
-    const auto caret = inputFilesEditor->getCaretPosition();
-    if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
-        insertion = "\n" + insertion;
+void MainContentComponent::showNotice (const juce::String& text)
+{
+    noticeText = text;
+    noticeUntilMs = juce::Time::getMillisecondCounterHiRes() + noticeMilliseconds;
 
-    inputFilesEditor->insertTextAtCaret (insertion);
+    // The bar lies over the status row during a batch: it shows the notice
+    // for a while instead of its progress.
+    if (batchShowing)
+        setProgressText (text);
+    else
+        setStatusText (text);
 }
 
 void MainContentComponent::addInputFile (const juce::File& file)
@@ -558,20 +732,48 @@ void MainContentComponent::addInputFiles (const juce::Array<juce::File>& files)
     if (end > 0 && inputFilesEditor->getTextInRange ({ end - 1, end }) != "\n")
         insertion = "\n" + insertion;
 
-    inputFilesEditor->insertTextAtCaret (insertion);
+    inputFilesEditor->insertAtCaret (insertion);
+}
+
+void MainContentComponent::makeAddDialog()
+{
+    if (addFilesDialog != nullptr)
+        return;
+
+    // The dialog lives as long as this panel, so its answer never arrives
+    // after the panel is gone. The files and the folder dialogs are one, so
+    // they share the last folder and only one is open at a time.
+    addFilesDialog = std::make_unique<AddFilesDialog> (
+        *this,
+        getAcceptedExtensions(),
+        inputPaths,
+        [this] (const juce::Array<juce::File>& files, int outputsLeftOut)
+        {
+            addInputFiles (files);
+            reportAdded (files.size(), outputsLeftOut > 0 ? TRANS ("only this program's own outputs: nothing added") : juce::String());
+        },
+        [this] (const juce::File& folder)
+        {
+            // Its files as a drop of it gives them, at the end as an Add puts them.
+            rememberGivenFolders ({ folder.getFullPathName() });
+            const auto drop = inputPaths.examineDrop ({ folder.getFullPathName() });
+            juce::Array<juce::File> files;
+            for (const auto& line : drop.lines)
+                files.add (juce::File (line));
+
+            addInputFiles (files);
+            reportAdded (files.size(), whyNothingAdded (drop));
+        });
 }
 
 void MainContentComponent::chooseFileToAdd()
 {
-    if (addFilesDialog == nullptr)
-    {
-        // The dialog lives as long as this panel, so its answer never
-        // arrives after the panel is gone.
-        addFilesDialog = std::make_unique<AddFilesDialog> (*this,
-                                                           getAcceptedExtensions(),
-                                                           [this] (const juce::Array<juce::File>& files)
-                                                           { addInputFiles (files); });
-    }
-
+    makeAddDialog();
     addFilesDialog->open (TRANS ("Add audio files"), TRANS ("Audio files"));
+}
+
+void MainContentComponent::chooseFolderToAdd()
+{
+    makeAddDialog();
+    addFilesDialog->openFolder (TRANS ("Add a folder of audio files"));
 }

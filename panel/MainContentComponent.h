@@ -1,60 +1,75 @@
 #pragma once
 
 #include "AddFilesDialog.h"
-#include "BatchOwner.h"
+#include "BatchMailbox.h"
+#include "FolderOpener.h"
 #include "InputListEditor.h"
 #include "InputPaths.h"
 #include "LogView.h"
+#include "OutputFolderDialog.h"
 #include "PanelLookAndFeel.h"
 #include "ParameterList.h"
 #include "RunState.h"
+#include "TimeLeftEstimate.h"
 
 #include <atomic>
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <optional>
 
 /** The main window's only content: the input list, the three selectors,
     Start/Stop, the status row and the log.
 
-    Threads: everything here runs on the message thread except appendLog,
-    setRunState and setProgress, which the batch worker calls on its conversion
-    threads; they only store values for the refresh timer to pick up. */
+    Threads: message thread only. The batch worker reports into `mailbox`,
+    which the refresh timer empties. */
 class MainContentComponent : public juce::Component,
                              public juce::FileDragAndDropTarget,
                              public juce::MultiTimer,
                              public juce::Button::Listener,
-                             public juce::ComboBox::Listener,
-                             public BatchOwner
+                             public juce::ComboBox::Listener
 {
 public:
     MainContentComponent();
     ~MainContentComponent() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** Every drag is taken, during a batch too: what it adds goes to the
+        next batch, and a drop that adds nothing says why. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** True while files are dragged over the window: the input list is
+        outlined, wherever the pointer is, since a drop anywhere adds to it. */
+    bool isDropHighlighted() const noexcept { return dropHighlighted; }
 
     void timerCallback (int timerId) override;
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
-
-    // BatchOwner: called by the worker thread.
-    juce::AudioFormatManager& getFormatManager() override { return formatManager; }
-    void appendLog (const juce::String& line) override;
-    void setRunState (int newState) override;
-    void setProgress (int entriesDone, int entriesTotal, double fractionInProgress) override;
-    void setWorkDone (double fractionOfBatch) override;
-    void setTally (const BatchTally& tally) override;
 
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** "m:ss" or "h:mm:ss" for a duration, rounded up to whole seconds. */
     static juce::String formatTimeLeft (double seconds);
 
+    /** The progress bar's text for a batch in progress. */
+    static juce::String describeProgress (const BatchMailbox::Progress& progress, double fractionOfWork, std::optional<double> secondsLeft);
+
     /** Sets the status row's text; safe from any thread. */
     void setStatusText (const juce::String& text);
+
+    /** What the status row shows: the progress bar's text while it lies
+        over the row, else the row's own. */
+    juce::String getStatusRowText() const;
+
+    /** How long a notice (what a drop added during a batch, or why it added
+        nothing) stays in the progress bar before the progress comes back. */
+    int noticeMilliseconds = 4000;
 
     /** The list's value for the selector's chosen item, or `fallback`. */
     int selectedParameterValue (juce::ComboBox& box, const char* groupKey, int fallback) const;
@@ -80,21 +95,19 @@ public:
         another: Start clears the Channel selector, and the log keeps three
         lines. The layout's sizes are fixed, so it holds in every language. */
     static constexpr int minimumWidth = 776;
-    static constexpr int minimumHeight = 357;
+    static constexpr int minimumHeight = 389;
 
     /** Called on the message thread when a batch's end is shown, so the
         window can ask for the user's attention if it is in the background. */
     std::function<void()> onBatchFinished;
 
-    // Shared with the worker thread, guarded by sharedStateLock.
+    /** Where the worker's reports wait for the refresh timer. The worker
+        reports into it while a batch runs, so it outlives every widget and
+        the destructor stops the worker before anything else. */
+    BatchMailbox mailbox;
+
+    /** The run state shown last. */
     int runState = Idle;
-    // The batch's log, one line per entry: a list, since appending to one
-    // long string costs more with every line.
-    juce::StringArray logText;
-    bool runStateChanged = true;
-    bool logChanged = false;
-    juce::AudioFormatManager formatManager;
-    juce::CriticalSection sharedStateLock;
 
     // Before the widgets: it must outlive them.
     PanelLookAndFeel panelLookAndFeel;
@@ -113,40 +126,95 @@ public:
     std::unique_ptr<juce::ComboBox> channelBox;
     std::unique_ptr<juce::Label> channelLabel;
     std::unique_ptr<juce::TextButton> addFileButton;
+    std::unique_ptr<juce::TextButton> addFolderButton;
 
     /** Shown over the status row while a batch runs. */
     std::unique_ptr<juce::ProgressBar> progressBar;
 
+    //==============================================================================
+    // The output folder: next to each input, or one folder for every output.
+    std::unique_ptr<juce::Label> outputFolderLabel;
+    std::unique_ptr<juce::ComboBox> outputFolderBox;
+    std::unique_ptr<juce::TextButton> openOutputFolderButton;
+
+    enum
+    {
+        nextToEachInputItemId = 1,
+        chosenFolderItemId = 2,
+        chooseFolderItemId = 3
+    };
+
+    /** The output folder choice, for a settings store to keep: whether
+        outputs go next to each input, and the folder last chosen (kept while
+        "next to each input" is selected; empty if none). */
+    struct OutputFolderChoice
+    {
+        bool nextToEachInput = true;
+        juce::String folder;
+    };
+
+    OutputFolderChoice getOutputFolderChoice() const;
+
+    /** Shows a choice; a folder that is not a full path counts as none. */
+    void setOutputFolderChoice (const OutputFolderChoice& choice);
+
+    /** Remembers the folders among paths the user gave (dropped or added),
+        so that at Start their files keep their sub-folders under an output
+        folder; forgotten when the list is cleared. */
+    void rememberGivenFolders (const juce::StringArray& paths);
+
+    /** The folders remembered with the list. */
+    juce::StringArray givenFolders;
+
+    /** Shows a folder in the file manager; tests replace it. */
+    std::function<void (const juce::File& folder)> openFolder;
+
+    /** What "Open output folder" opens: the batch's output folder, or else
+        the folder of its first output; none before a batch wrote something. */
+    juce::File folderToOpen;
+
 private:
     void fillSelectors();
     void startBatch();
-    /** Shows up to maxLines more lines of the log; true once it shows all. */
-    bool refreshLog (int maxLines);
+    /** Shows the lines taken from the mailbox. */
+    void showLog (const BatchMailbox::Reports& reports);
     void refreshProgress();
     void applyRunState (int state);
     void chooseFileToAdd();
+    void chooseFolderToAdd();
+    void makeAddDialog();
+    /** Adds the lines a drop of `paths` gives, and says what it did. */
+    void addDroppedPaths (const juce::StringArray& paths);
+    /** Lines added during a batch are for the next one: the status row says
+        so; with none added, it gives `whyNone`. */
+    void reportAdded (int linesAdded, const juce::String& whyNone);
+    void showNotice (const juce::String& text);
+    void setProgressText (const juce::String& text);
+    void setDropHighlighted (bool highlighted);
+    static juce::String whyNothingAdded (const InputPaths::Drop& drop);
     void dumpStateForTests() const;
+    void makeOutputFolderRow();
+    void chooseOutputFolder();
+
+    // Made at the first "Choose a folder...", kept for the run.
+    std::unique_ptr<OutputFolderDialog> outputFolderDialog;
+    FolderOpener folderOpener;
+    juce::String chosenOutputFolder;
+    int outputFolderItemInForce = nextToEachInputItemId;
+    juce::String batchOutputFolder; // the running batch's, empty: next to each input
 
     juce::Label* makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification);
     juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);
     juce::ComboBox* makeSelector (std::unique_ptr<juce::ComboBox>& box);
 
-    // The worker's progress: written on its thread, read by the timer.
-    std::atomic<int> progressDone { 0 };
-    std::atomic<int> progressTotal { 0 };
-    std::atomic<double> progressFraction { 0.0 };
-    std::atomic<double> progressWork { -1.0 }; // -1: the worker gave no weights
     double progressValue = 0.0;
     bool batchShowing = false;
     double batchStartMs = 0.0;
+    TimeLeftEstimate timeLeft;
 
-    // The finished batch's counts, guarded by sharedStateLock.
+    // The finished batch's counts, once the worker has posted them.
     BatchTally batchTally;
     bool batchTallyKnown = false;
-
-    // How many lines of logText the log editor already shows, so a tick
-    // only appends what is new; -1 makes it show the whole log again.
-    int logShownLines = 0;
 
     // A run state taken from the worker but not shown yet (-1: none): the
     // end of a batch waits until its whole log is shown.
@@ -155,6 +223,12 @@ private:
     // Enough for any batch the worker can finish in one tick of real work;
     // a flood of failures at once goes in over a few ticks.
     static constexpr int maxLogLinesPerTick = 10000;
+
+    bool dropHighlighted = false;
+    // The last notice and until when it covers the progress in the bar.
+    juce::String noticeText;
+    double noticeUntilMs = 0.0;
+    juce::String progressText;
 
     // Made at the first Add, kept for the run: it remembers the last folder.
     std::unique_ptr<AddFilesDialog> addFilesDialog;

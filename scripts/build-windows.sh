@@ -14,7 +14,7 @@ jobs="${SONDREL_JOBS:-2}"
 packages=(
     cmake ninja-build pkg-config ccache dpkg-dev debian-archive-keyring
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
-    juce-modules-source googletest rapidjson-dev
+    juce-modules-source googletest rapidjson-dev libcli11-dev
     icoutils imagemagick
     # for the tests, run under Wine (which draws Chinese with the host's fonts)
     ffmpeg locales wine wine64 fonts-wqy-microhei

@@ -6,12 +6,12 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 gui='juce_(gui_basics|gui_extra|graphics|opengl|video|audio_utils|audio_processors)/|MainContentComponent\.h|MainWindow\.h|TamblinApplication\.h'
-if found=$(git grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"].*($gui)" -- 'engine/'); then
-    echo "The engine must not include a GUI module or a panel or application header:" >&2
+if found=$(git grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"].*($gui)" -- 'engine/' 'cli/'); then
+    echo "The engine and the command line must not include a GUI module or a panel or application header:" >&2
     echo "$found" >&2
     exit 1
 fi
-echo "layers: the engine includes no GUI module"
+echo "layers: the engine and the command line include no GUI module"
 
 # The layers each layer may include headers of, from the top: batch runs a
 # batch through convert, which decodes (decode), mixes, resamples and

@@ -10,7 +10,7 @@ build_dir="${SONDREL_BUILD_DIR:-$here/build}"
 "$here/scripts/setup.sh"
 "$here/scripts/ensure-packages.sh" desktop-file-utils appstream lintian dpkg-dev file
 export CCACHE_SLOPPINESS=time_macros
-cmake --build "$build_dir" --target Sondrel desktop_icons package_docs
+cmake --build "$build_dir" --target Sondrel sondrel-convert desktop_icons package_docs
 
 desktop-file-validate "$here/packaging/linux/org.sondrel.Sondrel.desktop"
 appstreamcli validate --no-net "$here/packaging/linux/org.sondrel.Sondrel.metainfo.xml"
@@ -42,5 +42,16 @@ status=0
 # The installed desktop entry names the window's class.
 "$here/scripts/with-display.sh" "$here/tests/window/desktop_integration.sh" /usr/bin/sondrel "Sondrel $version" \
     /usr/share/applications/org.sondrel.Sondrel.desktop || status=$?
+# The installed command line converts with no display at all.
+(
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    ffmpeg -nostdin -loglevel error -f lavfi -i sine=frequency=1000:duration=1:sample_rate=48000 "$work/tone.flac"
+    env -u DISPLAY /usr/bin/sondrel-convert -r 22050 "$work/tone.flac" > "$work/log"
+    grep -qF "$work/tone.flac    =>    $work/tone_22050_16_1.wav" "$work/log"
+    [[ -s "$work/tone_22050_16_1.wav" ]]
+    dpkg -L sondrel | grep -q "/man1/sondrel-convert.1.gz$"
+    echo "ok: the installed sondrel-convert converted a file with no display"
+) || status=$?
 "${sudo_cmd[@]}" apt-get remove -y -q sondrel
 exit "$status"

@@ -9,7 +9,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${SONDREL_WINDOWS_BUILD_DIR:-$here/build-windows}"
 
-"$here/scripts/build-windows.sh" Sondrel
+"$here/scripts/build-windows.sh" Sondrel sondrel-convert
 "$here/scripts/ensure-packages.sh" nsis
 
 # The version the program was built with: project() in CMakeLists.txt.
@@ -20,6 +20,7 @@ installer="$build_dir/Sondrel-$version-setup.exe"
 makensis -V2 -NOCD \
     "-DVERSION=$version" \
     "-DEXE=$build_dir/Sondrel.exe" \
+    "-DCONSOLE_EXE=$build_dir/sondrel-convert.exe" \
     "-DICON=$build_dir/app/Sondrel.ico" \
     "-DLICENSE=$here/LICENSE" \
     "-DOUTFILE=$installer" \
@@ -46,6 +47,9 @@ check_install()
     wineserver -w
     [[ -f "$program_files/Sondrel.exe" ]] || { echo "FAIL: not installed in Program Files" >&2; exit 1; }
     [[ -f "$program_files/Uninstall.exe" ]] || { echo "FAIL: no uninstaller" >&2; exit 1; }
+    [[ -f "$program_files/sondrel-convert.exe" ]] || { echo "FAIL: no sondrel-convert.exe" >&2; exit 1; }
+    "$wine_run" "$WINEPREFIX" "$program_files/sondrel-convert.exe" --version | grep -q "sondrel-convert $version" \
+        || { echo "FAIL: the installed sondrel-convert.exe does not run" >&2; exit 1; }
     [[ -f "$shortcut" ]] || { echo "FAIL: no Start-menu shortcut" >&2; exit 1; }
     "$wine_run" "$WINEPREFIX" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sondrel' /v DisplayVersion | grep -q "$version" \
         || { echo "FAIL: not registered for uninstalling" >&2; exit 1; }

@@ -12,7 +12,7 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
-    libsoxr-dev libfontconfig-dev rapidjson-dev
+    libsoxr-dev libfontconfig-dev rapidjson-dev libcli11-dev
     libavformat-dev libavcodec-dev libavutil-dev
     ffmpeg
     libgtest-dev libgmock-dev

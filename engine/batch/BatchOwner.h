@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BatchTally.h"
+#include "EntryReport.h"
+#include "LogLine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -19,8 +21,13 @@ public:
     /** Read-only for the whole batch. */
     virtual juce::AudioFormatManager& getFormatManager() = 0;
 
-    /** One finished line of the log, without its line break. */
-    virtual void appendLog (const juce::String& line) = 0;
+    /** One finished line of the log, without its line break, and what it
+        tells of its entry. */
+    virtual void appendLog (const juce::String& line, LogLine::Kind kind) = 0;
+
+    /** What became of an entry, just before its log line; in input order,
+        one call at a time, like appendLog. */
+    virtual void reportEntry (const EntryReport& report) { (void) report; }
 
     /** A RunState value; the worker posts Finished once per batch. */
     virtual void setRunState (int newState) = 0;
@@ -39,6 +46,11 @@ public:
         weighed by its input's size: a long file moves the bar as it is
         converted. Called with setProgress; must be cheap. */
     virtual void setWorkDone (double fractionOfBatch) { (void) fractionOfBatch; }
+
+    /** An entry's conversion is starting (several may be in progress at
+        once); `entry` is its input as given. Called from any conversion
+        thread; must be cheap. */
+    virtual void setEntryStarted (const juce::String& entry) { (void) entry; }
 
     /** The counts of the batch's results, once, after its last log line
         (the summary) and before Finished. */

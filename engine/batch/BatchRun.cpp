@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "ConvertToWav.h"
+#include "EntryPath.h"
 #include "LogLine.h"
 #include "OutputName.h"
 
@@ -50,12 +51,14 @@ public:
         return getDefaultFilesAtOnce() - juce::jmin (batch.numSlots, batch.filesInFlight.load() + toStart);
     }
 
+    bool prepareOutputFolder (const juce::File& folder) override { return batch.makeOutputFolder (folder); }
+
 private:
     BatchRun& batch;
     const int slot;
 };
 
-BatchRun::BatchRun (const juce::StringArray& inputs, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck)
+BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& baseFolders, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck)
     : settings (settingsToUse),
       suffix (OutputName::makeSuffix (settings.sampleRate, settings.bitsPerSample, settings.numChannels)),
       owner (ownerToTell),
@@ -63,15 +66,16 @@ BatchRun::BatchRun (const juce::StringArray& inputs, Settings settingsToUse, Bat
 {
     entries.reserve ((size_t) inputs.size());
 
-    for (const auto& input : inputs)
+    for (int i = 0; i < inputs.size(); ++i)
     {
         Entry entry;
-        entry.input = input;
+        entry.input = inputs[i];
+        entry.path = EntryPath::resolve (entry.input);
 
         // A relative path would be resolved against the working directory,
         // which means nothing to someone who typed it into a window.
-        if (juce::File::isAbsolutePath (input))
-            entry.output = OutputName::makePath (input, suffix);
+        if (juce::File::isAbsolutePath (entry.path))
+            entry.output = OutputName::makePath (entry.path, suffix, settings.outputFolder, baseFolders[i]);
 
         entries.push_back (std::move (entry));
     }
@@ -107,7 +111,7 @@ void BatchRun::buildChains()
         }
 
         const auto outputKey = keyFor (entry.output);
-        const auto inputKey = keyFor (entry.input);
+        const auto inputKey = keyFor (entry.path);
         std::vector<size_t> mustFollow;
 
         for (const auto& key : { outputKey, inputKey })
@@ -157,7 +161,7 @@ void BatchRun::weighEntries()
 
     for (auto& entry : entries)
     {
-        const auto size = entry.output.isEmpty() ? 0 : juce::File (entry.input).getSize();
+        const auto size = entry.output.isEmpty() ? 0 : juce::File (entry.path).getSize();
         entry.weight = juce::jmax (leastWeight, (double) size);
         totalWeight += entry.weight;
     }
@@ -197,12 +201,7 @@ void BatchRun::run (int filesAtOnce)
 
         for (; nextToReport < entries.size(); ++nextToReport)
         {
-            const auto& entry = entries[nextToReport];
-
-            if (entry.finished)
-                owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome));
-            else
-                owner.appendLog (LogLine::makeNotStarted (entry.input));
+            reportEntry (entries[nextToReport]);
         }
     }
 
@@ -213,12 +212,17 @@ void BatchRun::run (int filesAtOnce)
     for (const auto& entry : entries)
     {
         if (entry.finished)
+        {
             tally.add (entry.outcome);
+
+            if (entry.outcome == ConversionOutcome::written && tally.firstWritten.isEmpty())
+                tally.firstWritten = entry.output;
+        }
         else
             ++tally.notStarted;
     }
 
-    owner.appendLog (tally.describe());
+    owner.appendLog (tally.describe(), LogLine::Kind::summary);
     owner.setTally (tally);
 }
 
@@ -237,18 +241,24 @@ void BatchRun::convertChains (int slot)
                 return;
 
             slotWeights[(size_t) slot] = entries[index].weight;
-            const auto outcome = convertEntry (entries[index], slot);
+            juce::int64 frames = 0;
+            const auto outcome = convertEntry (entries[index], slot, frames);
             slotFractions[(size_t) slot] = 0.0;
             slotWeights[(size_t) slot] = 0.0;
-            finishEntry (index, outcome);
+            finishEntry (index, outcome, frames);
         }
     }
 }
 
-ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
+ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::int64& framesWritten)
 {
     if (entry.output.isEmpty())
         return ConversionOutcome::notAbsolutePath;
+
+    // The list keeps a folder in which nothing was found to convert, so
+    // that the log can say so.
+    if (juce::File (entry.path).isDirectory())
+        return ConversionOutcome::noAudioFilesInFolder;
 
     const juce::File outputFile (entry.output);
     const auto folder = outputFile.getParentDirectory();
@@ -259,14 +269,16 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
 
     EntryObserver observer (*this, slot);
     const InFlight inFlight (filesInFlight);
-    const auto outcome = convertToWav (owner.getFormatManager(),
-                                       entry.input,
-                                       entry.output,
-                                       (float) settings.sampleRate,
-                                       settings.bitsPerSample,
-                                       settings.numChannels,
-                                       &observer)
-                             .outcome;
+    owner.setEntryStarted (entry.input);
+    const auto result = convertToWav (owner.getFormatManager(),
+                                      entry.path,
+                                      entry.output,
+                                      (float) settings.sampleRate,
+                                      settings.bitsPerSample,
+                                      settings.numChannels,
+                                      &observer);
+    const auto outcome = result.outcome;
+    framesWritten = result.frames;
 
     if (outcome == ConversionOutcome::written)
         folders.noteWritten (folder);
@@ -274,24 +286,57 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot)
     return outcome;
 }
 
-void BatchRun::finishEntry (size_t index, ConversionOutcome outcome)
+bool BatchRun::makeOutputFolder (const juce::File& folder)
+{
+    // Next to its input, the folder is the input's own.
+    if (settings.outputFolder.isEmpty() || folder.isDirectory())
+        return true;
+
+    juce::Array<juce::File> missing;
+
+    for (auto f = folder; ! f.isDirectory() && f.getParentDirectory() != f; f = f.getParentDirectory())
+        missing.add (f);
+
+    // From the top down, each one taken as made if it is there: another
+    // thread may make the same folder, or one of its parents, at the same
+    // moment, which JUCE's recursive make reports as a failure.
+    for (int i = missing.size(); --i >= 0;)
+        if (! missing.getReference (i).createDirectory().wasOk() && ! missing.getReference (i).isDirectory())
+            return false;
+
+    // Each new folder's name must reach the disk too, with the outputs'.
+    for (const auto& made : missing)
+        folders.noteWritten (made.getParentDirectory());
+
+    return true;
+}
+
+void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames)
 {
     {
         const std::lock_guard<std::mutex> guard (reportLock);
         entries[index].outcome = outcome;
+        entries[index].frames = frames;
         entries[index].finished = true;
         finishedWeight = finishedWeight.load() + entries[index].weight;
         ++entriesDone;
 
         // A finished entry waits for the ones before it.
         for (; nextToReport < entries.size() && entries[nextToReport].finished; ++nextToReport)
-        {
-            const auto& entry = entries[nextToReport];
-            owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome));
-        }
+            reportEntry (entries[nextToReport]);
     }
 
     reportProgress();
+}
+
+void BatchRun::reportEntry (const Entry& entry)
+{
+    owner.reportEntry ({ entry.input, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate });
+
+    if (entry.finished)
+        owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome), LogLine::kindOf (entry.outcome));
+    else
+        owner.appendLog (LogLine::makeNotStarted (entry.input), LogLine::Kind::failed);
 }
 
 void BatchRun::reportProgress()

@@ -27,9 +27,16 @@ public:
     struct Settings
     {
         int sampleRate = 0, bitsPerSample = 0, numChannels = 0;
+
+        /** Empty: each output next to its input. Otherwise the folder every
+            output goes into (OutputName), with sub-folders made as needed. */
+        juce::String outputFolder = {};
     };
 
-    BatchRun (const juce::StringArray& entries, Settings settings, BatchOwner& owner, std::function<bool()> shouldStop);
+    /** `baseFolders` holds, at an entry's index, the folder that entry's
+        sub-folders are kept from under the output folder; an entry past its
+        end, or with an empty one, has none. */
+    BatchRun (const juce::StringArray& entries, const juce::StringArray& baseFolders, Settings settings, BatchOwner& owner, std::function<bool()> shouldStop);
 
     /** Converts every entry, at most `filesAtOnce` at a time, until done or
         stopped. The owner has had every line when it returns. */
@@ -42,9 +49,12 @@ public:
 private:
     struct Entry
     {
-        juce::String input, output;
+        juce::String input; // as given, for the log
+        juce::String path; // the file it names (EntryPath)
+        juce::String output;
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
+        juce::int64 frames = 0; // of the output written
         double weight = 0.0; // the entry's share of the batch's work
     };
 
@@ -54,8 +64,11 @@ private:
 
     void buildChains();
     void convertChains (int slot);
-    ConversionOutcome convertEntry (const Entry& entry, int slot);
-    void finishEntry (size_t index, ConversionOutcome outcome);
+    ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten);
+    void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames);
+    /** The owner's report and log line for an entry; under reportLock. */
+    void reportEntry (const Entry& entry);
+    bool makeOutputFolder (const juce::File& folder);
     void reportProgress();
     bool stopping() const { return shouldStop(); }
 

@@ -27,6 +27,11 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::notAudioFormat:
         case ConversionOutcome::noAudio:
         case ConversionOutcome::formatChanges:
+        case ConversionOutcome::noSuchFile:
+        case ConversionOutcome::outputFolderNotWritable:
+        case ConversionOutcome::outputNameTooLong:
+        case ConversionOutcome::noAudioFilesInFolder:
+        case ConversionOutcome::cannotCreateOutputFolder:
             ++notConverted;
             break;
     }
@@ -58,8 +63,18 @@ juce::String BatchTally::statusText() const
     if (wasStopped())
         return TRANS ("stopped");
 
-    if (notDone() > 0)
-        return TRANS ("done: %d not converted").replace ("%d", juce::String (notDone()));
+    if (notDone() == 0)
+        return TRANS ("all done");
 
-    return TRANS ("all done");
+    // An output that was already there is no failure: it is named apart, so
+    // that a second run over a folder does not read as a list of errors.
+    juce::StringArray parts;
+
+    for (const auto& [key, count] : { std::pair<const char*, int> { "%d written", written },
+                                      { "%d already there", exists },
+                                      { "%d not converted", notConverted } })
+        if (count > 0)
+            parts.add (TRANS (key).replace ("%d", juce::String (count)));
+
+    return TRANS ("done: %s").replace ("%s", parts.joinIntoString (", "));
 }

@@ -27,8 +27,15 @@ struct BatchTally
         translated. */
     juce::String describe() const;
 
-    /** The status row's text for the finished batch; translated. */
+    /** The status row's text for the finished batch; translated: "stopped"
+        after a Stop, "all done" when every entry was written or already in
+        the target form, else what happened, naming only the non-zero counts
+        ("done: 3 written, 26 already there, 6 not converted"). */
     juce::String statusText() const;
 
     int stoppedEntries = 0; // of notConverted, the ones a Stop ended
+
+    /** The path of the batch's first output written, in input order; empty
+        if none was. */
+    juce::String firstWritten;
 };

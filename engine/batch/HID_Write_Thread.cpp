@@ -9,21 +9,37 @@ HID_Write_Thread writeThread;
 
 namespace
 {
-/** Keeps the first of entries that are the same text (ignoring case where
-    file names do), in linear time: a batch may have 100,000 entries. */
-void removeRepeatedEntries (juce::StringArray& entries)
+/** Drops blank entries, and keeps the first of entries that are the same
+    text (ignoring case where file names do) with the same base folder where
+    it places the output, in linear time: a batch may have 100,000 entries.
+    The bases stay at their entries' indices. */
+void removeBlankAndRepeatedEntries (juce::StringArray& entries, juce::StringArray& bases, bool basesCount)
 {
     const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
     std::unordered_set<std::string> seen;
     seen.reserve ((size_t) entries.size());
-    juce::StringArray kept;
-    kept.ensureStorageAllocated (entries.size());
+    juce::StringArray keptEntries, keptBases;
+    keptEntries.ensureStorageAllocated (entries.size());
+    keptBases.ensureStorageAllocated (entries.size());
 
-    for (const auto& entry : entries)
-        if (seen.insert ((caseSensitive ? entry : entry.toLowerCase()).toStdString()).second)
-            kept.add (entry);
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
 
-    entries.swapWith (kept);
+        if (entry.trim().isEmpty())
+            continue;
+
+        auto key = basesCount ? entry + juce::String::charToString (0) + bases[i] : entry;
+
+        if (seen.insert ((caseSensitive ? key : key.toLowerCase()).toStdString()).second)
+        {
+            keptEntries.add (entry);
+            keptBases.add (bases[i]);
+        }
+    }
+
+    entries.swapWith (keptEntries);
+    bases.swapWith (keptBases);
 }
 } // namespace
 
@@ -61,17 +77,18 @@ void HID_Write_Thread::runBatch()
     jassert (owner != nullptr);
 
     // Blank entries are not files; they are dropped without a line.
-    inputFiles.removeEmptyStrings (true);
-    removeRepeatedEntries (inputFiles);
+    removeBlankAndRepeatedEntries (inputFiles, inputBaseFolders, outputFolder.isNotEmpty());
     stopRequested = false;
 
     {
         BatchRun batch (inputFiles,
-                        { sampleRate, bitsPerSample, numChannels },
+                        inputBaseFolders,
+                        { sampleRate, bitsPerSample, numChannels, outputFolder },
                         *owner,
                         [this]
                         { return stopRequested.load() || threadShouldExit(); });
         inputFiles.clear();
+        inputBaseFolders.clear();
         batch.run (filesAtOnce > 0 ? filesAtOnce : BatchRun::getDefaultFilesAtOnce());
     }
 

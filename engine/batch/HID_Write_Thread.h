@@ -9,8 +9,12 @@
     own, several files at a time (see BatchRun), and reports each outcome,
     in input order, and the end of the batch to its owner.
 
-    Threads: the message thread sets `owner`, `inputFiles` and the three
-    settings only while the thread is not running, then calls startThread();
+    Any front end fills it the same way: the entries, each one's base
+    folder where it came from a folder the user gave, the target and the
+    output folder.
+
+    Threads: the message thread sets `owner`, `inputFiles`,
+    `inputBaseFolders` and the settings only while the thread is not running, then calls startThread();
     it may set `stopRequested` at any time. Everything else runs on the
     worker's thread. */
 class HID_Write_Thread : public juce::Thread
@@ -29,6 +33,18 @@ public:
 
     BatchOwner* owner = nullptr;
     juce::StringArray inputFiles;
+
+    /** For the entry of inputFiles at the same index, the folder its
+        sub-folders are kept from under `outputFolder`: the parent of the
+        folder the user gave, so that folder's own name is kept too. Empty,
+        or missing past the end: the output goes straight into
+        `outputFolder`. Unused without one. */
+    juce::StringArray inputBaseFolders;
+
+    /** Empty: each output next to its input. Otherwise the folder every
+        output of the batch goes into (OutputName). */
+    juce::String outputFolder;
+
     std::atomic<bool> stopRequested { false };
     int sampleRate = 0;
     int bitsPerSample = 0;

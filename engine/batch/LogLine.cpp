@@ -6,6 +6,20 @@ const juce::String arrow ("    =>    ");
 const juce::String gap ("    ");
 } // namespace
 
+LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
+{
+    switch (outcome)
+    {
+        case ConversionOutcome::written:
+            return Kind::written;
+        case ConversionOutcome::alreadyInTargetForm:
+        case ConversionOutcome::outputExists:
+            return Kind::unchanged;
+        default:
+            return Kind::failed;
+    }
+}
+
 juce::String LogLine::make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome)
 {
     if (outcome == ConversionOutcome::written)

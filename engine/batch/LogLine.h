@@ -10,6 +10,17 @@
 class LogLine
 {
 public:
+    /** What a line tells of its entry, so a view can set failures apart. */
+    enum class Kind
+    {
+        written, // an output was written
+        unchanged, // nothing needed doing: the input or its output is already there
+        failed, // nothing was written: not converted, stopped or never started
+        summary // the batch's closing count
+    };
+
+    static Kind kindOf (ConversionOutcome outcome);
+
     /** The line for one entry and what became of it. */
     static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome);
 

@@ -5,14 +5,39 @@ juce::String OutputName::makeSuffix (int rate, int bits, int channels)
     return juce::String::formatted ("_%d_%d_%d.wav", rate, bits, channels);
 }
 
-juce::String OutputName::makePath (const juce::String& inputPath, const juce::String& suffix)
+namespace
 {
-    const auto fullPath = juce::File (inputPath).getFullPathName();
+/** The full path without the file name's extension, followed by `suffix`. */
+juce::String withSuffix (const juce::String& fullPath, const juce::String& suffix)
+{
     const auto lastSeparator = fullPath.lastIndexOfChar (juce::File::getSeparatorChar());
     const auto lastDot = fullPath.lastIndexOfChar ('.');
 
     const auto stem = lastDot > lastSeparator ? fullPath.substring (0, lastDot) : fullPath;
     return stem + suffix;
+}
+} // namespace
+
+juce::String OutputName::makePath (const juce::String& inputPath, const juce::String& suffix)
+{
+    return withSuffix (juce::File (inputPath).getFullPathName(), suffix);
+}
+
+juce::String OutputName::makePath (const juce::String& inputPath,
+                                   const juce::String& suffix,
+                                   const juce::String& outputFolder,
+                                   const juce::String& baseFolder)
+{
+    if (outputFolder.isEmpty())
+        return makePath (inputPath, suffix);
+
+    const juce::File input (inputPath);
+    auto relative = input.getFileName();
+
+    if (baseFolder.isNotEmpty() && juce::File::isAbsolutePath (baseFolder) && input.isAChildOf (juce::File (baseFolder)))
+        relative = input.getRelativePathFrom (juce::File (baseFolder));
+
+    return withSuffix (juce::File (outputFolder).getChildFile (relative).getFullPathName(), suffix);
 }
 
 bool OutputName::isOutputName (const juce::String& fileName,

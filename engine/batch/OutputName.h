@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** The name of an output: the input's path without its extension, followed
-    by `_RATE_BITS_CHANNELS.wav`. The worker names its outputs with it and
+    by `_RATE_BITS_CHANNELS.wav`, next to the input or under a chosen output
+    folder. The worker names its outputs with it and
     the panel tells our outputs from inputs with it, so the two can never
     disagree about what a name of ours looks like.
 
@@ -17,6 +18,16 @@ public:
     /** The input's full path without its extension, followed by `suffix`.
         The extension is only looked for in the file name. */
     static juce::String makePath (const juce::String& inputPath, const juce::String& suffix);
+
+    /** Where an input's output goes. With no `outputFolder`, next to the
+        input (as above). Otherwise in `outputFolder`: an input inside
+        `baseFolder` under its sub-folders relative to it (a base of /music
+        puts /music/Album/CD1/a.flac at OUT/Album/CD1/a_...wav), any other
+        input straight in it. The name is the same either way. */
+    static juce::String makePath (const juce::String& inputPath,
+                                  const juce::String& suffix,
+                                  const juce::String& outputFolder,
+                                  const juce::String& baseFolder);
 
     /** True for a file name that ends in what makeSuffix() gives for a rate,
         bits and channels of the given values, in any case; the stem before

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
 #include <thread>
 
 /** Lets the caller of convertToWav stop it, follow its progress and say
@@ -20,4 +21,15 @@ public:
         converting, for decoding a long stream in pieces: the cores that
         other conversions in flight do not fill. Asked once per file. */
     virtual int getSpareThreads() const { return (int) std::thread::hardware_concurrency() - 1; }
+
+    /** Called once the conversion knows it will write an output, before it
+        creates anything, with the folder the output goes in: a caller that
+        puts outputs into folders of its own makes the folder here, so that
+        a file that fails its checks leaves no empty folder. False: the
+        folder could not be made, and the conversion ends there. */
+    virtual bool prepareOutputFolder (const juce::File& folder)
+    {
+        (void) folder;
+        return true;
+    }
 };

@@ -32,6 +32,16 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: no audio in this file";
         case ConversionOutcome::formatChanges:
             return "not converted: the sample rate or channels change inside the file";
+        case ConversionOutcome::noSuchFile:
+            return "not converted: there is no such file";
+        case ConversionOutcome::outputFolderNotWritable:
+            return "not converted: the output folder cannot be written to";
+        case ConversionOutcome::outputNameTooLong:
+            return "not converted: the output name is too long for its file system";
+        case ConversionOutcome::noAudioFilesInFolder:
+            return "not converted: no audio files in this folder";
+        case ConversionOutcome::cannotCreateOutputFolder:
+            return "not converted: cannot create the output folder";
     }
 
     return {};

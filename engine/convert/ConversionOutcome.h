@@ -19,8 +19,16 @@ enum class ConversionOutcome
     stopped, // cancelled while converting
     notAudioFormat, // neither a known container nor the one the extension names
     noAudio, // a known container without an audio stream
-    formatChanges // the sample rate or channel count changes inside the stream
+    formatChanges, // the sample rate or channel count changes inside the stream
+    noSuchFile, // nothing at the input's path
+    outputFolderNotWritable, // the output's folder refuses writes (permissions, a read-only file system)
+    outputNameTooLong, // the output's name or path is longer than its file system takes
+    noAudioFilesInFolder, // the entry is a folder, and no file in it is one the program reads
+    cannotCreateOutputFolder // the output's folder is missing and could not be made
 };
+
+/** The last value, for loops over all of them: keep it the last. */
+constexpr auto lastConversionOutcome = ConversionOutcome::cannotCreateOutputFolder;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

@@ -12,5 +12,8 @@ struct ConversionResult
     juce::File file;
     ConversionOutcome outcome = ConversionOutcome::cannotRead;
 
+    /** The frames of the output written; 0 when none was. */
+    juce::int64 frames = 0;
+
     bool wasWritten() const noexcept { return outcome == ConversionOutcome::written; }
 };

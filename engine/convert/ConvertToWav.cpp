@@ -145,6 +145,9 @@ public:
         decoder knows nothing of the length. */
     juce::int64 getExpectedOutputFrames() const noexcept { return expectedOutputFrames; }
 
+    /** The frames written, once run() has returned. */
+    juce::int64 getFramesWritten() const noexcept { return framesWritten; }
+
     ConversionOutcome run (PcmWavWriter& writerToUse)
     {
         if (resampler != nullptr && ! resampler->isValid())
@@ -359,7 +362,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     const juce::File inputFile (inputPath);
 
     if (! isRegularFile (inputFile))
-        return failWith (ConversionOutcome::cannotRead);
+        return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
 
     const auto* format = InputFormatTable::findForFileName (inputFile.getFileName());
 
@@ -388,10 +391,22 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (isSomethingAt (outputFile))
         return failWith (ConversionOutcome::outputExists);
 
+    if (observer != nullptr && ! observer->prepareOutputFolder (outputFile.getParentDirectory()))
+        return failWith (ConversionOutcome::cannotCreateOutputFolder);
+
     TemporaryOutput output (outputFile);
 
-    if (! output.create())
-        return failWith (ConversionOutcome::cannotCreateOutput);
+    switch (output.create())
+    {
+        case TemporaryOutput::CreateResult::created:
+            break;
+        case TemporaryOutput::CreateResult::folderNotWritable:
+            return failWith (ConversionOutcome::outputFolderNotWritable);
+        case TemporaryOutput::CreateResult::nameTooLong:
+            return failWith (ConversionOutcome::outputNameTooLong);
+        case TemporaryOutput::CreateResult::failed:
+            return failWith (ConversionOutcome::cannotCreateOutput);
+    }
 
     const auto tags = decoder->getTags();
 
@@ -446,7 +461,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     switch (output.commit())
     {
         case TemporaryOutput::CommitResult::committed:
-            return { outputFile, ConversionOutcome::written };
+            return { outputFile, ConversionOutcome::written, conversion.getFramesWritten() };
         case TemporaryOutput::CommitResult::targetExists:
             return failWith (ConversionOutcome::outputExists);
         case TemporaryOutput::CommitResult::failed:

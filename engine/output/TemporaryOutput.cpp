@@ -102,33 +102,69 @@ int TemporaryOutput::removeStaleFiles (const juce::File& folder, juce::RelativeT
     return removed;
 }
 
-bool TemporaryOutput::create()
+TemporaryOutput::CreateResult TemporaryOutput::create()
 {
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory())
-        return false;
+        return CreateResult::failed;
 
 #if JUCE_WINDOWS
-    return createNamed();
+    if (createNamed())
+        return CreateResult::created;
+
+    return failedBecauseOf ((int) GetLastError());
 #else
     // A name too long for the file system fails here, not at the final
     // rename after the whole conversion.
     struct stat info;
 
     if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENAMETOOLONG)
-        return false;
+        return CreateResult::nameTooLong;
 
     folderHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (folderHandle < 0)
-        return false;
+        return failedBecauseOf (errno);
+
+    // Not every file system checks a name's length on a lookup, and an
+    // unnamed file has no name to check until the very end.
+    if (const auto maxName = ::fpathconf (folderHandle, _PC_NAME_MAX); maxName > 0 && target.getFileName().getNumBytesAsUTF8() > (size_t) maxName)
+        return CreateResult::nameTooLong;
 
     if (! createUnnamed() && ! createNamed())
-        return false;
+        return failedBecauseOf (errno);
 
     stream = std::make_unique<DescriptorOutputStream> (fileHandle, streamBufferSize, syncBeforeCommit.load());
-    return ! streamFailed() && stream->getPosition() == 0;
+    return ! streamFailed() && stream->getPosition() == 0 ? CreateResult::created : CreateResult::failed;
+#endif
+}
+
+TemporaryOutput::CreateResult TemporaryOutput::failedBecauseOf (int error) const
+{
+#if JUCE_WINDOWS
+    switch ((DWORD) error)
+    {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+            return CreateResult::folderNotWritable;
+        case ERROR_FILENAME_EXCED_RANGE:
+            return CreateResult::nameTooLong;
+        default:
+            return CreateResult::failed;
+    }
+#else
+    switch (error)
+    {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return CreateResult::folderNotWritable;
+        case ENAMETOOLONG:
+            return CreateResult::nameTooLong;
+        default:
+            return CreateResult::failed;
+    }
 #endif
 }
 

@@ -19,8 +19,16 @@ public:
     explicit TemporaryOutput (const juce::File& targetFile);
     ~TemporaryOutput();
 
-    /** Creates the temporary file and its stream; false if that fails. */
-    bool create();
+    enum class CreateResult
+    {
+        created,
+        folderNotWritable, // permissions, or a read-only file system
+        nameTooLong, // the target's name or path is longer than its file system takes
+        failed // anything else: the folder is gone, or no file could be made
+    };
+
+    /** Creates the temporary file and its stream, or says why it could not. */
+    CreateResult create();
 
     juce::OutputStream& getStream() noexcept { return *stream; }
 
@@ -63,6 +71,7 @@ public:
 
 private:
     bool createNamed();
+    CreateResult failedBecauseOf (int error) const;
     CommitResult renameWithoutReplacing();
 
     static juce::String makeTemporaryName (const juce::String& targetName, juce::Random& random);

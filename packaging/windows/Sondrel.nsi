@@ -1,7 +1,9 @@
-; The Windows installer: Sondrel.exe into Program Files, a Start-menu
+; The Windows installer: Sondrel.exe and the command line sondrel-convert.exe
+; into Program Files, a Start-menu
 ; shortcut with the program's icon, and an uninstaller registered with the
 ; system. Built by scripts/package-windows.sh, which passes:
-;   /DEXE=<Sondrel.exe> /DICON=<Sondrel.ico> /DLICENSE=<LICENSE> /DOUTFILE=<setup.exe>
+;   /DEXE=<Sondrel.exe> /DCONSOLE_EXE=<sondrel-convert.exe> /DICON=<Sondrel.ico>
+;   /DLICENSE=<LICENSE> /DOUTFILE=<setup.exe>
 ;   /DVERSION=<version of project() in CMakeLists.txt, four numbers>
 
 ; A 64-bit installer for a 64-bit program; it also runs where only 64-bit
@@ -57,6 +59,7 @@ Section "Install"
     SetShellVarContext all
     SetOutPath "$INSTDIR"
     File "/oname=${NAME}.exe" "${EXE}"
+    File "/oname=sondrel-convert.exe" "${CONSOLE_EXE}"
     File "/oname=LICENSE.txt" "${LICENSE}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
@@ -77,6 +80,7 @@ Section "Uninstall"
     SetShellVarContext all
     Delete "$SMPROGRAMS\${NAME}.lnk"
     Delete "$INSTDIR\${NAME}.exe"
+    Delete "$INSTDIR\sondrel-convert.exe"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"

@@ -187,7 +187,7 @@ TEST (Localisation, EveryLogReasonIsTranslated)
     {
         const juce::LocalisedStrings strings (juce::String (juce::CharPointer_UTF8 (getTranslationText (table))), false);
 
-        for (auto outcome = (int) ConversionOutcome::alreadyInTargetForm; outcome <= (int) ConversionOutcome::stopped; ++outcome)
+        for (auto outcome = (int) ConversionOutcome::alreadyInTargetForm; outcome <= (int) lastConversionOutcome; ++outcome)
         {
             const auto key = getOutcomeReasonKey ((ConversionOutcome) outcome);
             ASSERT_TRUE (key.isNotEmpty());

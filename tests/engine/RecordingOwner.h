@@ -17,10 +17,11 @@ public:
 
     juce::AudioFormatManager& getFormatManager() override { return formats; }
 
-    void appendLog (const juce::String& line) override
+    void appendLog (const juce::String& line, LogLine::Kind kind) override
     {
         const std::lock_guard<std::mutex> guard (lock);
         lines.add (line);
+        kinds.push_back (kind);
     }
 
     void setRunState (int state) override
@@ -61,6 +62,13 @@ public:
     {
         const std::lock_guard<std::mutex> guard (lock);
         return lines;
+    }
+
+    /** The kinds of every line, the summary's included. */
+    std::vector<LogLine::Kind> getKinds() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return kinds;
     }
 
     BatchTally getTally() const
@@ -117,6 +125,7 @@ private:
     juce::AudioFormatManager formats;
     mutable std::mutex lock;
     juce::StringArray lines;
+    std::vector<LogLine::Kind> kinds;
     std::vector<int> states;
     BatchTally tally;
     juce::String summary;

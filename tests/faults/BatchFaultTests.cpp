@@ -6,6 +6,7 @@
 #include "BatchFaultTest.h"
 #include "ConvertToWav.h"
 #include "RunState.h"
+#include "ScopedNoFileOverride.h"
 #include "ScopedTmpfs.h"
 
 #include <climits>
@@ -17,6 +18,11 @@
 namespace
 {
 constexpr const char* cannotRead = "not converted: cannot read the file";
+constexpr const char* noSuchFile = "not converted: there is no such file";
+constexpr const char* notWritable = "not converted: the output folder cannot be written to";
+constexpr const char* nameTooLong = "not converted: the output name is too long for its file system";
+constexpr const char* noAudioFiles = "not converted: no audio files in this folder";
+constexpr const char* cannotMakeFolder = "not converted: cannot create the output folder";
 constexpr const char* damaged = "not converted: the file is damaged or truncated";
 constexpr const char* cannotCreate = "not converted: cannot create the output file";
 constexpr const char* writeFailed = "not converted: writing the output failed";
@@ -40,10 +46,71 @@ TEST_F (BatchFaultTest, ReadOnlyOutputFolder)
 
     run ({ input });
 
-    EXPECT_EQ (owner.getLines(), juce::StringArray (failedLine (input, cannotCreate)));
+    EXPECT_EQ (owner.getLines(), juce::StringArray (failedLine (input, notWritable)));
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (before.findLostOrChanged(), juce::StringArray());
     EXPECT_EQ (before.findNew(), juce::StringArray());
+}
+
+TEST_F (BatchFaultTest, EachCauseGetsAReasonOfItsOwn)
+{
+    // Root writes anywhere whatever the permission bits: these cases need
+    // the override taken away, and a mount for the read-only file system.
+    const auto mountPoint = folder.getChildFile ("mounted");
+    ScopedTmpfs mount (mountPoint, "size=1m");
+    const ScopedNoFileOverride noOverride;
+
+    if (! mount.isMounted() || ! noOverride.isActive())
+        GTEST_SKIP() << "cannot mount a tmpfs or drop the file override here (needs root)";
+
+    const auto source = folder.getChildFile ("source");
+    const auto input = writeWav (source.getChildFile ("in.wav"), 0.1).getFullPathName();
+    const auto readOnlyCopy = writeWav (mountPoint.getChildFile ("in.wav"), 0.1).getFullPathName();
+    const auto locked = folder.getChildFile ("locked");
+    const auto lockedInput = writeWav (locked.getChildFile ("in.wav"), 0.1).getFullPathName();
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0555), 0);
+    const auto longInput = writeWav (source.getChildFile (juce::String::repeatedString ("n", NAME_MAX - 4) + ".wav"), 0.1).getFullPathName();
+    ASSERT_TRUE (folder.getChildFile ("empty").createDirectory());
+    const auto aFile = folder.getChildFile ("a-file");
+    ASSERT_TRUE (aFile.replaceWithText ("not a folder"));
+    ASSERT_TRUE (mount.setReadOnly (true));
+
+    struct Case
+    {
+        juce::String entry, outputFolder;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { folder.getChildFile ("missing.wav").getFullPathName(), {}, noSuchFile },
+        { aFile.getChildFile ("in.wav").getFullPathName(), {}, noSuchFile },
+        { folder.getChildFile ("empty").getFullPathName(), {}, noAudioFiles },
+        { readOnlyCopy, {}, notWritable }, // EROFS
+        { lockedInput, {}, notWritable }, // EACCES
+        { input, locked.getFullPathName(), notWritable },
+        { input, mountPoint.getFullPathName(), notWritable },
+        { longInput, {}, nameTooLong },
+        { input, aFile.getChildFile ("out").getFullPathName(), cannotMakeFolder },
+        { input, mountPoint.getChildFile ("new").getFullPathName(), cannotMakeFolder },
+        { input, locked.getChildFile ("new").getFullPathName(), cannotMakeFolder },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entry + " into " + c.outputFolder);
+        const FolderSnapshot before (folder.get());
+        RecordingOwner recorder;
+        worker.owner = &recorder;
+        worker.filesAtOnce = 1; // on this thread, which has no override
+        worker.outputFolder = c.outputFolder;
+        run ({ c.entry });
+
+        EXPECT_EQ (recorder.getLines(), juce::StringArray (failedLine (c.entry, c.reason)));
+        EXPECT_EQ (before.findNew(), juce::StringArray());
+        EXPECT_EQ (before.findLostOrChanged(), juce::StringArray());
+    }
+
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
 }
 
 TEST_F (BatchFaultTest, OutputFolderRemovedOrMovedMidBatch)
@@ -70,7 +137,7 @@ TEST_F (BatchFaultTest, OutputFolderRemovedOrMovedMidBatch)
 
         run ({ first, second });
 
-        EXPECT_EQ (recorder.getLines(), juce::StringArray (failedLine (first, writeFailed), failedLine (second, cannotRead)));
+        EXPECT_EQ (recorder.getLines(), juce::StringArray (failedLine (first, writeFailed), failedLine (second, noSuchFile)));
         EXPECT_EQ (findTemporaries (folder.get()), juce::StringArray());
         EXPECT_EQ (folder.listNames(), moveAway ? juce::StringArray ("album-moved") : juce::StringArray());
 
@@ -245,7 +312,7 @@ TEST_F (BatchFaultTest, NamesAtTheLengthLimits)
         worker.inputFiles.add (input);
         worker.runBatch();
 
-        EXPECT_EQ (owner.getLines().strings.getLast(), c.fits ? writtenLine (input) : failedLine (input, cannotCreate));
+        EXPECT_EQ (owner.getLines().strings.getLast(), c.fits ? writtenLine (input) : failedLine (input, nameTooLong));
         EXPECT_EQ (before.findLostOrChanged(), juce::StringArray());
         EXPECT_EQ (before.findNew().size(), c.fits ? 1 : 0);
         EXPECT_EQ (findTemporaries (folder.get()), juce::StringArray());
@@ -284,7 +351,7 @@ TEST_F (BatchFaultTest, PathsAtTheLengthLimit)
         worker.inputFiles.add (input);
         worker.runBatch();
 
-        EXPECT_EQ (owner.getLines().strings.getLast(), c.fits ? writtenLine (input) : failedLine (input, cannotCreate));
+        EXPECT_EQ (owner.getLines().strings.getLast(), c.fits ? writtenLine (input) : failedLine (input, nameTooLong));
         EXPECT_EQ (deep.getNumberOfChildFiles (juce::File::findFiles), c.fits ? 2 : 1);
         EXPECT_EQ (findTemporaries (folder.get()), juce::StringArray());
         deep.deleteRecursively();
@@ -326,7 +393,7 @@ TEST_F (BatchFaultTest, InputsThatAreNotRegularFilesAreRefusedWithoutHanging)
 
     juce::StringArray expected;
     for (const auto& input : inputs)
-        expected.add (failedLine (input, cannotRead));
+        expected.add (failedLine (input, input == directory.getFullPathName() ? noAudioFiles : cannotRead));
 
     EXPECT_EQ (owner.getLines(), expected);
     EXPECT_FALSE (fifoOpened);

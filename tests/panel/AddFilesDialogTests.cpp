@@ -1,4 +1,5 @@
 #include "AddFilesDialog.h"
+#include "OutputFolderDialog.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 // Linux; on Windows the dialog is the system's, through JUCE.
 #if ! JUCE_WINDOWS
 #include <csignal>
+#include <fnmatch.h>
 #include <sys/wait.h>
 
 namespace
@@ -22,7 +24,7 @@ juce::StringArray lines (std::initializer_list<const char*> items)
 }
 } // namespace
 
-TEST (AddFilesDialog, ArgumentsAskForSeveralFilesInTheStartFolderWithBothCases)
+TEST (AddFilesDialog, ArgumentsAskForSeveralFilesInTheStartFolderWithCaseBlindPatterns)
 {
     const juce::StringArray extensions { "wav", "FLAC", "3gp" };
     const juce::File folder ("/home/someone/My Music");
@@ -35,13 +37,13 @@ TEST (AddFilesDialog, ArgumentsAskForSeveralFilesInTheStartFolderWithBothCases)
                         "--separator=\n",
                         "--title=添加音频文件",
                         "--filename=/home/someone/My Music/",
-                        "--file-filter=Audio files | *.wav *.WAV *.flac *.FLAC *.3gp *.3GP" }));
+                        "--file-filter=Audio files | *.[wW][aA][vV] *.[fF][lL][aA][cC] *.3[gG][pP]" }));
 
     EXPECT_EQ (AddFilesDialog::kdialogArguments ("/usr/bin/kdialog", title, "Audio files", folder, extensions),
                lines ({ "/usr/bin/kdialog",
                         "--getopenfilename",
                         "/home/someone/My Music/",
-                        "*.wav *.WAV *.flac *.FLAC *.3gp *.3GP|Audio files",
+                        "*.[wW][aA][vV] *.[fF][lL][aA][cC] *.3[gG][pP]|Audio files",
                         "--multiple",
                         "--separate-output",
                         "--title",
@@ -54,11 +56,94 @@ TEST (AddFilesDialog, ArgumentsKeepTheFilterAndFolderWellFormed)
     // split the filter.
     const auto zenity = AddFilesDialog::zenityArguments ("zenity", "t", "Audio | files", juce::File ("/"), { "wav" });
     EXPECT_TRUE (zenity.contains ("--filename=/"));
-    EXPECT_TRUE (zenity.contains ("--file-filter=Audio / files | *.wav *.WAV"));
+    EXPECT_TRUE (zenity.contains ("--file-filter=Audio / files | *.[wW][aA][vV]"));
 
     const auto kdialog = AddFilesDialog::kdialogArguments ("kdialog", "t", "Audio | files", juce::File ("/"), { "wav" });
     EXPECT_EQ (kdialog[2], "/");
-    EXPECT_EQ (kdialog[3], "*.wav *.WAV|Audio / files");
+    EXPECT_EQ (kdialog[3], "*.[wW][aA][vV]|Audio / files");
+}
+
+TEST (AddFilesDialog, FiltersMatchEveryMixOfCase)
+{
+    // Both dialog programs match shell patterns by case, as fnmatch does
+    // without FNM_CASEFOLD; JUCE's own chooser reads its wildcards itself.
+    const juce::StringArray extensions { "wav", "MP3", "3gp", "Wav", "m4a" };
+    EXPECT_EQ (AddFilesDialog::caseBlindPatterns (extensions),
+               juce::StringArray ({ "*.[wW][aA][vV]", "*.[mM][pP]3", "*.3[gG][pP]", "*.[mM]4[aA]" }));
+
+    const auto patterns = AddFilesDialog::caseBlindPatterns (extensions);
+    const juce::WildcardFileFilter juceFilter (AddFilesDialog::juceChooserWildcards (extensions), "*", {});
+    TemporaryFolder folder;
+
+    const std::pair<const char*, bool> names[] = {
+        { "Mixed.Wav", true },
+        { "mixed.wav", true },
+        { "MIXED.WAV", true },
+        { "mixed.wAV", true },
+        { "Voice.Mp3", true },
+        { "voice.mP3", true },
+        { "clip.3Gp", true },
+        { "song.M4a", true },
+        { "notes.txt", false },
+        { "Mixed.Wave", false },
+        { "Mixed.Wav.txt", false },
+        { "mixedwav", false },
+        { "voice.mp4", false },
+    };
+
+    for (const auto& [name, expected] : names)
+    {
+        const auto matchedByPattern = std::any_of (patterns.begin(), patterns.end(), [name = name] (const juce::String& pattern)
+                                                   { return ::fnmatch (pattern.toRawUTF8(), name, 0) == 0; });
+        EXPECT_EQ (matchedByPattern, expected) << name;
+        EXPECT_EQ (juceFilter.isFileSuitable (folder.getChildFile (name)), expected) << name;
+    }
+}
+
+TEST (AddFilesDialog, FolderArgumentsAskForOneFolderInTheStartFolder)
+{
+    const juce::File folder ("/home/someone/My Music");
+
+    EXPECT_EQ (AddFilesDialog::zenityFolderArguments ("/usr/bin/zenity", "Add a folder", folder),
+               juce::StringArray ({ "/usr/bin/zenity", "--file-selection", "--directory", "--title=Add a folder", "--filename=/home/someone/My Music/" }));
+    EXPECT_EQ (AddFilesDialog::kdialogFolderArguments ("/usr/bin/kdialog", "Add a folder", folder),
+               juce::StringArray ({ "/usr/bin/kdialog", "--getexistingdirectory", "/home/someone/My Music/", "--title", "Add a folder" }));
+}
+
+TEST (AddFilesDialog, ChosenOutputsOfOursAreLeftOut)
+{
+    const InputPaths paths { ParameterList() };
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray chosen;
+        juce::StringArray kept;
+        int leftOut;
+    };
+
+    const Case cases[] = {
+        { "none of ours", { "/m/a.wav", "/m/b.flac" }, { "/m/a.wav", "/m/b.flac" }, 0 },
+        { "an output among inputs", { "/m/a.wav", "/m/a_44100_16_1.wav", "/m/b.flac" }, { "/m/a.wav", "/m/b.flac" }, 1 },
+        { "in any case", { "/m/A_48000_24_2.WAV", "/m/b.flac" }, { "/m/b.flac" }, 1 },
+        { "outputs only", { "/m/a_44100_16_1.wav", "/m/b_8000_8_2.wav" }, {}, 2 },
+        { "named like one, other values", { "/m/a_12345_16_1.wav", "/m/a_44100_16_1.flac" }, { "/m/a_12345_16_1.wav", "/m/a_44100_16_1.flac" }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Array<juce::File> files;
+        for (const auto& path : c.chosen)
+            files.add (juce::File (path));
+
+        EXPECT_EQ (AddFilesDialog::leaveOutOutputs (files, paths), c.leftOut);
+
+        juce::StringArray kept;
+        for (const auto& file : files)
+            kept.add (file.getFullPathName());
+        EXPECT_EQ (kept, c.kept);
+    }
 }
 
 TEST (AddFilesDialog, AnswersAreReadByExitCodeAndLine)
@@ -206,10 +291,21 @@ protected:
 
     juce::Component parent;
     juce::Array<juce::File> chosen;
+    int outputsLeftOut = -1;
+    juce::Array<juce::File> foldersChosen;
     int deliveries = 0;
-    AddFilesDialog dialog { parent, { "wav", "flac" }, [this] (const juce::Array<juce::File>& files)
+    AddFilesDialog dialog { parent,
+                            { "wav", "flac" },
+                            InputPaths (ParameterList()),
+                            [this] (const juce::Array<juce::File>& files, int outputs)
                             {
                                 chosen = files;
+                                outputsLeftOut = outputs;
+                                ++deliveries;
+                            },
+                            [this] (const juce::File& folder)
+                            {
+                                foldersChosen.add (folder);
                                 ++deliveries;
                             } };
     FakeDialogProgram fake;
@@ -323,12 +419,76 @@ TEST_F (AddFilesDialogRun, AnswerLargerThanAPipeArrivesWhole)
     EXPECT_EQ (chosen.getLast(), juce::File ("/music/some artist/some album/track 19999.flac"));
 }
 
+TEST_F (AddFilesDialogRun, AnswerOfOutputsOnlyDeliversNoneAndSaysHowMany)
+{
+    dialog.open ("Add audio files", "Audio files");
+    ASSERT_EQ (fake.waitForStarts (1).size(), 1);
+    fake.answerWith ("/music/take_44100_16_1.wav\n/music/Take_48000_24_2.WAV\n", 0);
+    runMessagesUntil ([this]
+                      { return deliveries > 0; });
+
+    ASSERT_EQ (deliveries, 1);
+    EXPECT_TRUE (chosen.isEmpty());
+    EXPECT_EQ (outputsLeftOut, 2);
+
+    fake.reset();
+    dialog.open ("Add audio files", "Audio files");
+    ASSERT_EQ (fake.waitForStarts (1).size(), 1);
+    fake.answerWith ("/music/take.flac\n/music/take_44100_16_1.wav\n", 0);
+    runMessagesUntil ([this]
+                      { return deliveries > 1; });
+
+    ASSERT_EQ (deliveries, 2);
+    EXPECT_EQ (chosen, juce::Array<juce::File> ({ juce::File ("/music/take.flac") }));
+    EXPECT_EQ (outputsLeftOut, 1);
+}
+
+TEST_F (AddFilesDialogRun, FolderDialogSharesTheLastFolderAndTheOneOpenDialog)
+{
+    const auto albums = fake.folder.getChildFile ("albums");
+    const auto album = albums.getChildFile ("one");
+    ASSERT_TRUE (album.createDirectory());
+
+    // A file chosen first: the folder dialog starts where it was.
+    dialog.open ("Add audio files", "Audio files");
+    ASSERT_EQ (fake.waitForStarts (1).size(), 1);
+    fake.answerWith (album.getChildFile ("x.wav").getFullPathName().toStdString() + "\n", 0);
+    runMessagesUntil ([this]
+                      { return deliveries > 0; });
+    ASSERT_EQ (deliveries, 1);
+
+    fake.reset();
+    dialog.openFolder ("Add a folder");
+    const auto pids = fake.waitForStarts (1);
+    ASSERT_EQ (pids.size(), 1);
+    const auto arguments = fake.argumentsOf (pids[0]);
+    EXPECT_TRUE (arguments.contains ("--directory"));
+    EXPECT_FALSE (arguments.contains ("--multiple"));
+    EXPECT_TRUE (arguments.contains ("--filename=" + album.getFullPathName() + "/"));
+
+    // While it is open, either button brings it forward.
+    dialog.open ("Add audio files", "Audio files");
+    dialog.openFolder ("Add a folder");
+    EXPECT_EQ (fake.waitForStarts (1).size(), 1);
+    EXPECT_EQ (broughtForward.size(), 2);
+
+    fake.answerWith (album.getFullPathName().toStdString() + "\n", 0);
+    runMessagesUntil ([this]
+                      { return deliveries > 1; });
+    ASSERT_EQ (deliveries, 2);
+    EXPECT_EQ (foldersChosen, juce::Array<juce::File> ({ album }));
+    EXPECT_EQ (chosen.size(), 1);
+
+    // The next dialog shows the chosen folder among its neighbours.
+    EXPECT_EQ (dialog.getStartFolder(), albums);
+}
+
 TEST (AddFilesDialogLifetime, DialogGoneWhileOpenEndsAndReapsTheProgram)
 {
     FakeDialogProgram fake;
     juce::Component parent;
     int deliveries = 0;
-    auto dialog = std::make_unique<AddFilesDialog> (parent, juce::StringArray { "wav" }, [&deliveries] (const juce::Array<juce::File>&)
+    auto dialog = std::make_unique<AddFilesDialog> (parent, juce::StringArray { "wav" }, InputPaths (ParameterList()), [&deliveries] (const juce::Array<juce::File>&, int)
                                                     { ++deliveries; });
     dialog->programs = { fake.getPath(), {} };
 
@@ -342,5 +502,47 @@ TEST (AddFilesDialogLifetime, DialogGoneWhileOpenEndsAndReapsTheProgram)
     fake.answerWith ("/music/a.wav\n", 0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (deliveries, 0);
+}
+
+TEST (OutputFolderDialog, AsksForOneFolderAndTakesOnlyAFolder)
+{
+    // kdialog first here, to see its arguments; zenity's are checked below.
+    juce::Component parent;
+    juce::Array<juce::File> chosen;
+    OutputFolderDialog dialog (parent, [&chosen] (const juce::File& folder)
+                               { chosen.add (folder); });
+    FakeDialogProgram fake;
+    dialog.programs = { {}, fake.getPath() };
+    const auto start = fake.folder.getChildFile ("start here");
+    ASSERT_TRUE (start.createDirectory());
+
+    struct Case
+    {
+        std::string answer;
+        int exitCode;
+        int chosenCount;
+    };
+
+    // A folder is taken; a file, or a cancel, is not.
+    const Case cases[] = { { start.getFullPathName().toStdString() + "\n", 0, 1 },
+                           { fake.script.getFullPathName().toStdString() + "\n", 0, 1 },
+                           { "", 1, 1 } };
+
+    for (const auto& c : cases)
+    {
+        fake.reset();
+        dialog.open ("Choose", start);
+        const auto pids = fake.waitForStarts (1);
+        ASSERT_EQ (pids.size(), 1);
+        EXPECT_EQ (fake.argumentsOf (pids[0]), (juce::StringArray { "--getexistingdirectory", start.getFullPathName(), "--title", "Choose" }));
+        fake.answerWith (c.answer, c.exitCode);
+        runMessagesUntil ([&dialog]
+                          { return ! dialog.isOpen(); });
+        EXPECT_EQ (chosen.size(), c.chosenCount) << c.answer;
+    }
+
+    EXPECT_EQ (chosen.getFirst(), start);
+    EXPECT_EQ (OutputFolderDialog::zenityArguments ("zenity", "Choose", start),
+               (juce::StringArray { "zenity", "--file-selection", "--directory", "--title=Choose", "--filename=" + start.getFullPathName() + "/" }));
 }
 #endif

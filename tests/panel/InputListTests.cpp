@@ -1,5 +1,9 @@
 #include "PanelTestSupport.h"
 
+#if ! JUCE_WINDOWS
+#include <cstdlib>
+#endif
+
 TEST_F (PanelTest, DroppedFilesEachGetALine)
 {
     TemporaryFolder folder;
@@ -82,6 +86,12 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
     // Several chosen at once: each on its own line, none joined on.
     panel->addInputFiles ({ juce::File ("/added/a b.wav"), juce::File ("/added/c.flac") });
     EXPECT_EQ (editor.getText(), "/added/only.wav\n/added/a b.wav\n/added/c.flac");
+
+    // A drop with the caret in the middle goes after the caret's line, and
+    // leaves no empty line before the next.
+    editor.setCaretPosition (3);
+    panel->filesDropped ({ "/dropped/six.wav", "/dropped/seven.wav" }, 0, 0);
+    EXPECT_EQ (editor.getText(), "/added/only.wav\n/dropped/six.wav\n/dropped/seven.wav\n/added/a b.wav\n/added/c.flac");
 }
 
 #endif
@@ -107,3 +117,199 @@ TEST_F (PanelTest, AcceptedExtensionsAreTheInputFormatTable)
                                                          {});
     EXPECT_EQ (extensions, expected);
 }
+
+TEST_F (PanelTest, DragOverTheWindowHighlightsTheListWhereverThePointerIs)
+{
+    const auto list = panel->inputFilesEditor->getBounds();
+    const juce::Point<int> inside (list.getCentreX(), list.getCentreY()), edge (list.getX() - 1, list.getCentreY());
+    const auto plain = panel->createComponentSnapshot (panel->getLocalBounds());
+
+    // Over the log, then over Start: the list is the one place a drop goes.
+    panel->fileDragEnter ({ "/music/a.wav" }, 400, 400);
+    EXPECT_TRUE (panel->isDropHighlighted());
+    panel->fileDragMove ({ "/music/a.wav" }, 700, 570);
+    EXPECT_TRUE (panel->isDropHighlighted());
+
+    const auto highlighted = panel->createComponentSnapshot (panel->getLocalBounds());
+    EXPECT_NE (highlighted.getPixelAt (inside.x, inside.y), plain.getPixelAt (inside.x, inside.y));
+    EXPECT_NE (highlighted.getPixelAt (edge.x, edge.y), plain.getPixelAt (edge.x, edge.y));
+
+    panel->fileDragExit ({ "/music/a.wav" });
+    EXPECT_FALSE (panel->isDropHighlighted());
+    const auto after = panel->createComponentSnapshot (panel->getLocalBounds());
+    EXPECT_EQ (after.getPixelAt (inside.x, inside.y), plain.getPixelAt (inside.x, inside.y));
+    EXPECT_EQ (after.getPixelAt (edge.x, edge.y), plain.getPixelAt (edge.x, edge.y));
+
+    // A drop ends the drag without an exit.
+    panel->fileDragEnter ({ "/music/a.wav" }, 400, 100);
+    panel->filesDropped ({ "/music/a.wav" }, 400, 100);
+    EXPECT_FALSE (panel->isDropHighlighted());
+}
+
+TEST_F (PanelTest, DropThatAddsNothingSaysWhy)
+{
+    TemporaryFolder folder;
+    const auto noAudio = folder.getChildFile ("no audio");
+    makeFile (noAudio.getChildFile ("notes.txt"));
+    const auto empty = folder.getChildFile ("empty");
+    ASSERT_TRUE (empty.createDirectory());
+    const auto converted = folder.getChildFile ("converted");
+    makeFile (converted.getChildFile ("take_44100_16_1.wav"));
+    makeFile (converted.getChildFile ("sub/Take_48000_24_2.WAV"));
+    makeFile (converted.getChildFile ("cover.jpg"));
+    const auto notes = makeFile (folder.getChildFile ("notes.txt"));
+    const auto cover = makeFile (folder.getChildFile ("cover.jpg"));
+
+    struct Case
+    {
+        juce::StringArray dropped;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { { noAudio.getFullPathName() }, "no audio files in this folder" },
+        { { empty.getFullPathName() }, "no audio files in this folder" },
+        { { noAudio.getFullPathName(), empty.getFullPathName() }, "no audio files in these folders" },
+        { { converted.getFullPathName() }, "only this program's own outputs: nothing added" },
+        { { notes.getFullPathName() }, "not a file this program reads" },
+        { { notes.getFullPathName(), cover.getFullPathName() }, "none of these files is one this program reads" },
+        { { "/not/there.txt" }, "not a file this program reads" },
+    };
+
+    panel->inputFilesEditor->setText ("/typed/one.wav\n");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.dropped.joinIntoString (", "));
+        panel->setStatusText ({});
+        panel->filesDropped (c.dropped, 0, 0);
+        EXPECT_EQ (panel->getStatusRowText(), c.status);
+        EXPECT_EQ (panel->inputFilesEditor->getText(), "/typed/one.wav\n");
+    }
+
+    // What a drop adds is plain to see: the last notice goes.
+    panel->filesDropped ({ "/music/a.wav" }, 0, 0);
+    EXPECT_EQ (panel->getStatusRowText(), "");
+    EXPECT_EQ (droppedLines(), juce::StringArray ("/typed/one.wav", "/music/a.wav"));
+}
+
+TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
+{
+    TemporaryFolder folder;
+    const auto input = writeLongWav (folder.getChildFile ("long.wav"));
+    const auto album = folder.getChildFile ("album");
+    const auto one = makeFile (album.getChildFile ("one.flac")).getFullPathName();
+    const auto two = makeFile (album.getChildFile ("two.wav")).getFullPathName();
+    makeFile (album.getChildFile ("notes.txt"));
+
+    chooseSlowSettings (input);
+    panel->startButton->triggerClick();
+    runMessages();
+    tick();
+    ASSERT_TRUE (writeThread.isThreadRunning());
+    EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
+
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({ album.getFullPathName() }));
+    panel->filesDropped ({ album.getFullPathName() }, 0, 0);
+
+    EXPECT_EQ (droppedLines(), juce::StringArray (input.getFullPathName(), one, two));
+    EXPECT_EQ (panel->getStatusRowText(), "added for the next batch: 2 files");
+
+    // The progress does not take the bar back at once.
+    tick();
+    EXPECT_EQ (panel->getStatusRowText(), "added for the next batch: 2 files");
+
+    // Nor for ever; and a drop that adds nothing says why there too.
+    panel->noticeMilliseconds = 0;
+    panel->filesDropped ({ folder.getChildFile ("long.wav").getSiblingFile ("notes.txt").getFullPathName() }, 0, 0);
+    EXPECT_EQ (panel->getStatusRowText(), "not a file this program reads");
+    tick();
+    EXPECT_TRUE (panel->getStatusRowText().startsWith ("converting 0 / 1")) << panel->getStatusRowText();
+
+    // The running batch keeps the entries it started with.
+    panel->buttonClicked (panel->startButton.get());
+    waitForBatchEnd();
+    EXPECT_FALSE (panel->outputLogEditor->getText().contains ("one.flac"));
+    EXPECT_EQ (droppedLines(), juce::StringArray (input.getFullPathName(), one, two));
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({ album.getFullPathName() }));
+}
+
+// The dialog programs are for X11 desktops; a stand-in zenity first in PATH
+// answers at once.
+#if ! JUCE_WINDOWS
+namespace
+{
+/** While it lives, PATH leads to a zenity that prints what answerWith()
+    last gave, one line each, and exits with 0. The panel finds it at the
+    first Add and keeps it. */
+class StandInZenity
+{
+public:
+    StandInZenity()
+        : savedPath (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+    {
+        // Shell builtins only: PATH leads nowhere else.
+        const auto program = folder.getChildFile ("zenity");
+        program.replaceWithText ("#!/bin/sh\n"
+                                 "while IFS= read -r line; do printf '%s\\n' \"$line\"; done < \""
+                                     + folder.getChildFile ("answer").getFullPathName() + "\"\n",
+                                 false,
+                                 false,
+                                 "\n");
+        program.setExecutePermission (true);
+        ::setenv ("PATH", folder.get().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~StandInZenity() { ::setenv ("PATH", savedPath.toRawUTF8(), 1); }
+
+    void answerWith (const juce::StringArray& lines)
+    {
+        folder.getChildFile ("answer").replaceWithText (lines.joinIntoString ("\n") + "\n", false, false, "\n");
+    }
+
+private:
+    TemporaryFolder folder;
+    juce::String savedPath;
+};
+} // namespace
+
+TEST_F (PanelTest, AddButtonsLeaveOutOutputsAndAddAFolderAsADrop)
+{
+    TemporaryFolder folder;
+    const auto album = folder.getChildFile ("album");
+    const auto take2 = makeFile (album.getChildFile ("take2.wav")).getFullPathName();
+    const auto take10 = makeFile (album.getChildFile ("Take10.Flac")).getFullPathName();
+    const auto output = makeFile (album.getChildFile ("take2_44100_16_1.wav")).getFullPathName();
+
+    StandInZenity zenity;
+
+    auto answerOf = [this, &zenity] (juce::TextButton& button, const juce::StringArray& answer)
+    {
+        zenity.answerWith (answer);
+        panel->setStatusText ("waiting");
+        const auto before = panel->inputFilesEditor->getText();
+        button.triggerClick();
+
+        for (int i = 0; i < 500 && panel->getStatusRowText() == "waiting" && panel->inputFilesEditor->getText() == before; ++i)
+            runMessages (10);
+    };
+
+    // Only outputs of ours chosen: nothing added, and the status row says so.
+    answerOf (*panel->addFileButton, { output });
+    EXPECT_EQ (panel->getStatusRowText(), "only this program's own outputs: nothing added");
+    EXPECT_EQ (panel->inputFilesEditor->getText(), "");
+
+    // A folder: its audio files in natural order, without the output.
+    answerOf (*panel->addFolderButton, { album.getFullPathName() });
+    EXPECT_EQ (droppedLines(), juce::StringArray (take2, take10));
+    // Remembered as a folder given, for an output folder to keep its name.
+    EXPECT_EQ (panel->givenFolders, juce::StringArray (album.getFullPathName()));
+
+    // A folder without audio files says so, as its drop does.
+    const auto empty = folder.getChildFile ("empty");
+    ASSERT_TRUE (empty.createDirectory());
+    answerOf (*panel->addFolderButton, { empty.getFullPathName() });
+    EXPECT_EQ (panel->getStatusRowText(), "no audio files in this folder");
+    EXPECT_EQ (droppedLines(), juce::StringArray (take2, take10));
+}
+#endif

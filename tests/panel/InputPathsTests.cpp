@@ -322,6 +322,12 @@ TEST (InputPaths, EntriesNameThePathsTheyHold)
     for (const auto& c : cases)
         EXPECT_EQ (InputPaths::toPath (juce::String::fromUTF8 (c.entry)), c.path) << c.entry;
 
+    // "~/" is the home folder, as a shell would have it.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (InputPaths::toPath ("~/Music/a.flac"), home.getChildFile ("Music/a.flac").getFullPathName());
+    EXPECT_EQ (InputPaths::toPath ("\"~/x y.wav\""), home.getChildFile ("x y.wav").getFullPathName());
+    EXPECT_EQ (InputPaths::toPath ("~music/a.flac"), "~music/a.flac");
+
 #if JUCE_WINDOWS
     EXPECT_EQ (InputPaths::toPath ("file:///C:/x%20y.wav"), "C:\\x y.wav");
     EXPECT_EQ (InputPaths::toPath ("file://server/share/a.wav"), "\\\\server\\share\\a.wav");
@@ -370,6 +376,30 @@ TEST (InputPaths, StartTurnsEachLineIntoItsFiles)
     EXPECT_EQ (entries, expected);
 }
 
+TEST (InputPaths, StartGivesEachFileUnderAGivenFolderItsBase)
+{
+    // Album was dropped (remembered), Typed is a line of the list, Inner a
+    // folder inside the dropped one that was typed as well: the outermost
+    // folder given decides, so its files keep Album/Inner/.
+    TemporaryFolder folder;
+    const auto music = folder.getChildFile ("music");
+    const auto inAlbum = makeFile (music.getChildFile ("Album/CD1/a.wav"));
+    const auto inInner = makeFile (music.getChildFile ("Album/Inner/b.wav"));
+    const auto typed = folder.getChildFile ("Typed");
+    const auto inTyped = makeFile (typed.getChildFile ("c.wav"));
+    const auto loose = makeFile (folder.getChildFile ("loose.wav"));
+
+    const auto text = juce::StringArray { inAlbum.getFullPathName(), inInner.getFullPathName(), music.getChildFile ("Album/Inner").getFullPathName(), typed.getFullPathName(), loose.getFullPathName(), "relative.wav" }.joinIntoString ("\n");
+    const auto entries = makePaths().forStart (text, { music.getChildFile ("Album").getFullPathName() + juce::File::getSeparatorString() });
+
+    const auto base = music.getFullPathName();
+    EXPECT_EQ (entries.paths, (juce::StringArray { inAlbum.getFullPathName(), inInner.getFullPathName(), inInner.getFullPathName(), inTyped.getFullPathName(), loose.getFullPathName(), "relative.wav" }));
+    EXPECT_EQ (entries.baseFolders, (juce::StringArray { base, base, base, folder.get().getFullPathName(), "", "" }));
+
+    // Without folders given, only typed folders count.
+    EXPECT_EQ (makePaths().forStart (text, {}).baseFolders, (juce::StringArray { "", base + native ("/Album"), base + native ("/Album"), folder.get().getFullPathName(), "", "" }));
+}
+
 TEST_F (PanelTest, StartHandsTheWorkerTheFilesOfATypedFolder)
 {
     TemporaryFolder folder;
@@ -386,12 +416,9 @@ TEST_F (PanelTest, StartHandsTheWorkerTheFilesOfATypedFolder)
 
     // One log line per file, in input order, each starting with its path.
     juce::StringArray logged;
-    {
-        const juce::ScopedLock lock (panel->sharedStateLock);
-        for (const auto& line : panel->logText)
-            if (line.startsWith (folder.get().getFullPathName()))
-                logged.add (line.upToFirstOccurrenceOf ("    ", false, false));
-    }
+    for (const auto& line : juce::StringArray::fromLines (panel->outputLogEditor->getText()))
+        if (line.startsWith (folder.get().getFullPathName()))
+            logged.add (line.upToFirstOccurrenceOf ("    ", false, false));
 
     juce::StringArray expected = pathsOf (root, { "take2.wav", "take10.wav" });
     expected.add (single.getFullPathName());

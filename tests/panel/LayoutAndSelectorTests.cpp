@@ -9,9 +9,9 @@ TEST_F (PanelTest, LayoutAt800By600)
         { panel->bitUnitLabel.get(), { 408, 560, 32, 24 } },
         { panel->hzUnitLabel.get(), { 208, 560, 28, 24 } },
         { panel->startButton.get(), { 640, 560, 144, 24 } },
-        { panel->outputLogEditor.get(), { 16, 253, 768, 291 } },
+        { panel->outputLogEditor.get(), { 16, 253, 768, 259 } },
         { panel->inputFilesEditor.get(), { 16, 16, 768, 201 } },
-        { panel->statusLabel.get(), { 144, 221, 499, 32 } },
+        { panel->statusLabel.get(), { 272, 221, 371, 32 } },
         { panel->clearInputButton.get(), { 659, 225, 120, 24 } },
         { panel->sampleRateBox.get(), { 104, 560, 104, 24 } },
         { panel->bitDepthBox.get(), { 336, 560, 72, 24 } },
@@ -20,14 +20,19 @@ TEST_F (PanelTest, LayoutAt800By600)
         { panel->channelBox.get(), { 528, 560, 88, 24 } },
         { panel->channelLabel.get(), { 472, 560, 56, 24 } },
         { panel->addFileButton.get(), { 16, 225, 120, 24 } },
+        { panel->addFolderButton.get(), { 144, 225, 120, 24 } },
+        { panel->outputFolderLabel.get(), { 16, 528, 104, 24 } },
+        { panel->outputFolderBox.get(), { 120, 528, 496, 24 } },
+        { panel->openOutputFolderButton.get(), { 624, 528, 160, 24 } },
     };
 
     for (const auto& [component, bounds] : expected)
         EXPECT_EQ (component->getBounds(), bounds) << component->getName();
 
-    // The fourteen widgets are the panel's first children, in creation order.
+    // The fifteen widgets are the panel's first children, in creation order.
     EXPECT_EQ (panel->getChildComponent (0), panel->bitUnitLabel.get());
     EXPECT_EQ (panel->getChildComponent (13), panel->addFileButton.get());
+    EXPECT_EQ (panel->getChildComponent (14), panel->addFolderButton.get());
 }
 
 TEST_F (PanelTest, SmallSizesClampToZeroAndKeepFixedPositions)
@@ -35,12 +40,13 @@ TEST_F (PanelTest, SmallSizesClampToZeroAndKeepFixedPositions)
     panel->setSize (200, 100);
 
     EXPECT_EQ (panel->outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 168, 0));
-    EXPECT_EQ (panel->statusLabel->getBounds(), juce::Rectangle<int> (144, 221, 0, 32));
+    EXPECT_EQ (panel->statusLabel->getBounds(), juce::Rectangle<int> (272, 221, 0, 32));
     EXPECT_EQ (panel->startButton->getBounds(), juce::Rectangle<int> (40, 60, 144, 24));
     EXPECT_EQ (panel->sampleRateLabel->getBounds(), juce::Rectangle<int> (16, 60, 88, 24));
 
     panel->setSize (1200, 900);
-    EXPECT_EQ (panel->outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 1168, 591));
+    EXPECT_EQ (panel->outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 1168, 559));
+    EXPECT_EQ (panel->outputFolderBox->getBounds(), juce::Rectangle<int> (120, 828, 896, 24));
     EXPECT_EQ (panel->clearInputButton->getBounds(), juce::Rectangle<int> (1059, 225, 120, 24));
 }
 
@@ -106,6 +112,7 @@ TEST_F (PanelTest, WidgetsHaveTheirTextsAndSettings)
 {
     EXPECT_EQ (panel->startButton->getButtonText(), "Start");
     EXPECT_EQ (panel->addFileButton->getButtonText(), "Add an audio file");
+    EXPECT_EQ (panel->addFolderButton->getButtonText(), "Add a folder");
     EXPECT_EQ (panel->clearInputButton->getButtonText(), "Clear Input Files");
     EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate:");
     EXPECT_EQ (panel->hzUnitLabel->getText(), "Hz");

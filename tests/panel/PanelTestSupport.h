@@ -76,9 +76,11 @@ protected:
         return file;
     }
 
-    /** A tenth of a second of 44.1 kHz stereo silence. */
+    /** A tenth of a second of 44.1 kHz stereo silence, its folders created
+        as needed. */
     static juce::File writeShortWav (const juce::File& file)
     {
+        file.getParentDirectory().createDirectory();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100, 2, 16, {}, 0));
         juce::AudioBuffer<float> block (2, 4410);

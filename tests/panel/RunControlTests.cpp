@@ -26,44 +26,89 @@ TEST (PanelEntries, TextSplitsIntoTrimmedLines)
     }
 }
 
-TEST_F (PanelTest, WorkerReportsGoThroughTheLockedMembers)
+TEST (BatchMailbox, HandsOverWhatTheWorkerPostedInOrderAndOnce)
 {
-    {
-        const juce::ScopedLock lock (panel->sharedStateLock);
-        EXPECT_EQ (panel->runState, Idle);
-        EXPECT_TRUE (panel->runStateChanged);
-        EXPECT_FALSE (panel->logChanged);
-    }
+    BatchMailbox mailbox;
+    using Kind = LogLine::Kind;
 
+    auto reports = mailbox.take (10);
+    EXPECT_EQ (reports.runState, -1);
+    EXPECT_TRUE (reports.lines.isEmpty());
+    EXPECT_FALSE (reports.hasTally);
+
+    // Posted from another thread, as the worker does.
+    juce::WaitableEvent posted;
+    juce::Thread::launch ([&]
+                          {
+                              mailbox.appendLog ("first", Kind::written);
+                              mailbox.appendLog ("second", Kind::failed);
+                              mailbox.appendLog ("third", Kind::unchanged);
+                              mailbox.setRunState (Converting);
+                              posted.signal(); });
+    ASSERT_TRUE (posted.wait (5000));
+
+    // A bounded take leaves the rest waiting, and says so; the state comes
+    // with the first take after it was posted.
+    reports = mailbox.take (2);
+    EXPECT_EQ (reports.runState, Converting);
+    EXPECT_EQ (reports.lines, juce::StringArray ("first", "second"));
+    EXPECT_EQ (reports.kinds, (std::vector<Kind> { Kind::written, Kind::failed }));
+    EXPECT_TRUE (reports.moreLines);
+
+    BatchTally tally;
+    tally.written = 1;
+    mailbox.appendLog ("summary", Kind::summary);
+    mailbox.setTally (tally);
+    mailbox.setRunState (Finished);
+
+    reports = mailbox.take (10);
+    EXPECT_EQ (reports.runState, Finished);
+    EXPECT_EQ (reports.lines, juce::StringArray ("third", "summary"));
+    EXPECT_EQ (reports.kinds, (std::vector<Kind> { Kind::unchanged, Kind::summary }));
+    EXPECT_FALSE (reports.moreLines);
+    ASSERT_TRUE (reports.hasTally);
+    EXPECT_EQ (reports.tally.written, 1);
+
+    // Nothing is handed over twice.
+    reports = mailbox.take (10);
+    EXPECT_EQ (reports.runState, -1);
+    EXPECT_TRUE (reports.lines.isEmpty());
+    EXPECT_FALSE (reports.hasTally);
+
+    // Progress is read, not taken; clear starts a batch afresh.
+    mailbox.setProgress (3, 7, 0.5);
+    mailbox.setWorkDone (0.25);
+    mailbox.setEntryStarted ("/music/a.flac");
+    auto progress = mailbox.getProgress();
+    EXPECT_EQ (progress.entriesDone, 3);
+    EXPECT_EQ (progress.entriesTotal, 7);
+    EXPECT_EQ (progress.workDone, 0.25);
+    EXPECT_EQ (progress.entryStarted, "/music/a.flac");
+    EXPECT_EQ (mailbox.getProgress().entriesDone, 3);
+
+    mailbox.appendLog ("stale", Kind::written);
+    mailbox.clear (12);
+    progress = mailbox.getProgress();
+    EXPECT_EQ (progress.entriesDone, 0);
+    EXPECT_EQ (progress.entriesTotal, 12);
+    EXPECT_EQ (progress.workDone, -1.0);
+    EXPECT_TRUE (progress.entryStarted.isEmpty());
+    EXPECT_TRUE (mailbox.take (10).lines.isEmpty());
+}
+
+TEST_F (PanelTest, WorkerReportsReachTheWidgetsAtTheNextTick)
+{
     tick();
     EXPECT_EQ (panel->startButton->getButtonText(), "Start");
     EXPECT_EQ (panel->statusLabel->getText(), "");
     EXPECT_TRUE (panel->addFileButton->isEnabled());
-    EXPECT_FALSE (panel->runStateChanged);
 
-    // Posted from another thread, as the worker does.
-    juce::Thread::launch ([p = panel.get()]
-                          {
-                              p->appendLog ("first");
-                              p->appendLog ("second");
-                              p->setRunState (Converting); });
+    panel->mailbox.appendLog ("first", LogLine::Kind::written);
+    panel->mailbox.appendLog ("second", LogLine::Kind::written);
+    panel->mailbox.setRunState (Converting);
 
-    for (int i = 0; i < 200; ++i)
-    {
-        {
-            const juce::ScopedLock lock (panel->sharedStateLock);
-            if (panel->runState == Converting)
-                break;
-        }
-        juce::Thread::sleep (5);
-    }
-
-    {
-        const juce::ScopedLock lock (panel->sharedStateLock);
-        EXPECT_EQ (panel->logText, juce::StringArray ("first", "second"));
-        EXPECT_TRUE (panel->logChanged);
-        EXPECT_TRUE (panel->runStateChanged);
-    }
+    // Nothing shows before the tick: the worker never touches a widget.
+    EXPECT_EQ (panel->outputLogEditor->getText(), "");
 
     tick();
     EXPECT_EQ (panel->outputLogEditor->getText(), "\nfirst\nsecond");
@@ -72,11 +117,13 @@ TEST_F (PanelTest, WorkerReportsGoThroughTheLockedMembers)
     EXPECT_FALSE (panel->addFileButton->isEnabled());
     EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
     EXPECT_FALSE (panel->clearInputButton->isEnabled());
+    EXPECT_FALSE (panel->outputFolderBox->isEnabled());
+    EXPECT_FALSE (panel->openOutputFolderButton->isEnabled());
     EXPECT_TRUE (panel->startButton->isEnabled());
     EXPECT_TRUE (panel->progressBar->isVisible());
 
-    panel->appendLog ("third");
-    panel->setRunState (Finished);
+    panel->mailbox.appendLog ("third", LogLine::Kind::written);
+    panel->mailbox.setRunState (Finished);
     tick();
     EXPECT_EQ (panel->outputLogEditor->getText(),
                "\nfirst\nsecond\nthird\n\nall done!\nYou can check then output files and close this application.");
@@ -84,6 +131,7 @@ TEST_F (PanelTest, WorkerReportsGoThroughTheLockedMembers)
     EXPECT_EQ (panel->statusLabel->getText(), "all done");
     EXPECT_TRUE (panel->addFileButton->isEnabled());
     EXPECT_TRUE (panel->inputFilesEditor->isEnabled());
+    EXPECT_TRUE (panel->outputFolderBox->isEnabled());
     EXPECT_FALSE (panel->progressBar->isVisible());
 
     // A quiet tick changes nothing.
@@ -129,7 +177,7 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     // relative path is refused rather than guessed.
     ASSERT_GE (lines.size(), 3);
     EXPECT_EQ (lines[0], "");
-    EXPECT_EQ (lines[1], missing + "    not converted: cannot read the file");
+    EXPECT_EQ (lines[1], missing + "    not converted: there is no such file");
     EXPECT_EQ (lines[2], "relative.wav    not converted: not a full path");
     EXPECT_EQ (lines[3], "not converted: 2");
     EXPECT_EQ (lines[4], "");
@@ -155,8 +203,8 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
     // Run in this order: the third finds the first's output there.
     const Case cases[] = {
         { { one, two }, "written: 2", "all done" },
-        { { missing, one }, "exists: 1, not converted: 1", "done: 2 not converted" },
-        { { one }, "exists: 1", "done: 1 not converted" },
+        { { missing, one }, "exists: 1, not converted: 1", "done: 1 already there, 1 not converted" },
+        { { one }, "exists: 1", "done: 1 already there" },
     };
 
     juce::StringArray logs;
@@ -180,7 +228,7 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
     // A line that wrote nothing has no arrow; the one for a taken name
     // points at what is there.
     const auto log = logs[1];
-    EXPECT_TRUE (log.contains ("\n" + missing + "    not converted: cannot read the file\n"));
+    EXPECT_TRUE (log.contains ("\n" + missing + "    not converted: there is no such file\n"));
     EXPECT_TRUE (log.contains ("\n" + one + "    =>    " + folder.getChildFile ("one_44100_16_1.wav").getFullPathName() + "    exists not convert\n"));
 }
 
@@ -203,7 +251,7 @@ TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
     EXPECT_EQ (log.indexOf ("all done!"), log.lastIndexOf ("all done!"));
 }
 
-TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
+TEST_F (PanelTest, StopWhileRunningShowsStopping)
 {
     TemporaryFolder folder;
     const auto input = writeLongWav (folder.getChildFile ("long.wav"));
@@ -214,9 +262,6 @@ TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
 
     ASSERT_TRUE (writeThread.isThreadRunning());
     EXPECT_EQ (panel->startButton->getButtonText(), "Stop");
-    EXPECT_FALSE (panel->isInterestedInFileDrag ({ input.getFullPathName() }));
-    panel->filesDropped ({ input.getFullPathName() }, 0, 0);
-    EXPECT_EQ (panel->inputFilesEditor->getText(), input.getFullPathName());
 
     // Called directly: letting messages run would also let the panel's own
     // timer apply the end of the batch before we look.
@@ -229,7 +274,6 @@ TEST_F (PanelTest, StopWhileRunningShowsStoppingAndRefusesDrops)
     EXPECT_EQ (panel->statusLabel->getText(), "stopped");
     EXPECT_TRUE (panel->outputLogEditor->getText().contains ("    stopped, nothing written\nnot converted: 1\n"));
     EXPECT_EQ (folder.listNames(), juce::StringArray { "long.wav" });
-    EXPECT_TRUE (panel->isInterestedInFileDrag ({ input.getFullPathName() }));
 }
 
 TEST_F (PanelTest, DestroyingThePanelStopsItsBatch)

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Drives the Add button's dialog (the real zenity) from the real window:
-# its title and case-blind filter, a second click that brings the open
-# dialog forward instead of starting another, two files chosen at once, the
-# next dialog starting in their folder, a cancel that adds nothing, and no
-# defunct process left behind at any point.
+# Drives the Add buttons' dialogs (the real zenity) from the real window:
+# the title and a filter that takes every mix of case (Mixed.Wav), a second
+# click that brings the open dialog forward instead of starting another,
+# the audio files of a folder chosen at once without our own output among
+# them, the next dialog starting in their folder, a cancel that adds
+# nothing, the folder dialog adding a folder's audio files, and no defunct
+# process left behind at any point.
 #   add_dialog.sh <Sondrel> <title>
 set -euo pipefail
 
 program="$1"
 title="$2"
 dialog_title="Add audio files"
+folder_dialog_title="Add a folder of audio files"
 work="$(mktemp -d)"
 music="$work/my music"
+album="$work/an album"
 pid=""
 
 cleanup()
@@ -32,9 +36,12 @@ fail()
 command -v zenity > /dev/null || fail "zenity is missing (scripts/setup.sh installs it)"
 command -v xclip > /dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
 
-mkdir -p "$music"
-for name in a.wav B.WAV notes.txt; do
+mkdir -p "$music" "$album/disc 2"
+for name in a.wav B.WAV Mixed.Wav notes.txt a_44100_16_1.wav; do
     echo x > "$music/$name"
+done
+for name in take10.flac take2.Wav notes.txt "disc 2/Voice.Mp3"; do
+    echo x > "$album/$name"
 done
 
 click_at()
@@ -50,6 +57,13 @@ click_add()
     click_at 76 237
 }
 
+click_add_folder()
+{
+    xdotool windowactivate --sync "$window" 2> /dev/null || true
+    sleep 0.2
+    click_at 204 237
+}
+
 dialogs()
 {
     pgrep -P "$pid" -x zenity || true
@@ -62,20 +76,22 @@ no_defunct_children()
     [[ "$states" != *Z* ]] || fail "defunct child process: $(ps --ppid "$pid" -o pid=,stat=,comm=)"
 }
 
-# Waits for the one dialog process and its window; sets dialog_pid and dialog_window.
+# Waits for the one dialog process and its window, titled $1 (the files
+# dialog's title by default); sets dialog_pid and dialog_window.
 wait_for_dialog()
 {
+    local wanted="${1:-$dialog_title}"
     dialog_pid=""
     dialog_window=""
     for _ in $(seq 100); do
         dialog_pid=$(dialogs | head -n 1)
         if [[ -n "$dialog_pid" ]]; then
-            dialog_window=$(xdotool search --onlyvisible --pid "$dialog_pid" --name "^${dialog_title}\$" 2> /dev/null | head -n 1) || true
+            dialog_window=$(xdotool search --onlyvisible --pid "$dialog_pid" --name "^${wanted}\$" 2> /dev/null | head -n 1) || true
             [[ -n "$dialog_window" ]] && return 0
         fi
         sleep 0.1
     done
-    fail "no dialog window titled '$dialog_title'"
+    fail "no dialog window titled '$wanted'"
 }
 
 wait_dialog_gone()
@@ -107,15 +123,15 @@ done
 [[ -n "$window" ]] || fail "no window"
 
 # 1. Add opens one dialog, with the translated title, several files and
-#    both cases of each extension in its filter.
+#    each extension in brackets of both cases in its filter.
 click_add
 wait_for_dialog
 first_pid="$dialog_pid"
 mapfile -d '' arguments < "/proc/$dialog_pid/cmdline"
 printf '%s\n' "${arguments[@]}" | grep -qx -- "--multiple" || fail "no --multiple: ${arguments[*]}"
 filter=$(printf '%s\n' "${arguments[@]}" | grep -- "^--file-filter=") || fail "no filter"
-[[ "$filter" == *" *.wav *.WAV "* && "$filter" == *" *.flac *.FLAC "* ]] || fail "filter is '$filter'"
-echo "ok: one dialog, titled '$dialog_title', with a filter in both cases"
+[[ "$filter" == *" *.[wW][aA][vV] "* && "$filter" == *" *.[fF][lL][aA][cC] "* && "$filter" == *" *.[mM][pP]3 "* ]] || fail "filter is '$filter'"
+echo "ok: one dialog, titled '$dialog_title', with a case-blind filter"
 
 # 2. A second click while it is open brings it forward; no second dialog.
 click_add
@@ -127,8 +143,9 @@ done
 [[ "$(dialogs)" == "$first_pid" ]] || fail "dialog processes: $(dialogs | tr '\n' ' ')"
 echo "ok: a second click brought the open dialog forward"
 
-# 3. Both audio files of the folder chosen at once; the text file is
-#    filtered out, so selecting all takes exactly the two.
+# 3. The folder's audio files chosen at once: the filter shows Mixed.Wav
+#    and leaves the text file out, so selecting all takes the four WAV
+#    files, and the one that is our own output is not added.
 xdotool key ctrl+l
 sleep 0.3
 xdotool type --delay 5 "$music/"
@@ -139,10 +156,10 @@ sleep 0.3
 xdotool key Return
 wait_dialog_gone
 no_defunct_children
-expected=$(printf '%s\n' "$music/B.WAV" "$music/a.wav" | sort)
+expected=$(printf '%s\n' "$music/B.WAV" "$music/Mixed.Wav" "$music/a.wav" | sort)
 got=$(input_lines)
 [[ "$got" == "$expected" ]] || fail "input box holds '$got', not '$expected'"
-echo "ok: two files added at once, each on its own line"
+echo "ok: three files added at once, Mixed.Wav among them, our output left out"
 
 # 4. The next dialog starts in their folder; cancelling it adds nothing.
 click_add
@@ -157,6 +174,30 @@ no_defunct_children
 got=$(input_lines)
 [[ "$got" == "$expected" ]] || fail "after a cancel the input box holds '$got'"
 echo "ok: the next dialog started in the last folder; cancel added nothing"
+
+# 5. Add a folder: zenity's folder dialog, in the same last folder; the
+#    folder typed in adds its audio files as its drop does.
+click_add_folder
+wait_for_dialog "$folder_dialog_title"
+mapfile -d '' arguments < "/proc/$dialog_pid/cmdline"
+printf '%s\n' "${arguments[@]}" | grep -qx -- "--directory" || fail "no --directory: ${arguments[*]}"
+printf '%s\n' "${arguments[@]}" | grep -qxF -- "--filename=$music/" || fail "not started in '$music/': ${arguments[*]}"
+xdotool windowactivate --sync "$dialog_window" 2> /dev/null || true
+sleep 0.3
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 5 "$album"
+# The location bar completes a lone sub-folder's name inline, selected.
+sleep 0.8
+xdotool key Delete
+sleep 0.3
+xdotool key Return
+wait_dialog_gone
+no_defunct_children
+expected=$(printf '%s\n' "$music/B.WAV" "$music/Mixed.Wav" "$music/a.wav" "$album/disc 2/Voice.Mp3" "$album/take10.flac" "$album/take2.Wav" | sort)
+got=$(input_lines)
+[[ "$got" == "$expected" ]] || fail "after the folder dialog the input box holds '$got', not '$expected'"
+echo "ok: the folder dialog added the folder's audio files"
 
 wmctrl -i -c "$window"
 for _ in $(seq 30); do

@@ -142,8 +142,8 @@ base_size=$(window_size)
 
 # Made as small as it gets, the window keeps its minimum size.
 xdotool windowsize "$window" 300 200
-min_size=$(wait_for_size 776x357)
-[[ "$min_size" == 776x357 ]] || fail "shrunk to 300x200, the window is $min_size, not 776x357"
+min_size=$(wait_for_size 776x389)
+[[ "$min_size" == 776x389 ]] || fail "shrunk to 300x200, the window is $min_size, not 776x389"
 close_program
 echo "ok: _NET_WM_NAME '$title', icons $sizes, WM_CLASS $wm_class, $base_size, at least $min_size"
 

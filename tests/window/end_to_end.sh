@@ -154,8 +154,9 @@ echo "ok: closing during a batch quit at once, nothing left"
 rm -f "$work/first_44100_16_1.wav" "$work/state.txt"
 start_program
 type_inputs "$work/missing.wav" "$work/first.wav"
-# The input list, Add, Clear, the log, three selectors, then Start.
-for _ in 1 2 3 4 5 6 7; do
+# The input list, Add, Add a folder, Clear, the log, the output folder
+# (Open output folder is off before a batch), three selectors, then Start.
+for _ in 1 2 3 4 5 6 7 8 9; do
     xdotool key Tab
     sleep 0.05
 done
@@ -167,8 +168,8 @@ done
 [[ -f "$work/state.txt" ]] || fail "Tab then Space did not run a batch to its end"
 [[ -f "$work/first_44100_16_1.wav" ]] || fail "no output from the keyboard-started batch"
 state=$(cat "$work/state.txt")
-[[ "$(head -n 1 <<< "$state")" == "done: 1 not converted" ]] || fail "status is '$(head -n 1 <<< "$state")'"
-grep -qx "$work/missing.wav    not converted: cannot read the file" <<< "$state" || fail "no line for the missing file: $state"
+[[ "$(head -n 1 <<< "$state")" == "done: 1 written, 1 not converted" ]] || fail "status is '$(head -n 1 <<< "$state")'"
+grep -qx "$work/missing.wav    not converted: there is no such file" <<< "$state" || fail "no line for the missing file: $state"
 grep -qx "written: 1, not converted: 1" <<< "$state" || fail "no summary line: $state"
 close_window
 wait_gone 20 || fail "still running after close"

@@ -3,6 +3,7 @@
 #include "HID_Write_Thread.h"
 #include "RecordingOwner.h"
 #include "RunState.h"
+#include "ScopedTmpfs.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,18 @@
 #include <set>
 #include <thread>
 
+#if ! JUCE_WINDOWS
+#include <cstdlib>
+#include <unistd.h>
+#endif
+
 namespace
 {
 /** A 16-bit stereo WAV of a quiet sine, `seconds` long at `rate`. */
 juce::File writeWav (const juce::File& file, double rate, double seconds)
 {
     juce::WavAudioFormat wav;
+    file.getParentDirectory().createDirectory();
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (file.createOutputStream().release(), rate, 2, 16, {}, 0));
 
@@ -63,8 +70,10 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     writeWav (folder.getChildFile ("taken.wav"), 44100, 0.1);
     existing.replaceWithText ("someone else's file");
     const auto missing = folder.getChildFile ("missing.flac");
+    const auto emptyFolder = folder.getChildFile ("empty");
+    ASSERT_TRUE (emptyFolder.createDirectory());
 
-    worker.inputFiles.addArray ({ song.getFullPathName(), "", song.getFullPathName(), upperSong.getFullPathName(), folder.getChildFile ("taken.wav").getFullPathName(), missing.getFullPathName(), "relative/path.wav" });
+    worker.inputFiles.addArray ({ song.getFullPathName(), "", song.getFullPathName(), upperSong.getFullPathName(), folder.getChildFile ("taken.wav").getFullPathName(), missing.getFullPathName(), "relative/path.wav", emptyFolder.getFullPathName() });
     worker.runBatch();
 
     const auto out = [this] (const char* name)
@@ -75,8 +84,10 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
         song.getFullPathName() + "    =>    " + out ("song_22050_16_1.wav"),
         upperSong.getFullPathName() + "    =>    " + out ("Song_22050_16_1.wav"),
         out ("taken.wav") + "    =>    " + existing.getFullPathName() + "    exists not convert",
-        missing.getFullPathName() + "    not converted: cannot read the file",
+        missing.getFullPathName() + "    not converted: there is no such file",
         "relative/path.wav    not converted: not a full path",
+        // A folder reaches the worker only when nothing in it was found.
+        emptyFolder.getFullPathName() + "    not converted: no audio files in this folder",
     };
 #if JUCE_WINDOWS
     // There they are one file: the second name is a duplicate of the first.
@@ -85,6 +96,15 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     EXPECT_EQ (owner.getLines(), expected);
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (owner.lastTotal.load(), expected.size());
+
+    // Each line says what kind of result it is, for the log to set
+    // failures apart; the summary comes last.
+    using Kind = LogLine::Kind;
+    std::vector<Kind> kinds { Kind::written, Kind::written, Kind::unchanged, Kind::failed, Kind::failed, Kind::failed, Kind::summary };
+#if JUCE_WINDOWS
+    kinds.erase (kinds.begin() + 1);
+#endif
+    EXPECT_EQ (owner.getKinds(), kinds);
     EXPECT_TRUE (worker.inputFiles.isEmpty());
 
     EXPECT_EQ (existing.loadFileAsString(), "someone else's file");
@@ -149,7 +169,7 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
         entries[2] + "    =>    " + out ("song_22050_16_1.wav") + "    exists not convert",
         entries[3] + "    =>    " + out ("taken_22050_16_1.wav") + "    exists not convert",
         entries[4] + "    not converted: the file is damaged or truncated",
-        entries[5] + "    not converted: cannot read the file",
+        entries[5] + "    not converted: there is no such file",
         entries[6] + "    already in the target format, nothing written",
         entries[7] + "    not converted: no audio format for this extension",
         entries[8] + "    =>    " + out ("short_22050_16_1.wav"),
@@ -166,7 +186,7 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
 
         EXPECT_EQ (recorder.getLines(), expected);
         EXPECT_EQ (recorder.getSummary(), "written: 3, already there: 1, exists: 2, not converted: 3");
-        EXPECT_EQ (recorder.getTally().statusText(), "done: 5 not converted");
+        EXPECT_EQ (recorder.getTally().statusText(), "done: 3 written, 2 already there, 3 not converted");
         EXPECT_EQ (recorder.getStates(), std::vector<int> { Finished });
 
         for (const auto* name : { "long_22050_16_1.wav", "song_22050_16_1.wav", "short_22050_16_1.wav" })
@@ -304,4 +324,137 @@ TEST_F (BatchWorkerTest, StopAndWaitEndsARunningBatchQuickly)
     EXPECT_TRUE (lines[1] == inputs[1] + "    stopped, nothing written" || lines[1] == inputs[1] + "    not started: stopped") << lines[1];
     EXPECT_EQ (lines[3], inputs[3] + "    not started: stopped");
     EXPECT_EQ (folder.listNames(), (juce::StringArray { "long0.wav", "long1.wav", "long2.wav", "long3.wav" }));
+}
+
+TEST_F (BatchWorkerTest, AnOutputFolderKeepsTheSubFoldersOfEachFolderGiven)
+{
+    // /source/Album was given as a folder (its base is /source), loose.wav
+    // on its own; the output folder does not exist yet.
+    const auto source = folder.getChildFile ("source");
+    const auto out = folder.getChildFile ("out");
+    const auto base = source.getFullPathName();
+    const auto first = writeWav (source.getChildFile ("Album/CD1/a.wav"), 44100, 0.1).getFullPathName();
+    const auto second = writeWav (source.getChildFile ("Album/CD2/b.wav"), 44100, 0.1).getFullPathName();
+    const auto loose = writeWav (source.getChildFile ("elsewhere/loose.wav"), 44100, 0.1).getFullPathName();
+    const auto sameName = writeWav (source.getChildFile ("other/loose.wav"), 44100, 0.1).getFullPathName();
+    const auto kept = out.getChildFile ("Album/CD2/b_22050_16_1.wav");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory());
+    ASSERT_TRUE (kept.replaceWithText ("someone else's file"));
+
+    for (const int filesAtOnce : { 1, 4 })
+    {
+        SCOPED_TRACE (filesAtOnce);
+        RecordingOwner recorder;
+        worker.owner = &recorder;
+        worker.filesAtOnce = filesAtOnce;
+        worker.outputFolder = out.getFullPathName();
+        worker.inputFiles = { first, second, loose, sameName, first };
+        worker.inputBaseFolders = { base, base };
+
+        worker.runBatch();
+
+        // Two loose files of one name share their output: the first writes
+        // it, the second finds it there.
+        const auto outPath = [&out] (const char* path)
+        { return out.getChildFile (path).getFullPathName(); };
+        EXPECT_EQ (recorder.getLines(), (juce::StringArray { first + "    =>    " + outPath ("Album/CD1/a_22050_16_1.wav"), second + "    =>    " + kept.getFullPathName() + "    exists not convert", loose + "    =>    " + outPath ("loose_22050_16_1.wav"), sameName + "    =>    " + outPath ("loose_22050_16_1.wav") + "    exists not convert", first + "    =>    " + outPath ("a_22050_16_1.wav") }));
+        EXPECT_EQ (kept.loadFileAsString(), "someone else's file");
+        EXPECT_TRUE (worker.inputBaseFolders.isEmpty());
+
+        // Nothing was put next to the inputs.
+        EXPECT_EQ (source.findChildFiles (juce::File::findFiles, true).size(), 4);
+        out.getChildFile ("Album/CD1").deleteRecursively();
+        out.getChildFile ("loose_22050_16_1.wav").deleteFile();
+        out.getChildFile ("a_22050_16_1.wav").deleteFile();
+    }
+}
+
+#if JUCE_LINUX
+TEST_F (BatchWorkerTest, AReadOnlySourceConvertsIntoTheOutputFolder)
+{
+    const auto source = folder.getChildFile ("card");
+    const auto input = writeWav (source.getChildFile ("DCIM/take.wav"), 44100, 0.1).getFullPathName();
+
+    // Root writes into read-only folders anyway; a read-only mount stops it.
+    ScopedTmpfs mount (folder.getChildFile ("mounted"), "size=1m");
+    auto readOnly = source;
+
+    if (mount.isMounted())
+    {
+        readOnly = folder.getChildFile ("mounted/card");
+        ASSERT_TRUE (source.copyDirectoryTo (readOnly));
+        ASSERT_TRUE (mount.setReadOnly (true));
+    }
+    else if (geteuid() == 0)
+    {
+        GTEST_SKIP() << "running as root and cannot mount a read-only tmpfs";
+    }
+    else
+    {
+        ASSERT_TRUE (source.getChildFile ("DCIM").setReadOnly (true, true));
+    }
+
+    const auto entry = readOnly.getChildFile ("DCIM/take.wav").getFullPathName();
+    const auto out = folder.getChildFile ("out");
+
+    // Next to itself it cannot go; into the output folder it does.
+    worker.inputFiles = { entry };
+    worker.runBatch();
+    EXPECT_EQ (owner.getLines(), juce::StringArray (entry + "    not converted: the output folder cannot be written to"));
+
+    RecordingOwner recorder;
+    worker.owner = &recorder;
+    worker.outputFolder = out.getFullPathName();
+    worker.inputFiles = { entry };
+    worker.inputBaseFolders = { readOnly.getParentDirectory().getFullPathName() };
+    worker.runBatch();
+
+    const auto written = out.getChildFile ("card/DCIM/take_22050_16_1.wav");
+    EXPECT_EQ (recorder.getLines(), juce::StringArray (entry + "    =>    " + written.getFullPathName()));
+    EXPECT_TRUE (written.existsAsFile());
+    juce::ignoreUnused (input);
+    source.getChildFile ("DCIM").setReadOnly (false, true);
+}
+#endif
+
+TEST_F (BatchWorkerTest, AnEntryInTheHomeFolderIsAFullPath)
+{
+    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", folder.get().getFullPathName().toRawUTF8(), 1);
+    writeWav (folder.getChildFile ("song.wav"), 44100, 0.1);
+
+    worker.inputFiles = { "~/song.wav" };
+    worker.runBatch();
+
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+    EXPECT_EQ (owner.getLines(), juce::StringArray ("~/song.wav    =>    " + folder.getChildFile ("song_22050_16_1.wav").getFullPathName()));
+}
+
+TEST_F (BatchWorkerTest, FilesAtOnceMakeTheSameNewFoldersWithoutFailing)
+{
+    // Eight files in eight new folders under one new parent, all at once:
+    // each thread may find another making the same parent.
+    const auto source = folder.getChildFile ("source");
+    juce::StringArray inputs, bases;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        inputs.add (writeWav (source.getChildFile ("Album/CD" + juce::String (i) + "/take.wav"), 44100, 0.05).getFullPathName());
+        bases.add (source.getFullPathName());
+    }
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto out = folder.getChildFile ("out" + juce::String (round));
+        RecordingOwner recorder;
+        worker.owner = &recorder;
+        worker.filesAtOnce = 8;
+        worker.outputFolder = out.getFullPathName();
+        worker.inputFiles = inputs;
+        worker.inputBaseFolders = bases;
+        worker.runBatch();
+
+        EXPECT_EQ (recorder.getSummary(), "written: 8") << round;
+        EXPECT_EQ (out.findChildFiles (juce::File::findFiles, true).size(), 8) << round;
+    }
 }

@@ -28,4 +28,31 @@ TEST (OutputName, OutputPathsFollowTheNamingRule)
         EXPECT_EQ (OutputName::makePath (c.input, OutputName::makeSuffix (c.rate, c.bits, c.channels)), c.output) << c.input;
 }
 
+TEST (OutputName, AnOutputFolderKeepsTheSubFoldersUnderTheBase)
+{
+    struct Case
+    {
+        const char* input;
+        const char* outputFolder;
+        const char* base;
+        const char* output;
+    };
+
+    const Case cases[] = {
+        { "/music/Album/CD1/a.flac", "", "/music", "/music/Album/CD1/a_44100_16_1.wav" },
+        { "/music/Album/CD1/a.flac", "/out", "/music", "/out/Album/CD1/a_44100_16_1.wav" },
+        { "/music/Album/CD1/a.flac", "/out/", "/music/", "/out/Album/CD1/a_44100_16_1.wav" },
+        { "/music/Album/CD1/a.flac", "/out", "", "/out/a_44100_16_1.wav" },
+        { "/music/Album/CD1/a.flac", "/out", "/elsewhere", "/out/a_44100_16_1.wav" }, // not under its base
+        { "/music/Album/CD1/a.flac", "/out", "/music/Album/CD1/a.flac", "/out/a_44100_16_1.wav" },
+        { "/music/Album.v2/b", "/out", "/music", "/out/Album.v2/b_44100_16_1.wav" },
+        { "/a.flac", "/out", "", "/out/a_44100_16_1.wav" },
+    };
+
+    const auto suffix = OutputName::makeSuffix (44100, 16, 1);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (OutputName::makePath (c.input, suffix, c.outputFolder, c.base), c.output) << c.input << " " << c.outputFolder << " " << c.base;
+}
+
 #endif

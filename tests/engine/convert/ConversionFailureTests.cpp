@@ -185,7 +185,7 @@ TEST_F (ConversionFailureTest, AReadOnlyFolderCannotTakeTheOutput)
     if (geteuid() != 0)
         readOnly.setReadOnly (true);
 
-    EXPECT_EQ (convert (input, readOnly.getChildFile ("out.wav")).outcome, ConversionOutcome::cannotCreateOutput);
+    EXPECT_EQ (convert (input, readOnly.getChildFile ("out.wav")).outcome, ConversionOutcome::outputFolderNotWritable);
     EXPECT_EQ (readOnly.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 

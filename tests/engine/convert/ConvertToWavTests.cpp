@@ -134,7 +134,7 @@ TEST_F (ConvertToWavTest, ChecksTheInputAndItsExtension)
         { "UPPER.WAV", ConversionOutcome::written },
         { "unknown.xyz", ConversionOutcome::noFormatForExtension },
         { "noextension", ConversionOutcome::noFormatForExtension },
-        { "missing.wav", ConversionOutcome::cannotRead },
+        { "missing.wav", ConversionOutcome::noSuchFile },
         { "folder.wav", ConversionOutcome::cannotRead },
         { "garbage.wav", ConversionOutcome::notAudioFormat },
         { "empty.wav", ConversionOutcome::notAudioFormat },

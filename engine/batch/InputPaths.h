@@ -21,20 +21,50 @@ public:
         output names are those the list's values make. */
     explicit InputPaths (const ParameterList& parameters);
 
+    /** What a drop gives: its lines, and what gave none. */
+    struct Drop
+    {
+        juce::StringArray lines;
+        int foldersWithoutAudio = 0; ///< folders holding no file the program reads
+        int foldersOfOutputsOnly = 0; ///< folders whose only such files are our outputs
+        int filesNotRead = 0; ///< files named on their own with an extension not accepted
+    };
+
     /** The lines a drop adds to the input list: each folder's files, each
         file with an accepted extension as dropped. */
     juce::StringArray forDrop (const juce::StringArray& droppedPaths) const;
 
+    /** forDrop's lines, with the reasons a path gave none. */
+    Drop examineDrop (const juce::StringArray& droppedPaths) const;
+
     /** The entries Start hands to the worker for the input list's text: one
         per non-blank line, a file URI or a quoted path taken as the path it
-        names, a folder as its files; anything else unchanged. */
+        names, a folder as its files (a folder with none stays, for the log
+        to name); anything else unchanged. */
     juce::StringArray forStart (const juce::String& inputText) const;
+
+    /** Start's entries, and for each the folder its sub-folders are kept
+        from in an output folder (HID_Write_Thread::inputBaseFolders). */
+    struct StartEntries
+    {
+        juce::StringArray paths, baseFolders;
+    };
+
+    /** As forStart (inputText), with each entry's base folder: a file under
+        a folder the user gave (one of `givenFolders`, dropped earlier, or a
+        folder line of the text) has the parent of the outermost such folder,
+        so that folder's own name is kept; any other entry has none. */
+    StartEntries forStart (const juce::String& inputText, const juce::StringArray& givenFolders) const;
+
+    /** The folders among dropped or chosen paths, as full paths. */
+    static juce::StringArray findFolders (const juce::StringArray& paths);
 
     /** The input list's lines, trimmed; blank lines inside stay blank. */
     static juce::StringArray splitEntries (const juce::String& inputText);
 
     /** The path one entry names: without the quotes around it, or decoded
-        from a `file:` URI of this computer; otherwise the entry itself. */
+        from a `file:` URI of this computer, with a leading "~/" taken as the
+        home folder (EntryPath); otherwise the entry itself. */
     static juce::String toPath (const juce::String& entry);
 
     /** The files under `folder` that a drop of it lists. */
@@ -52,5 +82,7 @@ public:
     static void sortNaturally (juce::StringArray& paths);
 
 private:
+    juce::StringArray expandFolder (const juce::File& folder, int& outputsLeftOut) const;
+
     juce::Array<int> rates, bits, channels;
 };

@@ -1,5 +1,6 @@
 #include "InputPaths.h"
 
+#include "EntryPath.h"
 #include "InputFormatTable.h"
 #include "OutputName.h"
 
@@ -110,22 +111,49 @@ InputPaths::InputPaths (const ParameterList& parameters)
 
 juce::StringArray InputPaths::forDrop (const juce::StringArray& droppedPaths) const
 {
-    juce::StringArray lines;
+    return examineDrop (droppedPaths).lines;
+}
+
+InputPaths::Drop InputPaths::examineDrop (const juce::StringArray& droppedPaths) const
+{
+    Drop drop;
 
     for (const auto& path : droppedPaths)
     {
         if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
-            lines.addArray (expandFolder (juce::File (path)));
+        {
+            int outputs = 0;
+            const auto found = expandFolder (juce::File (path), outputs);
+
+            if (found.isEmpty() && outputs > 0)
+                ++drop.foldersOfOutputsOnly;
+            else if (found.isEmpty())
+                ++drop.foldersWithoutAudio;
+
+            drop.lines.addArray (found);
+        }
         else if (InputFormatTable::isAcceptedFileName (path))
-            lines.add (path);
+        {
+            drop.lines.add (path);
+        }
+        else
+        {
+            ++drop.filesNotRead;
+        }
     }
 
-    return lines;
+    return drop;
 }
 
 juce::StringArray InputPaths::forStart (const juce::String& inputText) const
 {
-    juce::StringArray entries;
+    return forStart (inputText, {}).paths;
+}
+
+InputPaths::StartEntries InputPaths::forStart (const juce::String& inputText, const juce::StringArray& givenFolders) const
+{
+    StartEntries entries;
+    juce::StringArray folders (givenFolders);
 
     for (const auto& line : splitEntries (inputText))
     {
@@ -141,15 +169,53 @@ juce::StringArray InputPaths::forStart (const juce::String& inputText) const
             // A folder with nothing to convert stays, so that the log names it.
             if (! found.isEmpty())
             {
-                entries.addArray (found);
+                entries.paths.addArray (found);
+                folders.add (path);
                 continue;
             }
         }
 
-        entries.add (path);
+        entries.paths.add (path);
+    }
+
+    // Each file's parents are looked up among the folders given, so a list
+    // of 100,000 files costs a few lookups each, however many folders.
+    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
+    const auto keyOf = [caseSensitive] (const juce::String& path)
+    { return (caseSensitive ? path : path.toLowerCase()).toStdString(); };
+
+    std::unordered_map<std::string, int> given;
+
+    for (const auto& folder : folders)
+        if (juce::File::isAbsolutePath (folder))
+            given.emplace (keyOf (juce::File (folder).getFullPathName()), 0);
+
+    entries.baseFolders.ensureStorageAllocated (entries.paths.size());
+
+    for (const auto& path : entries.paths)
+    {
+        juce::String base;
+
+        if (! given.empty() && juce::File::isAbsolutePath (path))
+            for (auto folder = juce::File (path).getParentDirectory(); folder != folder.getParentDirectory(); folder = folder.getParentDirectory())
+                if (given.count (keyOf (folder.getFullPathName())) > 0)
+                    base = folder.getParentDirectory().getFullPathName();
+
+        entries.baseFolders.add (base);
     }
 
     return entries;
+}
+
+juce::StringArray InputPaths::findFolders (const juce::StringArray& paths)
+{
+    juce::StringArray folders;
+
+    for (const auto& path : paths)
+        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+            folders.add (juce::File (path).getFullPathName());
+
+    return folders;
 }
 
 juce::StringArray InputPaths::splitEntries (const juce::String& inputText)
@@ -180,10 +246,16 @@ juce::String InputPaths::toPath (const juce::String& entry)
             return path;
     }
 
-    return text;
+    return EntryPath::resolve (text);
 }
 
 juce::StringArray InputPaths::expandFolder (const juce::File& folder) const
+{
+    int outputsLeftOut = 0;
+    return expandFolder (folder, outputsLeftOut);
+}
+
+juce::StringArray InputPaths::expandFolder (const juce::File& folder, int& outputsLeftOut) const
 {
     juce::StringArray paths;
 
@@ -193,8 +265,13 @@ juce::StringArray InputPaths::expandFolder (const juce::File& folder) const
     {
         const auto name = juce::File (path).getFileName();
 
+        if (! InputFormatTable::isAcceptedFileName (name))
+            continue;
+
         // Converting a folder twice must not convert the first outputs again.
-        if (InputFormatTable::isAcceptedFileName (name) && ! isOutputName (name))
+        if (isOutputName (name))
+            ++outputsLeftOut;
+        else
             paths.add (path);
     }
 

@@ -1,0 +1,171 @@
+#include "ConsoleReport.h"
+
+#include "AudioFormats.h"
+#include "InterruptFlag.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress)
+    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress)
+{
+    registerAudioFormats (formats);
+}
+
+ConsoleReport::~ConsoleReport()
+{
+    flush();
+}
+
+const char* ConsoleReport::outcomeWord (const EntryReport& report)
+{
+    if (! report.started)
+        return "not-started";
+
+    switch (report.outcome)
+    {
+        case ConversionOutcome::written:
+            return "written";
+        case ConversionOutcome::alreadyInTargetForm:
+            return "already-in-target-format";
+        case ConversionOutcome::outputExists:
+            return "exists";
+        case ConversionOutcome::stopped:
+            return "stopped";
+        default:
+            return "not-converted";
+    }
+}
+
+std::string ConsoleReport::toJson (const EntryReport& report)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer (buffer);
+
+    const auto string = [&writer] (const juce::String& text)
+    {
+        const auto utf8 = text.toStdString();
+        writer.String (utf8.data(), (rapidjson::SizeType) utf8.size());
+    };
+
+    const auto reason = report.started ? juce::String (getOutcomeReasonKey (report.outcome)) : juce::String ("not started: stopped");
+    const auto written = report.started && report.outcome == ConversionOutcome::written;
+
+    writer.StartObject();
+    writer.Key ("input");
+    string (report.input);
+    writer.Key ("output");
+    if (report.output.isNotEmpty())
+        string (report.output);
+    else
+        writer.Null();
+    writer.Key ("outcome");
+    writer.String (outcomeWord (report));
+    writer.Key ("reason");
+    if (written)
+        writer.Null();
+    else
+        string (reason);
+    writer.Key ("frames");
+    writer.Int64 (written ? report.frames : 0);
+    writer.Key ("seconds");
+    writer.Double (written && report.sampleRate > 0 ? (double) report.frames / report.sampleRate : 0.0);
+    writer.EndObject();
+
+    return { buffer.GetString(), buffer.GetSize() };
+}
+
+void ConsoleReport::appendLog (const juce::String& line, LogLine::Kind kind)
+{
+    // Counted across batches, the summary of each batch left out: the
+    // command line's output is one line per entry.
+    if (kind == LogLine::Kind::summary)
+        return;
+
+    ++reported;
+
+    if (kind == LogLine::Kind::failed)
+        ++notConverted;
+
+    if (! json)
+        writeLine (line.toStdString());
+}
+
+void ConsoleReport::reportEntry (const EntryReport& report)
+{
+    if (json)
+        writeLine (toJson (report));
+}
+
+void ConsoleReport::writeLine (const std::string& text)
+{
+    const std::lock_guard<std::mutex> guard (writing);
+    clearProgressLine();
+    std::fwrite (text.data(), 1, text.size(), output);
+    std::fputc ('\n', output);
+}
+
+void ConsoleReport::setEntryStarted (const juce::String& entry)
+{
+    const std::lock_guard<std::mutex> guard (writing);
+    inProgress = entry;
+}
+
+void ConsoleReport::setProgress (int, int, double fractionInProgress)
+{
+    if (fractionInProgress > 0.0)
+        pauseMidFileForTests();
+
+    if (! showProgress)
+        return;
+
+    const std::lock_guard<std::mutex> guard (writing);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    // A few times a second is all a terminal can show.
+    if (now - lastProgressMs < 200.0)
+        return;
+
+    lastProgressMs = now;
+    std::fflush (output);
+
+    const auto name = juce::File::createFileWithoutCheckingPath (inProgress).getFileName();
+    const auto text = juce::String (reported.load()) + " done, converting " + name;
+    std::fprintf (progress, "\r\033[K%s", text.toRawUTF8());
+    std::fflush (progress);
+    progressShown = true;
+}
+
+void ConsoleReport::pauseMidFileForTests()
+{
+    // The tests of an interrupt cannot time a signal to land mid-file on a
+    // machine of any speed: where they name a file here, the first file to
+    // get under way creates it and waits for the signal.
+    static const auto marker = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_PAUSE_MID_FILE", {});
+    static std::atomic<bool> paused { false };
+
+    if (marker.isEmpty() || ! juce::File::isAbsolutePath (marker) || paused.exchange (true))
+        return;
+
+    juce::File (marker).create();
+
+    for (int waited = 0; InterruptFlag::signalNumber() == 0 && waited < 20000; waited += 5)
+        juce::Thread::sleep (5);
+}
+
+void ConsoleReport::clearProgressLine()
+{
+    if (! progressShown)
+        return;
+
+    std::fputs ("\r\033[K", progress);
+    std::fflush (progress);
+    progressShown = false;
+}
+
+void ConsoleReport::flush()
+{
+    const std::lock_guard<std::mutex> guard (writing);
+    clearProgressLine();
+    std::fflush (output);
+}

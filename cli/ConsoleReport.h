@@ -1,0 +1,57 @@
+#pragma once
+
+#include "BatchOwner.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+/** The command line's BatchOwner: each entry's line (the window's words) or
+    JSON object on standard output, in input order, and, when standard
+    error is a terminal, a progress line there.
+
+    Threads: the worker calls appendLog and reportEntry one at a time,
+    setProgress and setEntryStarted from any conversion thread; writing is
+    under one lock. The main thread reads the counts between batches. */
+class ConsoleReport : public BatchOwner
+{
+public:
+    ConsoleReport (std::FILE* output, std::FILE* progress, bool json, bool showProgress);
+    ~ConsoleReport() override;
+
+    juce::AudioFormatManager& getFormatManager() override { return formats; }
+    void appendLog (const juce::String& line, LogLine::Kind kind) override;
+    void reportEntry (const EntryReport& report) override;
+    void setRunState (int) override {}
+    void setProgress (int entriesDone, int entriesTotal, double fractionInProgress) override;
+    void setEntryStarted (const juce::String& entry) override;
+
+    /** One JSON object, without its line break. */
+    static std::string toJson (const EntryReport& report);
+
+    /** The outcome's word in the JSON: written, already-in-target-format,
+        exists, not-converted, stopped or not-started. */
+    static const char* outcomeWord (const EntryReport& report);
+
+    /** Writes what is buffered; clears the progress line. */
+    void flush();
+
+    int getEntriesReported() const noexcept { return reported; }
+    bool anyNotConverted() const noexcept { return notConverted > 0; }
+
+private:
+    void writeLine (const std::string& text);
+    void clearProgressLine();
+    void pauseMidFileForTests();
+
+    juce::AudioFormatManager formats;
+    std::FILE* const output;
+    std::FILE* const progress;
+    const bool json, showProgress;
+
+    std::mutex writing;
+    std::atomic<int> reported { 0 }, notConverted { 0 };
+    juce::String inProgress;
+    double lastProgressMs = 0.0;
+    bool progressShown = false;
+};

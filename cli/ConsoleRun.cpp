@@ -1,0 +1,85 @@
+#include "ConsoleRun.h"
+
+#include "ConsoleReport.h"
+#include "EntrySource.h"
+#include "HID_Write_Thread.h"
+#include "InterruptFlag.h"
+
+int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE* output, std::FILE* errors, bool showProgress)
+{
+    const ParameterList parameters;
+    const InputPaths inputPaths (parameters);
+    ConsoleReport report (output, errors, options.json, showProgress);
+
+    HID_Write_Thread worker;
+    InterruptFlag::install (worker.stopRequested);
+    const auto interrupted = []
+    { return InterruptFlag::signalNumber() != 0; };
+
+    juce::String outputFolder;
+    if (! options.outputFolder.empty())
+    {
+        const auto given = juce::String::fromUTF8 (options.outputFolder.data(), (int) options.outputFolder.size());
+        outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (InputPaths::toPath (given)).getFullPathName();
+    }
+
+    EntrySource source (options.inputs, inputPaths, standardInput, options.nullSeparated ? '\0' : '\n');
+    bool more = true;
+
+    while (more && ! interrupted())
+    {
+        juce::StringArray entries, bases;
+        EntrySource::Entry entry;
+
+        // Wait for the first entry of a batch; then take only what has
+        // arrived, so a slow producer's paths are converted as they come.
+        while (entries.size() < maxEntriesPerBatch)
+        {
+            const auto got = source.next (entry, interrupted, entries.isEmpty());
+
+            if (got == EntrySource::Got::nothingYet)
+                break;
+
+            if (got == EntrySource::Got::end)
+            {
+                more = false;
+                break;
+            }
+
+            entries.add (entry.path);
+            bases.add (entry.baseFolder);
+        }
+
+        if (entries.isEmpty())
+            break;
+
+        worker.owner = &report;
+        worker.inputFiles = std::move (entries);
+        worker.inputBaseFolders = std::move (bases);
+        worker.outputFolder = outputFolder;
+        worker.sampleRate = options.sampleRate;
+        worker.bitsPerSample = options.bitsPerSample;
+        worker.numChannels = options.numChannels;
+        worker.filesAtOnce = options.jobs;
+
+        // A signal that came while the entries were read still stops this
+        // batch before it starts a file.
+        const auto stoppedAlready = interrupted();
+        worker.runBatch();
+
+        if (stoppedAlready)
+            break;
+
+        report.flush();
+    }
+
+    report.flush();
+
+    if (source.inputFailed())
+        std::fputs ("sondrel-convert: standard input could not be read to its end\n", errors);
+
+    if (const auto status = InterruptFlag::exitStatus(); status != 0)
+        return status;
+
+    return report.anyNotConverted() || source.inputFailed() ? 1 : 0;
+}

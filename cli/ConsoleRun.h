@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ConsoleOptions.h"
+
+#include <cstdio>
+
+/** One run of the command line: the entries read in order and converted a
+    batch at a time by the same worker as the window's, each batch taking
+    what has arrived (up to a bound), so a list on standard input is
+    converted while it is still being written and never held whole.
+
+    Main thread only; the worker's threads report to a ConsoleReport. */
+class ConsoleRun
+{
+public:
+    /** Entries handed to the worker at once, at most. */
+    static constexpr int maxEntriesPerBatch = 2048;
+
+    /** Runs, and gives the exit status: 0 when every entry was written, was
+        already in the target form or already existed; 1 when any was not
+        converted; 128 + the signal's number after SIGINT or SIGTERM. */
+    static int run (const ConsoleOptions& options, int standardInput, std::FILE* output, std::FILE* errors, bool showProgress);
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "InputPaths.h"
+#include "LineReader.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/** The entries of a command line, one at a time and in order: each file as
+    given (made absolute), each folder as its audio files in natural order
+    without our own outputs, and for "-" the paths read from standard input,
+    as a stream. Nothing is checked here: the worker reports what it cannot
+    convert.
+
+    One thread at a time. */
+class EntrySource
+{
+public:
+    struct Entry
+    {
+        juce::String path;
+
+        /** For a file found in a folder that was given, the folder its
+            sub-folders are kept from under an output folder (the given
+            folder's parent, so that its own name is kept); else empty. */
+        juce::String baseFolder;
+    };
+
+    /** `standardInput` is read for "-", with `separator` between paths. */
+    EntrySource (std::vector<std::string> inputs, const InputPaths& inputPaths, int standardInput, char separator);
+
+    using Got = LineReader::Got;
+
+    /** The next entry; nothingYet only where `mayWait` is false and standard
+        input has nothing more yet. */
+    template <typename ShouldStop>
+    Got next (Entry& entry, ShouldStop shouldStop, bool mayWait)
+    {
+        for (;;)
+        {
+            if (shouldStop())
+                return Got::end;
+
+            if (nextInFolder < folderFiles.size())
+            {
+                entry = { folderFiles[nextInFolder++], folderBase };
+                return Got::record;
+            }
+
+            if (reading)
+            {
+                std::string record;
+                const auto got = reader->next (record, shouldStop, mayWait);
+
+                if (got == Got::nothingYet)
+                    return got;
+
+                if (got == Got::record)
+                {
+                    if (expand (juce::String::fromUTF8 (record.data(), (int) record.size()), entry))
+                        return Got::record;
+
+                    continue;
+                }
+
+                reading = false;
+            }
+
+            if (nextInput >= inputs.size())
+                return Got::end;
+
+            const auto& input = inputs[nextInput++];
+
+            // Standard input is read once, however often "-" is given.
+            if (input == "-")
+            {
+                reading = ! stdinTaken;
+                stdinTaken = true;
+                continue;
+            }
+
+            if (expand (juce::String::fromUTF8 (input.data(), (int) input.size()), entry))
+                return Got::record;
+        }
+    }
+
+    /** True if standard input could not be read to its end. */
+    bool inputFailed() const noexcept { return reader->failed(); }
+
+private:
+    /** An entry for a file, or the folder's files queued; true when `entry`
+        was set. */
+    bool expand (const juce::String& given, Entry& entry);
+
+    const std::vector<std::string> inputs;
+    const InputPaths& inputPaths;
+    std::unique_ptr<LineReader> reader;
+    size_t nextInput = 0;
+    bool reading = false, stdinTaken = false;
+
+    juce::StringArray folderFiles;
+    int nextInFolder = 0;
+    juce::String folderBase;
+};

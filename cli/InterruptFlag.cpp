@@ -1,0 +1,61 @@
+#include "InterruptFlag.h"
+
+#include <csignal>
+
+#if ! defined(_WIN32)
+#include <signal.h>
+#endif
+
+namespace
+{
+std::atomic<bool>* stopFlag = nullptr;
+volatile std::sig_atomic_t caught = 0;
+
+// Only what is safe in a signal handler: a lock-free atomic and a
+// sig_atomic_t.
+extern "C" void onSignal (int number)
+{
+    if (caught == 0)
+        caught = number;
+
+    if (stopFlag != nullptr)
+        stopFlag->store (true);
+
+#if defined(_WIN32)
+    // The C library resets the handler on each signal there.
+    std::signal (number, onSignal);
+#endif
+}
+} // namespace
+
+void InterruptFlag::install (std::atomic<bool>& flag)
+{
+    static_assert (std::atomic<bool>::is_always_lock_free, "the stop flag must be safe to set in a signal handler");
+    stopFlag = &flag;
+
+#if defined(_WIN32)
+    std::signal (SIGINT, onSignal);
+    std::signal (SIGTERM, onSignal);
+#else
+    // No SA_RESTART: a read of standard input that is waiting returns, so
+    // the program stops reading at once.
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction (SIGINT, &action, nullptr);
+    sigaction (SIGTERM, &action, nullptr);
+#endif
+}
+
+int InterruptFlag::signalNumber() noexcept
+{
+    return caught;
+}
+
+int InterruptFlag::exitStatus() noexcept
+{
+    return caught != 0 ? 128 + caught : 0;
+}

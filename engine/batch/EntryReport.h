@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ConversionOutcome.h"
+
+#include <juce_core/juce_core.h>
+
+/** What became of one entry of a batch, for a front end that reports more
+    than the log line (the command line's JSON). */
+struct EntryReport
+{
+    juce::String input; // the entry as given
+    juce::String output; // where its output goes; empty for an entry that is no full path
+    ConversionOutcome outcome = ConversionOutcome::stopped;
+    bool started = true; // false: a Stop kept it from starting
+    juce::int64 frames = 0; // of the output written; 0 when none was
+    int sampleRate = 0; // of the output
+};

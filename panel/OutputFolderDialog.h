@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AddFilesDialog.h"
+#include "ProcessRunner.h"
+
+#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The dialog for the output folder: one existing folder.
+
+    On Linux it runs zenity (--file-selection --directory), else kdialog
+    (--getexistingdirectory), through ProcessRunner; with neither, or when
+    the one started fails, JUCE's own chooser. On Windows it is the system's
+    dialog through JUCE. While it is open, opening it again brings it to the
+    front instead of starting another.
+
+    Message thread only. */
+class OutputFolderDialog
+{
+public:
+    using FolderChosen = std::function<void (const juce::File& folder)>;
+
+    /** `parent` is the component the JUCE chooser is shown over;
+        `onFolderChosen` is not called when the dialog is cancelled. */
+    OutputFolderDialog (juce::Component& parent, FolderChosen onFolderChosen);
+    ~OutputFolderDialog();
+
+    /** Opens the dialog in `startFolder` (or home, if it is none), or
+        brings the open one forward. The title is shown as it is. */
+    void open (const juce::String& title, const juce::File& startFolder);
+
+    bool isOpen() const noexcept;
+
+    /** Which programs to try; by default those installed. */
+    AddFilesDialog::Programs programs = AddFilesDialog::Programs::findInstalled();
+
+    /** Brings the running dialog program's window forward (X11 by default). */
+    std::function<void (int processId)> bringForward;
+
+    static juce::StringArray zenityArguments (const juce::String& program, const juce::String& title, const juce::File& startFolder);
+    static juce::StringArray kdialogArguments (const juce::String& program, const juce::String& title, const juce::File& startFolder);
+
+private:
+    void openJuceChooser (const juce::String& title, const juce::File& startFolder);
+
+    juce::Component& parent;
+    FolderChosen onFolderChosen;
+    ProcessRunner runner;
+    std::unique_ptr<juce::FileChooser> juceChooser;
+    bool juceChooserOpen = false;
+
+    JUCE_DECLARE_NON_COPYABLE (OutputFolderDialog)
+};

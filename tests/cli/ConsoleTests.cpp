@@ -1,0 +1,295 @@
+#include "AudioFormats.h"
+#include "ConsoleProcess.h"
+#include "HID_Write_Thread.h"
+#include "InputPaths.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <rapidjson/document.h>
+
+namespace
+{
+/** A 1 kHz tone at half scale, 48 kHz stereo 16-bit. */
+juce::File writeTone (const juce::File& file, double seconds)
+{
+    file.getParentDirectory().createDirectory();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000, 2, 16, {}, 0));
+    const auto frames = (int) (seconds * 48000);
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+struct WavFacts
+{
+    double rate = 0;
+    int bits = 0, channels = 0;
+    juce::int64 frames = -1;
+};
+
+WavFacts readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    return { reader->sampleRate, (int) reader->bitsPerSample, (int) reader->numChannels, reader->lengthInSamples };
+}
+
+/** The folder every case starts from: a tone, a damaged file, a folder
+    with a sub-folder and one of our own outputs. */
+void makeFixture (const juce::File& dir)
+{
+    writeTone (dir.getChildFile ("tone.wav"), 0.5);
+    writeTone (dir.getChildFile ("album/take10.wav"), 0.2);
+    writeTone (dir.getChildFile ("album/take2.wav"), 0.2);
+    writeTone (dir.getChildFile ("album/CD1/b.wav"), 0.2);
+    writeTone (dir.getChildFile ("album/take2_44100_16_1.wav"), 0.1);
+
+    // Cut short of what its header declares.
+    const auto whole = writeTone (dir.getChildFile ("whole.wav"), 0.5);
+    juce::MemoryBlock bytes;
+    whole.loadFileAsData (bytes);
+    dir.getChildFile ("damaged.wav").replaceWithData (bytes.getData(), bytes.getSize() / 2);
+    whole.deleteFile();
+}
+} // namespace
+
+TEST (Console, InvocationsGiveTheirLinesAndExitStatus)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        juce::String standardInput;
+        juce::StringArray expectedLines;
+        int expectedStatus;
+        juce::StringArray expectedOutputs; // files that must exist afterwards, with the settings in their name
+    };
+
+    const juce::String arrow ("    =>    ");
+    const Case cases[] = {
+        { "defaults", { "tone.wav" }, {}, { "{dir}/tone.wav" + arrow + "{dir}/tone_44100_16_1.wav" }, 0, { "tone_44100_16_1.wav" } },
+        { "every setting", { "-r", "48000", "-b", "24", "-c", "2", "tone.wav" }, {}, { "{dir}/tone.wav" + arrow + "{dir}/tone_48000_24_2.wav" }, 0, { "tone_48000_24_2.wav" } },
+        { "long options", { "--rate=22050", "--bits", "8", "--channels=2", "--", "tone.wav" }, {}, { "{dir}/tone.wav" + arrow + "{dir}/tone_22050_8_2.wav" }, 0, { "tone_22050_8_2.wav" } },
+        { "a value not offered", { "-r", "12345", "tone.wav" }, {}, {}, 2, {} },
+        { "no input", {}, {}, {}, 2, {} },
+        { "an unknown option", { "--loud", "tone.wav" }, {}, {}, 2, {} },
+        { "a missing file", { "nope.wav", "tone.wav" }, {}, { "{dir}/nope.wav    not converted: there is no such file", "{dir}/tone.wav" + arrow + "{dir}/tone_44100_16_1.wav" }, 1, { "tone_44100_16_1.wav" } },
+        { "a damaged file", { "damaged.wav" }, {}, { "{dir}/damaged.wav    not converted: the file is damaged or truncated" }, 1, {} },
+        { "a folder, in natural order, our outputs left out",
+          { "album" },
+          {},
+          { "{dir}/album/CD1/b.wav" + arrow + "{dir}/album/CD1/b_44100_16_1.wav",
+            "{dir}/album/take2.wav" + arrow + "{dir}/album/take2_44100_16_1.wav    exists not convert",
+            "{dir}/album/take10.wav" + arrow + "{dir}/album/take10_44100_16_1.wav" },
+          0,
+          { "album/CD1/b_44100_16_1.wav", "album/take10_44100_16_1.wav" } },
+        { "paths on standard input, one a line",
+          { "-" },
+          "tone.wav\n\r\n{dir}/nope.wav\r\n",
+          { "{dir}/tone.wav" + arrow + "{dir}/tone_44100_16_1.wav", "{dir}/nope.wav    not converted: there is no such file" },
+          1,
+          { "tone_44100_16_1.wav" } },
+        { "paths on standard input, NUL-separated, one with a line break",
+          { "-0", "-" },
+          "tone.wav\x01odd\nname.wav", // \x01 stands for the NUL
+          { "{dir}/tone.wav" + arrow + "{dir}/tone_44100_16_1.wav", "{dir}/odd", "name.wav    not converted: there is no such file" },
+          1,
+          { "tone_44100_16_1.wav" } },
+        { "an output folder keeps the sub-folders of a folder given",
+          { "-o", "out", "album", "tone.wav" },
+          {},
+          { "{dir}/album/CD1/b.wav" + arrow + "{dir}/out/album/CD1/b_44100_16_1.wav",
+            "{dir}/album/take2.wav" + arrow + "{dir}/out/album/take2_44100_16_1.wav",
+            "{dir}/album/take10.wav" + arrow + "{dir}/out/album/take10_44100_16_1.wav",
+            "{dir}/tone.wav" + arrow + "{dir}/out/tone_44100_16_1.wav" },
+          0,
+          { "out/album/CD1/b_44100_16_1.wav", "out/album/take2_44100_16_1.wav", "out/album/take10_44100_16_1.wav", "out/tone_44100_16_1.wav" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        makeFixture (folder.get());
+
+        // A NUL cannot travel in a juce::String: \x01 stands for it.
+        const auto input = c.standardInput.replace ("{dir}", folder.get().getFullPathName());
+        juce::MemoryBlock inputBytes (input.toRawUTF8(), input.getNumBytesAsUTF8());
+        for (size_t i = 0; i < inputBytes.getSize(); ++i)
+            if (inputBytes[i] == '\x01')
+                inputBytes[i] = 0;
+
+        ConsoleProcess process (c.arguments, inputBytes, folder.get());
+        EXPECT_EQ (process.wait(), c.expectedStatus) << c.name << "\n"
+                                                     << process.getErrors();
+        EXPECT_EQ (process.getOutputLines(), c.expectedLines) << c.name;
+
+        for (const auto& name : c.expectedOutputs)
+        {
+            const auto facts = readWav (folder.getChildFile (name));
+            const auto settings = juce::StringArray::fromTokens (name.fromLastOccurrenceOf ("/", false, false).upToLastOccurrenceOf (".", false, false), "_", {});
+            EXPECT_EQ (facts.rate, settings[settings.size() - 3].getDoubleValue()) << c.name << ": " << name;
+            EXPECT_EQ (facts.bits, settings[settings.size() - 2].getIntValue()) << c.name << ": " << name;
+            EXPECT_EQ (facts.channels, settings[settings.size() - 1].getIntValue()) << c.name << ": " << name;
+        }
+
+        if (c.expectedStatus == 2)
+        {
+            EXPECT_TRUE (process.getOutput().isEmpty()) << c.name;
+            EXPECT_TRUE (process.getErrors().contains ("sondrel-convert")) << c.name;
+            EXPECT_FALSE (folder.getChildFile ("tone_44100_16_1.wav").exists()) << c.name;
+        }
+    }
+}
+
+TEST (Console, JsonGivesOneObjectPerEntry)
+{
+    TemporaryFolder folder;
+    makeFixture (folder.get());
+    folder.getChildFile ("tone_44100_16_1.wav").replaceWithText ("someone else's");
+    writeTone (folder.getChildFile ("second.wav"), 0.25);
+
+    ConsoleProcess process ({ "--json", "second.wav", "nope.wav", "tone.wav" }, {}, folder.get());
+    ASSERT_EQ (process.wait(), 1) << process.getErrors();
+
+    const auto lines = juce::StringArray::fromLines (process.getOutput().trimEnd());
+    ASSERT_EQ (lines.size(), 3) << process.getOutput();
+
+    struct Expected
+    {
+        const char* input;
+        const char* output;
+        const char* outcome;
+        const char* reason; // nullptr: null
+        int64_t frames;
+        double seconds;
+    };
+
+    const Expected expected[] = {
+        { "second.wav", "second_44100_16_1.wav", "written", nullptr, 11025, 0.25 },
+        { "nope.wav", "nope_44100_16_1.wav", "not-converted", "not converted: there is no such file", 0, 0.0 },
+        { "tone.wav", "tone_44100_16_1.wav", "exists", "exists not convert", 0, 0.0 },
+    };
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto& e = expected[i];
+        rapidjson::Document json;
+        json.Parse (lines[i].toRawUTF8());
+        ASSERT_FALSE (json.HasParseError()) << lines[i];
+        ASSERT_TRUE (json.IsObject());
+
+        EXPECT_EQ (juce::String (json["input"].GetString()), folder.getChildFile (e.input).getFullPathName());
+        EXPECT_EQ (juce::String (json["output"].GetString()), folder.getChildFile (e.output).getFullPathName());
+        EXPECT_STREQ (json["outcome"].GetString(), e.outcome);
+        if (e.reason == nullptr)
+            EXPECT_TRUE (json["reason"].IsNull()) << lines[i];
+        else
+            EXPECT_STREQ (json["reason"].GetString(), e.reason);
+        EXPECT_EQ (json["frames"].GetInt64(), e.frames) << lines[i];
+        EXPECT_DOUBLE_EQ (json["seconds"].GetDouble(), e.seconds) << lines[i];
+    }
+}
+
+TEST (Console, AnInterruptMidFileLeavesNothingAndSaysSo)
+{
+    struct Case
+    {
+        int signal, status;
+    };
+
+    for (const auto& c : { Case { SIGINT, 130 }, Case { SIGTERM, 143 } })
+    {
+        TemporaryFolder folder;
+        writeTone (folder.getChildFile ("long.wav"), 5.0);
+        writeTone (folder.getChildFile ("next.wav"), 0.1);
+        const auto marker = folder.get().getSiblingFile (folder.get().getFileName() + "-mid-file");
+
+        juce::StringPairArray environment;
+        environment.set ("SONDREL_TEST_PAUSE_MID_FILE", marker.getFullPathName());
+        ConsoleProcess process ({ "-j", "1", "-r", "96000", "-b", "24", "long.wav", "next.wav" }, {}, folder.get(), environment);
+
+        for (int waited = 0; ! marker.exists() && waited < 20000; waited += 5)
+            juce::Thread::sleep (5);
+        ASSERT_TRUE (marker.exists()) << "the conversion never got under way";
+        marker.deleteFile();
+
+        process.signal (c.signal);
+        EXPECT_EQ (process.wait(), c.status);
+        EXPECT_EQ (process.getOutputLines(), juce::StringArray ("{dir}/long.wav    stopped, nothing written", "{dir}/next.wav    not started: stopped"));
+
+        // Nothing of either: no output, no temporary file.
+        EXPECT_EQ (folder.listNames(), juce::StringArray ("long.wav", "next.wav"));
+    }
+}
+
+TEST (Console, TwoRunsOverOneListWriteEachOutputOnceAndWhole)
+{
+    TemporaryFolder folder;
+    juce::String list;
+
+    for (int i = 0; i < 24; ++i)
+        list << writeTone (folder.getChildFile ("clip" + juce::String (i) + ".wav"), 0.3).getFullPathName() << "\n";
+
+    const juce::MemoryBlock input (list.toRawUTF8(), list.getNumBytesAsUTF8());
+    ConsoleProcess first ({ "-j", "2", "-" }, input, folder.get());
+    ConsoleProcess second ({ "-j", "2", "-" }, input, folder.get());
+    EXPECT_EQ (first.wait(), 0) << first.getErrors();
+    EXPECT_EQ (second.wait(), 0) << second.getErrors();
+
+    // Every entry written by one run and found existing by the other.
+    auto lines = first.getOutputLines();
+    lines.addArray (second.getOutputLines());
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto entry = "{dir}/clip" + juce::String (i) + ".wav    =>    {dir}/clip" + juce::String (i) + "_44100_16_1.wav";
+        EXPECT_EQ (lines.indexOf (entry) >= 0 ? 1 : 0, 1) << entry;
+        EXPECT_TRUE (lines.contains (entry + "    exists not convert")) << entry;
+
+        const auto facts = readWav (folder.getChildFile ("clip" + juce::String (i) + "_44100_16_1.wav"));
+        EXPECT_EQ (facts.frames, 13230) << i;
+    }
+
+    EXPECT_EQ (lines.size(), 48);
+    EXPECT_EQ (folder.listNames().size(), 48) << folder.listNames().joinIntoString (" ");
+}
+
+TEST (Console, OutputsAreTheWindowsByteForByte)
+{
+    TemporaryFolder folder;
+    const auto input = writeTone (folder.getChildFile ("in/tone.wav"), 0.7);
+
+    // What the window runs: its worker, with its settings.
+    struct Owner : BatchOwner
+    {
+        Owner() { registerAudioFormats (formats); }
+        juce::AudioFormatManager& getFormatManager() override { return formats; }
+        void appendLog (const juce::String&, LogLine::Kind) override {}
+        void setRunState (int) override {}
+        juce::AudioFormatManager formats;
+    } owner;
+
+    HID_Write_Thread worker;
+    worker.owner = &owner;
+    worker.inputFiles.add (input.getFullPathName());
+    worker.outputFolder = folder.getChildFile ("window").getFullPathName();
+    worker.sampleRate = 22050;
+    worker.bitsPerSample = 16;
+    worker.numChannels = 1;
+    worker.runBatch();
+
+    ConsoleProcess process ({ "-r", "22050", "-o", "console", "in/tone.wav" }, {}, folder.get());
+    ASSERT_EQ (process.wait(), 0) << process.getErrors();
+
+    juce::MemoryBlock window, console;
+    ASSERT_TRUE (folder.getChildFile ("window/tone_22050_16_1.wav").loadFileAsData (window));
+    ASSERT_TRUE (folder.getChildFile ("console/tone_22050_16_1.wav").loadFileAsData (console));
+    EXPECT_GT (window.getSize(), 1000u);
+    EXPECT_TRUE (window == console);
+}

@@ -1,0 +1,51 @@
+#include "BatchTally.h"
+
+#include <gtest/gtest.h>
+
+TEST (BatchTally, StatusNamesWhatHappened)
+{
+    struct Case
+    {
+        int written, alreadyThere, exists, notConverted, stoppedEntries, notStarted;
+        const char* status;
+    };
+
+    // An output that was already there is no failure, and is not counted as one.
+    const Case cases[] = {
+        { 0, 0, 0, 0, 0, 0, "nothing to convert" },
+        { 5, 0, 0, 0, 0, 0, "all done" },
+        { 0, 3, 0, 0, 0, 0, "all done" },
+        { 2, 3, 0, 0, 0, 0, "all done" },
+        { 0, 0, 26, 6, 0, 0, "done: 26 already there, 6 not converted" },
+        { 0, 0, 26, 0, 0, 0, "done: 26 already there" },
+        { 0, 0, 0, 6, 0, 0, "done: 6 not converted" },
+        { 4, 1, 26, 6, 0, 0, "done: 4 written, 26 already there, 6 not converted" },
+        { 4, 0, 0, 1, 0, 0, "done: 4 written, 1 not converted" },
+        { 4, 0, 2, 1, 1, 0, "stopped" },
+        { 4, 0, 0, 0, 0, 3, "stopped" },
+    };
+
+    for (const auto& c : cases)
+    {
+        BatchTally tally;
+        tally.written = c.written;
+        tally.alreadyThere = c.alreadyThere;
+        tally.exists = c.exists;
+        tally.notConverted = c.notConverted;
+        tally.stoppedEntries = c.stoppedEntries;
+        tally.notStarted = c.notStarted;
+
+        EXPECT_EQ (tally.statusText(), c.status) << c.status;
+    }
+}
+
+TEST (BatchTally, EveryFailureCountsAsNotConverted)
+{
+    for (auto outcome = (int) ConversionOutcome::noSuchFile; outcome <= (int) lastConversionOutcome; ++outcome)
+    {
+        BatchTally tally;
+        tally.add ((ConversionOutcome) outcome);
+        EXPECT_EQ (tally.notConverted, 1) << outcome;
+        EXPECT_EQ (tally.total(), 1) << outcome;
+    }
+}

@@ -1,0 +1,93 @@
+#include "PanelTestSupport.h"
+
+TEST_F (PanelTest, OutputFolderChoiceIsShownAndGivenBack)
+{
+    auto& box = *panel->outputFolderBox;
+    EXPECT_EQ (box.getText(), "next to each input");
+    EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
+    EXPECT_EQ (panel->getOutputFolderChoice().folder, "");
+    EXPECT_EQ (box.getNumItems(), 2); // and "Choose a folder..."
+
+    TemporaryFolder folder;
+    const auto out = folder.getChildFile ("out").getFullPathName();
+    panel->setOutputFolderChoice ({ false, out });
+    EXPECT_EQ (box.getText(), out);
+    EXPECT_FALSE (panel->getOutputFolderChoice().nextToEachInput);
+    EXPECT_EQ (panel->getOutputFolderChoice().folder, out);
+
+    // Back to "next to each input": the folder stays on offer.
+    box.setSelectedId (MainContentComponent::nextToEachInputItemId, juce::sendNotificationSync);
+    EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
+    EXPECT_EQ (panel->getOutputFolderChoice().folder, out);
+    EXPECT_EQ (box.getNumItems(), 3);
+
+    // A folder that is no full path is none.
+    panel->setOutputFolderChoice ({ false, "relative/out" });
+    EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
+    EXPECT_EQ (panel->getOutputFolderChoice().folder, "");
+}
+
+TEST_F (PanelTest, ADroppedFolderKeepsItsSubFoldersInTheOutputFolder)
+{
+    TemporaryFolder folder;
+    const auto album = folder.getChildFile ("music/Album");
+    const auto first = PanelTest::writeShortWav (album.getChildFile ("CD1/a.wav"));
+    const auto second = PanelTest::writeShortWav (album.getChildFile ("CD2/b.wav"));
+    const auto loose = PanelTest::writeShortWav (folder.getChildFile ("elsewhere/loose.wav"));
+    const auto out = folder.getChildFile ("out");
+
+    juce::Array<juce::File> opened;
+    panel->openFolder = [&opened] (const juce::File& f)
+    { opened.add (f); };
+    EXPECT_FALSE (panel->openOutputFolderButton->isEnabled());
+
+    panel->setOutputFolderChoice ({ false, out.getFullPathName() });
+    panel->filesDropped ({ album.getFullPathName(), loose.getFullPathName() }, 0, 0);
+    panel->startButton->triggerClick();
+    runMessages();
+    waitForBatchEnd();
+
+    EXPECT_TRUE (out.getChildFile ("Album/CD1/a_44100_16_1.wav").existsAsFile());
+    EXPECT_TRUE (out.getChildFile ("Album/CD2/b_44100_16_1.wav").existsAsFile());
+    EXPECT_TRUE (out.getChildFile ("loose_44100_16_1.wav").existsAsFile());
+    EXPECT_EQ (folder.getChildFile ("music").findChildFiles (juce::File::findFiles, true).size(), 2);
+    EXPECT_EQ (panel->statusLabel->getText(), "all done");
+
+    // It opens the output folder itself.
+    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
+    panel->openOutputFolderButton->triggerClick();
+    runMessages();
+    EXPECT_EQ (opened, juce::Array<juce::File> { out });
+
+    // Cleared, the list forgets the folder: the same file typed again is
+    // a loose file.
+    panel->clearInputButton->triggerClick();
+    runMessages();
+    EXPECT_TRUE (panel->givenFolders.isEmpty());
+    out.deleteRecursively();
+    panel->inputFilesEditor->setText (first.getFullPathName());
+    panel->startButton->triggerClick();
+    runMessages();
+    waitForBatchEnd();
+    EXPECT_TRUE (out.getChildFile ("a_44100_16_1.wav").existsAsFile());
+    juce::ignoreUnused (second);
+}
+
+TEST_F (PanelTest, NextToEachInputOpensTheFolderOfTheFirstOutput)
+{
+    TemporaryFolder folder;
+    const auto input = PanelTest::writeShortWav (folder.getChildFile ("album/a.wav"));
+    juce::Array<juce::File> opened;
+    panel->openFolder = [&opened] (const juce::File& f)
+    { opened.add (f); };
+
+    panel->inputFilesEditor->setText (folder.getChildFile ("missing.wav").getFullPathName() + "\n" + input.getFullPathName());
+    panel->startButton->triggerClick();
+    runMessages();
+    waitForBatchEnd();
+
+    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
+    panel->openOutputFolderButton->triggerClick();
+    runMessages();
+    EXPECT_EQ (opened, juce::Array<juce::File> { input.getParentDirectory() });
+}
