@@ -5,6 +5,9 @@
 //  - a real batch of 100,000 entries that all fail at once (missing files),
 //    Start to the done text with a tick every 100 ms: the time, the slowest
 //    tick and the memory.
+//  - the log view alone with 100,000 long lines that fail, most shortened
+//    to fit a narrow view: appending them, and painting at the end, at the
+//    start, a resize with its paint (every line in view measured anew) and again.
 //  - editing an input list of 100,000 paths: each key (select-all, copy,
 //    delete, typing at the end and in the middle, undo, page-down, a wheel
 //    scroll) with the paint of the list that follows it, in ms per key.
@@ -200,6 +203,47 @@ int main (int argc, char** argv)
                      slowTicks,
                      lines,
                      peakRssKb());
+    }
+
+    {
+        LogView view;
+        view.setBounds (0, 0, 700, 400);
+
+        juce::StringArray texts;
+        std::vector<LogView::Mark> marks;
+        for (int i = 0; i < entries; ++i)
+        {
+            texts.add ("/home/someone/Music/A long artist name/An even longer album name/track " + juce::String (i) + ".flac    not converted: the file is damaged or truncated");
+            marks.push_back (i % 3 == 0 ? LogView::Mark::failed : LogView::Mark::plain);
+        }
+
+        auto start = nowMs();
+        view.appendLines (texts, marks);
+        const auto appendMs = nowMs() - start;
+
+        juce::Image image (juce::Image::ARGB, 700, 400, true);
+        const auto paintMs = [&view, &image]
+        {
+            juce::Graphics g (image);
+            const auto paintStart = nowMs();
+            view.paintEntireComponent (g, false);
+            return nowMs() - paintStart;
+        };
+
+        const auto atEnd = paintMs();
+        view.keyPressed (juce::KeyPress (juce::KeyPress::homeKey));
+        const auto atStart = paintMs();
+        start = nowMs();
+        view.setBounds (0, 0, 650, 400);
+        const auto resized = nowMs() - start + paintMs();
+        const auto again = paintMs();
+        std::printf ("log view, %d long lines: append %.1f ms; paint at the end %.1f ms, at the start %.1f ms, a resize and paint %.1f ms, again %.1f ms\n",
+                     entries,
+                     appendMs,
+                     atEnd,
+                     atStart,
+                     resized,
+                     again);
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

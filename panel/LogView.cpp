@@ -1,9 +1,137 @@
 #include "LogView.h"
 
+#include "LogLine.h"
+#include "LogSaveDialog.h"
+
 namespace
 {
 constexpr int border = 1, margin = 2;
+const juce::Colour failedColour (0xffc62828);
+const juce::Colour unchangedMarkColour (0xff8c8c8c);
+const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+
+/** A piece of a log line: a path, which may be shortened, or what joins
+    the paths and the reason, which is drawn whole. */
+struct Piece
+{
+    juce::String text;
+    bool isPath;
+};
+
+/** Splits a line where LogLine joins its parts: "input    =>    output",
+    "input    =>    output    reason", "input    reason". A reason is after
+    the last gap (a path may hold four spaces, a reason does not); our
+    outputs end in ".wav", so a line that ends there has no reason. */
+std::vector<Piece> splitLine (const juce::String& line)
+{
+    const juce::String arrow (LogLine::arrow), gap (LogLine::gap);
+    const auto arrowAt = line.indexOf (arrow);
+
+    if (arrowAt > 0)
+    {
+        std::vector<Piece> pieces { { line.substring (0, arrowAt), true }, { arrow, false } };
+        const auto rest = line.substring (arrowAt + arrow.length());
+        const auto gapAt = rest.endsWithIgnoreCase (".wav") ? -1 : rest.lastIndexOf (gap);
+
+        if (gapAt > 0)
+        {
+            pieces.push_back ({ rest.substring (0, gapAt), true });
+            pieces.push_back ({ rest.substring (gapAt), false });
+        }
+        else
+        {
+            pieces.push_back ({ rest, true });
+        }
+
+        return pieces;
+    }
+
+    const auto gapAt = line.lastIndexOf (gap);
+    if (gapAt > 0)
+        return { { line.substring (0, gapAt), true }, { line.substring (gapAt), false } };
+
+    return { { line, false } };
 }
+
+/** The path with its middle replaced by an ellipsis so that it is at most
+    maxWidth wide; more of its end is kept, where the file's name is. */
+juce::String shortenMiddle (const juce::String& path, float maxWidth, const juce::Font& font)
+{
+    if (font.getStringWidthFloat (path) <= maxWidth)
+        return path;
+
+    const auto length = path.length();
+
+    // The file's name whole where it leaves room for some of the folder;
+    // else a part of both ends, more of the end.
+    const auto nameStart = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+    const auto nameWidth = nameStart > 0 ? font.getStringWidthFloat (ellipsis + path.substring (nameStart)) : maxWidth;
+    const auto keepName = nameWidth <= maxWidth * 0.7f;
+
+    const auto withKept = [&path, length, keepName, nameStart] (int kept)
+    {
+        if (keepName)
+            return path.substring (0, juce::jmin (kept, nameStart)) + ellipsis + path.substring (nameStart);
+
+        const auto head = kept * 2 / 5;
+        return path.substring (0, head) + ellipsis + path.substring (length - (kept - head));
+    };
+
+    int low = 0, high = keepName ? nameStart : length - 1;
+    while (low < high)
+    {
+        const auto mid = (low + high + 1) / 2;
+        if (font.getStringWidthFloat (withKept (mid)) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+
+    return withKept (low);
+}
+
+juce::String shortenLine (const juce::String& line, float width, const juce::Font& font)
+{
+    auto pieces = splitLine (line);
+
+    float fixed = 0.0f;
+    std::vector<float> pathWidths;
+    for (const auto& piece : pieces)
+    {
+        if (piece.isPath)
+            pathWidths.push_back (font.getStringWidthFloat (piece.text));
+        else
+            fixed += font.getStringWidthFloat (piece.text);
+    }
+
+    // Room for a few letters of each path at least, or it is clipped as it is.
+    // A few pixels spare: the pieces measured apart may add up a little short.
+    const auto available = width - fixed - (float) margin - 2.0f;
+    const auto leastPath = font.getStringWidthFloat ("ab" + ellipsis + "yz");
+    if (pathWidths.empty() || available < leastPath * (float) pathWidths.size())
+        return line;
+
+    // Two paths share the room; a short one keeps its width, the other gets the rest.
+    std::vector<float> targets (pathWidths.size(), available);
+    if (pathWidths.size() == 2)
+    {
+        const auto share = available / 2.0f;
+        if (pathWidths[0] <= share)
+            targets = { pathWidths[0], available - pathWidths[0] };
+        else if (pathWidths[1] <= share)
+            targets = { available - pathWidths[1], pathWidths[1] };
+        else
+            targets = { share, share };
+    }
+
+    juce::String result;
+    size_t path = 0;
+    for (const auto& piece : pieces)
+        result += piece.isPath ? shortenMiddle (piece.text, targets[path++], font) : piece.text;
+
+    return result;
+}
+} // namespace
 
 LogView::LogView()
 {
@@ -25,6 +153,11 @@ LogView::~LogView() = default;
 int LogView::getLineHeight() const
 {
     return juce::roundToInt (std::ceil (font.getHeight()));
+}
+
+int LogView::getGutterWidth() const
+{
+    return juce::roundToInt (font.getHeight() * 0.9f);
 }
 
 juce::Rectangle<int> LogView::getTextArea() const
@@ -55,7 +188,11 @@ void LogView::addLines (const juce::String& text)
         else
             lines.add (std::move (piece));
 
-        widestLine = juce::jmax (widestLine, font.getStringWidthFloat (lines[lines.size() - 1]));
+        const auto last = (size_t) lines.size() - 1;
+        marks.resize (last + 1, Mark::plain);
+        widths.resize (last + 1);
+        widths[last] = font.getStringWidthFloat (lines[(int) last]);
+        shortened.erase ((int) last);
         first = false;
     };
 
@@ -81,20 +218,115 @@ void LogView::appendText (const juce::String& text)
     updateScrollBars();
 
     if (followEnd)
-        scrollToEnd();
+        followTheEnd();
 
     repaint();
+}
+
+void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mark>& newMarks)
+{
+    if (texts.isEmpty())
+        return;
+
+    const auto followEnd = isShowingEnd();
+
+    const auto add = [this] (const juce::String& text, Mark mark)
+    {
+        lines.add (text);
+        marks.push_back (mark);
+        widths.push_back (font.getStringWidthFloat (text));
+        totalChars += text.length() + 1;
+    };
+
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        const auto mark = (size_t) i < newMarks.size() ? newMarks[(size_t) i] : Mark::plain;
+
+        // A text with line breaks is several lines, each with its mark.
+        if (texts[i].containsChar ('\n'))
+            for (const auto& piece : juce::StringArray::fromLines (texts[i]))
+                add (piece, mark);
+        else
+            add (texts[i], mark);
+    }
+
+    updateScrollBars();
+
+    if (followEnd)
+        followTheEnd();
+
+    repaint();
+}
+
+std::vector<LogView::Mark> LogView::marksOf (const std::vector<LogLine::Kind>& kinds)
+{
+    std::vector<Mark> result;
+    result.reserve (kinds.size());
+
+    for (const auto kind : kinds)
+        result.push_back (kind == LogLine::Kind::written     ? Mark::written
+                          : kind == LogLine::Kind::unchanged ? Mark::unchanged
+                          : kind == LogLine::Kind::failed    ? Mark::failed
+                                                             : Mark::plain);
+    return result;
+}
+
+LogView::Mark LogView::getMark (int line) const noexcept
+{
+    return juce::isPositiveAndBelow (line, lines.size()) ? marks[(size_t) line] : Mark::plain;
+}
+
+juce::String LogView::getDrawnText (int line, float width) const
+{
+    if (! juce::isPositiveAndBelow (line, lines.size()))
+        return {};
+
+    if (widths[(size_t) line] <= width)
+        return lines[line];
+
+    return shortenLine (lines[line], width, font);
+}
+
+const LogView::Shortened* LogView::getShortened (int line, float width) const
+{
+    if (widths[(size_t) line] <= width)
+        return nullptr;
+
+    // Measured once per line and width: a resize measures the lines in view again.
+    if (shortenedFor != width || shortened.size() > 4096)
+    {
+        shortened.clear();
+        shortenedFor = width;
+    }
+
+    auto found = shortened.find (line);
+    if (found == shortened.end())
+    {
+        auto text = shortenLine (lines[line], width, font);
+        const auto textWidth = font.getStringWidthFloat (text);
+        found = shortened.emplace (line, Shortened { std::move (text), textWidth }).first;
+    }
+
+    return &found->second;
+}
+
+void LogView::clearMeasures()
+{
+    shortened.clear();
+    shortenedFor = -1.0f;
 }
 
 void LogView::setText (const juce::String& text)
 {
     lines = juce::StringArray (juce::String());
+    marks.assign (1, Mark::plain);
+    widths.assign (1, 0.0f);
+    clearMeasures();
     totalChars = 0;
-    widestLine = 0.0f;
     anchorLine = cursorLine = -1;
     addLines (text);
     updateScrollBars();
-    scrollToEnd();
+    followTheEnd();
     repaint();
 }
 
@@ -128,16 +360,16 @@ void LogView::copySelection() const
     const auto selected = getSelectedLines();
 
     if (selected.getStart() >= 0)
-        juce::SystemClipboard::copyTextToClipboard (lines.joinIntoString ("\n", selected.getStart(), selected.getLength() + 1));
+        copyToClipboard (lines.joinIntoString ("\n", selected.getStart(), selected.getLength() + 1));
 }
 
 void LogView::setFont (const juce::Font& newFont)
 {
     font = newFont;
-    widestLine = 0.0f;
+    clearMeasures();
 
-    for (const auto& line : lines)
-        widestLine = juce::jmax (widestLine, font.getStringWidthFloat (line));
+    for (int i = 0; i < lines.size(); ++i)
+        widths[(size_t) i] = font.getStringWidthFloat (lines[i]);
 
     updateScrollBars();
     repaint();
@@ -153,6 +385,14 @@ void LogView::scrollToEnd()
     verticalBar.setCurrentRangeStart (verticalBar.getMaximumRangeLimit() - verticalBar.getCurrentRangeSize());
 }
 
+void LogView::followTheEnd()
+{
+    scrollToEnd();
+
+    // The horizontal bar is for the lines now in view, not those before.
+    updateScrollBars();
+}
+
 void LogView::updateScrollBars()
 {
     // Two passes: showing one bar can make room for the other run short.
@@ -162,12 +402,25 @@ void LogView::updateScrollBars()
         const auto visibleLines = juce::jmax (1.0, (double) area.getHeight() / getLineHeight());
         verticalBar.setRangeLimits (0.0, juce::jmax ((double) lines.size(), visibleLines), juce::dontSendNotification);
         verticalBar.setCurrentRange (verticalBar.getCurrentRangeStart(), visibleLines, juce::dontSendNotification);
-        horizontalBar.setRangeLimits (0.0, juce::jmax ((double) widestLine + margin, (double) area.getWidth()), juce::dontSendNotification);
-        horizontalBar.setCurrentRange (horizontalBar.getCurrentRangeStart(), juce::jmax (1, area.getWidth()), juce::dontSendNotification);
+
+        // The bar covers what is drawn of the lines in view: a line that is
+        // shortened to fit needs no scrolling.
+        const auto textWidth = area.getWidth() - getGutterWidth();
+        const auto first = juce::jmax (0, (int) std::floor (verticalBar.getCurrentRangeStart()));
+        const auto end = juce::jmin (lines.size(), first + (int) std::ceil (visibleLines) + 1);
+        auto widest = 0.0f;
+        for (int line = first; line < end; ++line)
+        {
+            const auto* shorter = getShortened (line, (float) textWidth);
+            widest = juce::jmax (widest, shorter != nullptr ? shorter->width : widths[(size_t) line]);
+        }
+
+        horizontalBar.setRangeLimits (0.0, juce::jmax ((double) widest + margin, (double) textWidth), juce::dontSendNotification);
+        horizontalBar.setCurrentRange (horizontalBar.getCurrentRangeStart(), juce::jmax (1, textWidth), juce::dontSendNotification);
 
         const auto thickness = getLookAndFeel().getDefaultScrollbarWidth();
         auto bounds = getLocalBounds().reduced (border);
-        const auto showHorizontal = widestLine + margin > area.getWidth() + 0.5f;
+        const auto showHorizontal = widest + margin > textWidth + 0.5f;
         const auto showVertical = lines.size() > (int) visibleLines;
         horizontalBar.setVisible (showHorizontal);
         verticalBar.setVisible (showVertical);
@@ -186,7 +439,7 @@ void LogView::resized()
     updateScrollBars();
 
     if (followEnd)
-        scrollToEnd();
+        followTheEnd();
 }
 
 int LogView::getLineAt (int y) const
@@ -196,15 +449,47 @@ int LogView::getLineAt (int y) const
     return juce::jlimit (0, lines.size() - 1, line);
 }
 
+void LogView::scrollBarMoved (juce::ScrollBar* bar, double)
+{
+    // Other lines in view may need more or less horizontal room.
+    if (bar == &verticalBar)
+        updateScrollBars();
+
+    repaint();
+}
+
+void LogView::drawMark (juce::Graphics& g, Mark mark, juce::Rectangle<float> box) const
+{
+    // Drawn as shapes: no font needs to have the glyphs.
+    const auto size = juce::jmin (box.getWidth(), box.getHeight());
+
+    if (mark == Mark::failed)
+    {
+        const auto cross = box.withSizeKeepingCentre (size * 0.5f, size * 0.5f);
+        g.setColour (failedColour);
+        const auto thickness = juce::jmax (1.5f, size * 0.13f);
+        g.drawLine ({ cross.getTopLeft(), cross.getBottomRight() }, thickness);
+        g.drawLine ({ cross.getBottomLeft(), cross.getTopRight() }, thickness);
+    }
+    else if (mark == Mark::unchanged)
+    {
+        g.setColour (unchangedMarkColour);
+        g.fillEllipse (box.withSizeKeepingCentre (size * 0.25f, size * 0.25f));
+    }
+}
+
 void LogView::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (juce::TextEditor::backgroundColourId));
 
     const auto area = getTextArea();
+    const auto gutter = getGutterWidth();
+    const auto textArea = area.withTrimmedLeft (gutter);
+    const auto textWidth = (float) textArea.getWidth();
     const auto lineHeight = getLineHeight();
     const auto firstLine = verticalBar.getCurrentRangeStart();
     const auto first = (int) std::floor (firstLine);
-    const auto x = (float) area.getX() - (float) horizontalBar.getCurrentRangeStart();
+    const auto x = (float) textArea.getX() - (float) horizontalBar.getCurrentRangeStart();
     const auto selected = getSelectedLines();
     const auto textColour = findColour (juce::TextEditor::textColourId);
     const auto selectedTextColour = findColour (juce::TextEditor::highlightedTextColourId);
@@ -222,15 +507,22 @@ void LogView::paint (juce::Graphics& g)
                 break;
 
             const auto isSelected = line >= selected.getStart() && line <= selected.getEnd() && selected.getStart() >= 0;
+            const auto mark = marks[(size_t) line];
+
+            // The gutter keeps the background, so the mark reads the same when selected.
+            drawMark (g, mark, juce::Rectangle<int> (area.getX(), top, gutter, lineHeight).toFloat());
 
             if (isSelected)
             {
                 g.setColour (findColour (juce::TextEditor::highlightColourId));
-                g.fillRect (area.getX(), top, area.getWidth(), lineHeight);
+                g.fillRect (textArea.getX(), top, textArea.getWidth(), lineHeight);
             }
 
-            g.setColour (isSelected ? selectedTextColour : textColour);
-            g.drawSingleLineText (lines[line], juce::roundToInt (x), top + juce::roundToInt (font.getAscent()));
+            const auto* shorter = getShortened (line, textWidth);
+            juce::Graphics::ScopedSaveState lineState (g);
+            g.reduceClipRegion (textArea);
+            g.setColour (isSelected ? selectedTextColour : (mark == Mark::failed ? failedColour : textColour));
+            g.drawSingleLineText (shorter != nullptr ? shorter->text : lines[line], juce::roundToInt (x), top + juce::roundToInt (font.getAscent()));
         }
     }
 
@@ -340,6 +632,7 @@ void LogView::showMenu()
     juce::PopupMenu menu;
     menu.addItem (1, TRANS ("Copy"), getSelectedLines().getStart() >= 0);
     menu.addItem (2, TRANS ("Select All"));
+    menu.addItem (3, TRANS ("Save log..."));
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
                         [safe = juce::Component::SafePointer<LogView> (this)] (int result)
@@ -351,5 +644,27 @@ void LogView::showMenu()
                                 safe->copySelection();
                             else if (result == 2)
                                 safe->selectAll();
+                            else if (result == 3)
+                                safe->chooseFileToSave();
                         });
+}
+
+void LogView::chooseFileToSave()
+{
+    // The log is written as it is when the file is chosen.
+    if (saveDialog == nullptr)
+        saveDialog = std::make_unique<LogSaveDialog> (*this, [this] (const juce::File& file)
+                                                      { saveTo (file); });
+
+    saveDialog->open (TRANS ("Save log"));
+}
+
+bool LogView::saveTo (const juce::File& file)
+{
+    const auto written = LogSaveDialog::writeAtomically (file, getText());
+
+    if (written.failed() && onStatus != nullptr)
+        onStatus (TRANS ("the log could not be saved: %s").replace ("%s", written.getErrorMessage()));
+
+    return written.wasOk();
 }

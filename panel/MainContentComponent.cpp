@@ -22,6 +22,8 @@ MainContentComponent::MainContentComponent()
 
     outputLogEditor = std::make_unique<LogView>();
     outputLogEditor->setName ("new text editor");
+    outputLogEditor->onStatus = [this] (const juce::String& text)
+    { setStatusText (text); };
     addAndMakeVisible (outputLogEditor.get());
 
     inputFilesEditor = std::make_unique<InputListEditor> ("new text editor");
@@ -437,9 +439,8 @@ void MainContentComponent::showLog (const BatchMailbox::Reports& reports)
         return;
 
     // Only the new lines go into the view, a bounded number per tick, so a
-    // flood of lines never holds up the window. Each is preceded by its
-    // line break.
-    outputLogEditor->appendText ("\n" + reports.lines.joinIntoString ("\n"));
+    // flood of lines never holds up the window. Each starts a line.
+    outputLogEditor->appendLines (reports.lines, LogView::marksOf (reports.kinds));
 }
 
 void MainContentComponent::applyRunState (int state)

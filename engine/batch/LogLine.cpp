@@ -1,11 +1,5 @@
 #include "LogLine.h"
 
-namespace
-{
-const juce::String arrow ("    =>    ");
-const juce::String gap ("    ");
-} // namespace
-
 LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
 {
     switch (outcome)

@@ -26,4 +26,9 @@ public:
 
     /** The line for an entry that a Stop kept from starting. */
     static juce::String makeNotStarted (const juce::String& entry);
+
+    /** Between an entry and its output: "entry    =>    output". */
+    static constexpr const char* arrow = "    =>    ";
+    /** Before a reason: "entry    reason", "entry    =>    output    reason". */
+    static constexpr const char* gap = "    ";
 };

@@ -1,0 +1,155 @@
+#include "LogSaveDialog.h"
+
+#include "X11WindowRaiser.h"
+
+LogSaveDialog::LogSaveDialog (juce::Component& parentComponent, FileChosen fileChosen)
+    : bringForward ([] (int processId)
+                    { X11WindowRaiser::bringForward (processId); }),
+      parent (parentComponent),
+      onFileChosen (std::move (fileChosen))
+{
+}
+
+LogSaveDialog::~LogSaveDialog() = default;
+
+bool LogSaveDialog::isOpen() const noexcept
+{
+    return runner.isRunning() || juceChooserOpen;
+}
+
+juce::File LogSaveDialog::getDefaultFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sondrel-log.txt");
+}
+
+void LogSaveDialog::open (const juce::String& title)
+{
+    if (runner.isRunning())
+    {
+        if (bringForward != nullptr)
+            bringForward (runner.getProcessId());
+        return;
+    }
+
+    if (juceChooserOpen)
+        return;
+
+    using ArgumentBuilder = juce::StringArray (*) (const juce::String&, const juce::String&, const juce::File&);
+    const std::pair<juce::String, ArgumentBuilder> candidates[] = { { programs.zenity, zenityArguments },
+                                                                    { programs.kdialog, kdialogArguments } };
+
+    for (const auto& [program, buildArguments] : candidates)
+    {
+        if (program.isEmpty())
+            continue;
+
+        const auto started = runner.start (buildArguments (program, title, getDefaultFile()),
+                                           [this, title] (int exitCode, const std::string& output)
+                                           {
+                                               const auto answer = parseAnswer (exitCode, output);
+
+                                               if (answer.kind == Answer::Kind::chosen)
+                                                   onFileChosen (answer.file);
+                                               else if (answer.kind == Answer::Kind::failed)
+                                                   openJuceChooser (title);
+                                           });
+        if (started)
+            return;
+    }
+
+    openJuceChooser (title);
+}
+
+void LogSaveDialog::openJuceChooser (const juce::String& title)
+{
+#if JUCE_WINDOWS
+    const auto native = true;
+#else
+    const auto native = false;
+#endif
+
+    juceChooser = std::make_unique<juce::FileChooser> (title, getDefaultFile(), "*.txt", native, false, &parent);
+    juceChooserOpen = true;
+
+    juceChooser->launchAsync (juce::FileBrowserComponent::saveMode
+                                  | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [this] (const juce::FileChooser& chooser)
+                              {
+                                  juceChooserOpen = false;
+
+                                  const auto file = chooser.getResult();
+                                  if (file != juce::File())
+                                      onFileChosen (file);
+                              });
+}
+
+//==============================================================================
+juce::StringArray LogSaveDialog::zenityArguments (const juce::String& program, const juce::String& title, const juce::File& file)
+{
+    return { program,
+             "--file-selection",
+             "--save",
+             "--confirm-overwrite",
+             "--title=" + title,
+             "--filename=" + file.getFullPathName() };
+}
+
+juce::StringArray LogSaveDialog::kdialogArguments (const juce::String& program, const juce::String& title, const juce::File& file)
+{
+    // kdialog asks before replacing a file by itself.
+    return { program,
+             "--getsavefilename",
+             file.getFullPathName(),
+             "*.txt",
+             "--title",
+             title };
+}
+
+LogSaveDialog::Answer LogSaveDialog::parseAnswer (int exitCode, const std::string& output)
+{
+    if (exitCode == 1)
+        return { Answer::Kind::cancelled, {} };
+
+    if (exitCode != 0)
+        return { Answer::Kind::failed, {} };
+
+    // The last line that is a path: a dialog's stray message is not one.
+    const auto lines = juce::StringArray::fromLines (juce::String::fromUTF8 (output.data(), (int) output.size()));
+    for (int i = lines.size(); --i >= 0;)
+        if (juce::File::isAbsolutePath (lines[i]) && ! lines[i].endsWithChar (juce::File::getSeparatorChar()))
+            return { Answer::Kind::chosen, juce::File (lines[i]) };
+
+    return { Answer::Kind::cancelled, {} };
+}
+
+juce::Result LogSaveDialog::writeAtomically (const juce::File& file, const juce::String& text)
+{
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        return juce::Result::fail (TRANS ("the folder does not exist") + ": " + folder.getFullPathName());
+
+    if (file.isDirectory())
+        return juce::Result::fail (TRANS ("a folder has that name") + ": " + file.getFullPathName());
+
+    // A hidden file in the same folder, so the rename never crosses a disk.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen())
+            return juce::Result::fail (out.getStatus().getErrorMessage() + ": " + file.getFullPathName());
+
+        const auto bytes = text.toRawUTF8();
+        const auto size = text.getNumBytesAsUTF8();
+
+        // JUCE's flush also flushes to the disk.
+        if (! out.write (bytes, size) || (out.flush(), out.getStatus().failed()))
+            return juce::Result::fail ((out.getStatus().failed() ? out.getStatus().getErrorMessage() : TRANS ("writing failed")) + ": " + file.getFullPathName());
+    }
+
+    if (! temporary.getFile().replaceFileIn (file))
+        return juce::Result::fail (TRANS ("the file could not be replaced") + ": " + file.getFullPathName());
+
+    return juce::Result::ok();
+}

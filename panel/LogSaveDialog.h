@@ -1,0 +1,78 @@
+#pragma once
+
+#include "AddFilesDialog.h"
+#include "ProcessRunner.h"
+
+#include <functional>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The log's "Save log..." dialog: asks for one file to write, offering
+    "sondrel-log.txt" in the home folder, and asks before replacing a file.
+
+    On Linux it runs zenity, else kdialog, through ProcessRunner; with
+    neither, or when the one started fails, JUCE's own chooser. On Windows
+    it is the system's dialog through JUCE. Writing the file is the
+    caller's, with writeAtomically().
+
+    Message thread only. */
+class LogSaveDialog
+{
+public:
+    using FileChosen = std::function<void (const juce::File& file)>;
+
+    /** What a dialog program's exit code and output mean. */
+    struct Answer
+    {
+        enum class Kind
+        {
+            chosen,
+            cancelled,
+            failed
+        };
+
+        Kind kind = Kind::cancelled;
+        juce::File file;
+    };
+
+    LogSaveDialog (juce::Component& parent, FileChosen onFileChosen);
+    ~LogSaveDialog();
+
+    /** Opens the dialog, or brings the open one forward; the title is shown
+        as it is (already translated). */
+    void open (const juce::String& title);
+
+    bool isOpen() const noexcept;
+
+    /** Which programs to try; by default those installed. */
+    AddFilesDialog::Programs programs = AddFilesDialog::Programs::findInstalled();
+
+    /** Brings the running dialog program's window forward (X11 by default). */
+    std::function<void (int processId)> bringForward;
+
+    //==============================================================================
+    /** The file offered: sondrel-log.txt in the home folder. */
+    static juce::File getDefaultFile();
+
+    static juce::StringArray zenityArguments (const juce::String& program, const juce::String& title, const juce::File& file);
+    static juce::StringArray kdialogArguments (const juce::String& program, const juce::String& title, const juce::File& file);
+
+    /** Both programs write the chosen absolute path on a line and exit with
+        0, or exit with 1 when the dialog was cancelled or closed. */
+    static Answer parseAnswer (int exitCode, const std::string& output);
+
+    /** Writes the text as UTF-8 into a temporary file next to `file`,
+        flushes it to the disk and renames it over `file`, so that `file`
+        is either as it was or the whole new text. */
+    static juce::Result writeAtomically (const juce::File& file, const juce::String& text);
+
+private:
+    void openJuceChooser (const juce::String& title);
+
+    juce::Component& parent;
+    FileChosen onFileChosen;
+    ProcessRunner runner;
+    std::unique_ptr<juce::FileChooser> juceChooser;
+    bool juceChooserOpen = false;
+
+    JUCE_DECLARE_NON_COPYABLE (LogSaveDialog)
+};
