@@ -417,6 +417,8 @@ TEST_F (BatchWorkerTest, AReadOnlySourceConvertsIntoTheOutputFolder)
 }
 #endif
 
+// The home folder is $HOME only on POSIX systems (and Windows has no setenv).
+#if ! JUCE_WINDOWS
 TEST_F (BatchWorkerTest, AnEntryInTheHomeFolderIsAFullPath)
 {
     const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
@@ -429,6 +431,7 @@ TEST_F (BatchWorkerTest, AnEntryInTheHomeFolderIsAFullPath)
     ::setenv ("HOME", home.toRawUTF8(), 1);
     EXPECT_EQ (owner.getLines(), juce::StringArray ("~/song.wav    =>    " + folder.getChildFile ("song_22050_16_1.wav").getFullPathName()));
 }
+#endif
 
 TEST_F (BatchWorkerTest, FilesAtOnceMakeTheSameNewFoldersWithoutFailing)
 {
