@@ -22,19 +22,19 @@ const char* ConsoleReport::outcomeWord (const EntryReport& report)
     if (! report.started)
         return "not-started";
 
-    switch (report.outcome)
-    {
-        case ConversionOutcome::written:
-            return "written";
-        case ConversionOutcome::alreadyInTargetForm:
-            return "already-in-target-format";
-        case ConversionOutcome::outputExists:
-            return "exists";
-        case ConversionOutcome::stopped:
-            return "stopped";
-        default:
-            return "not-converted";
-    }
+    if (report.outcome == ConversionOutcome::written)
+        return "written";
+
+    if (report.outcome == ConversionOutcome::alreadyInTargetForm)
+        return "already-in-target-format";
+
+    if (report.outcome == ConversionOutcome::outputExists)
+        return "exists";
+
+    if (report.outcome == ConversionOutcome::stopped)
+        return "stopped";
+
+    return "not-converted";
 }
 
 std::string ConsoleReport::toJson (const EntryReport& report)

@@ -379,18 +379,13 @@ void InputListEditor::deleteSelectionOr (int otherEnd)
     edit (selected.getStart(), selected.getEnd(), {}, false);
 }
 
-void InputListEditor::writeToClipboard (const juce::String& text)
-{
-    juce::SystemClipboard::copyTextToClipboard (text);
-}
-
 void InputListEditor::copy()
 {
     newTransaction();
     const auto selected = getHighlightedRegion();
 
     if (! selected.isEmpty())
-        writeToClipboard (getTextInRange (selected));
+        copyToClipboard (getTextInRange (selected));
 }
 
 void InputListEditor::cut()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClipboardText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -66,6 +68,10 @@ public:
 
     explicit InputListEditor (const juce::String& name = {});
     ~InputListEditor() override;
+
+    /** Where copy and cut put their text: the clipboard, whole however
+        large (other programs get it in pieces where needed). */
+    std::function<void (const juce::String& text)> copyToClipboard = ClipboardText::copy;
 
     /** Called when a paste could not be taken whole. */
     std::function<void()> onPasteNotWhole;
@@ -193,7 +199,6 @@ private:
     void changed();
     void deleteSelectionOr (int otherEnd);
     /** Where copied and cut text goes to the clipboard. */
-    void writeToClipboard (const juce::String& text);
 
     // The caret
     void moveCaretTo (int index, bool selecting);

@@ -3,7 +3,8 @@
 # runs it:
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer (clang): every test
 #         program, the real-window tests under a private display;
-#   tsan  ThreadSanitizer (clang): the worker's and the panel's tests.
+#   tsan  ThreadSanitizer (clang): the worker's, the panel's and the command
+#         line's tests.
 # Any report fails the run.
 #   sanitize.sh [asan|tsan]...      (default: both)
 set -euo pipefail
@@ -44,12 +45,13 @@ for kind in "${kinds[@]}"; do
         tsan)
             dir="$here/build-tsan"
             configure "$dir" "-fsanitize=thread -fno-omit-frame-pointer"
-            nice -n 19 ninja -C "$dir" -j 2 engine_tests panel_tests faults_tests
+            nice -n 19 ninja -C "$dir" -j 2 engine_tests panel_tests faults_tests cli_tests sondrel-convert
             # JUCE-internal reports that are not races of ours, each with why.
             export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
             nice -n 19 "$dir/tests/engine_tests" --gtest_filter='BatchWorker*:ConversionFailure*:SegmentedDecoding*'
             nice -n 19 "$dir/tests/panel_tests"
             nice -n 19 "$dir/tests/faults_tests"
+            nice -n 19 "$dir/tests/cli_tests"
             ;;
         *)
             echo "unknown kind: $kind (asan or tsan)" >&2

@@ -2,16 +2,13 @@
 
 LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
 {
-    switch (outcome)
-    {
-        case ConversionOutcome::written:
-            return Kind::written;
-        case ConversionOutcome::alreadyInTargetForm:
-        case ConversionOutcome::outputExists:
-            return Kind::unchanged;
-        default:
-            return Kind::failed;
-    }
+    if (outcome == ConversionOutcome::written)
+        return Kind::written;
+
+    if (outcome == ConversionOutcome::alreadyInTargetForm || outcome == ConversionOutcome::outputExists)
+        return Kind::unchanged;
+
+    return Kind::failed;
 }
 
 juce::String LogLine::make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome)

@@ -418,8 +418,12 @@ TEST (InputListEditor, OneHundredThousandLinesSelectPaintCopyDeleteAndUndo)
     // Behind the first line's text, the highlight shows.
     EXPECT_NE (selected.getPixelAt (6, 5), unselected.getPixelAt (6, 5));
 
+    // JUCE's own clipboard read cannot take 6 MB: the copy is caught here.
+    juce::String copied;
+    editor.copyToClipboard = [&copied] (const juce::String& t)
+    { copied = t; };
     editor.keyPressed (key ('c', command));
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), text);
+    EXPECT_EQ (copied, text);
 
     editor.keyPressed (key (juce::KeyPress::deleteKey));
     paint();

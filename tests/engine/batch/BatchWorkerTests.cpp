@@ -417,7 +417,6 @@ TEST_F (BatchWorkerTest, AReadOnlySourceConvertsIntoTheOutputFolder)
 }
 #endif
 
-// The home folder is $HOME only on POSIX systems (and Windows has no setenv).
 #if ! JUCE_WINDOWS
 TEST_F (BatchWorkerTest, AnEntryInTheHomeFolderIsAFullPath)
 {
