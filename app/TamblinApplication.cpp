@@ -4,6 +4,7 @@
 #include "Localisation.h"
 #include "MainWindow.h"
 #include "SondrelVersion.h"
+#include "VBlankFallback.h"
 
 TamblinApplication::TamblinApplication()
     : lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme())
@@ -16,6 +17,7 @@ TamblinApplication::TamblinApplication()
 TamblinApplication::~TamblinApplication()
 {
     mainWindow = nullptr;
+    vblankFallback = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
@@ -41,6 +43,12 @@ void TamblinApplication::initialise (const juce::String&)
     // The window's size is set when it is made: the scale must be known.
     DisplayScale::applyToDesktop();
 
+#if JUCE_WINDOWS
+    // Under Wine the windows would otherwise show nothing new after their
+    // first paint.
+    vblankFallback = std::make_unique<VBlankFallback>();
+#endif
+
     // The title is the name and the version, untranslated.
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion());
 }
@@ -48,6 +56,7 @@ void TamblinApplication::initialise (const juce::String&)
 void TamblinApplication::shutdown()
 {
     mainWindow = nullptr;
+    vblankFallback = nullptr;
 }
 
 void TamblinApplication::anotherInstanceStarted (const juce::String&)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VBlankFallback;
+
 /** The application object: the light look, the interface language and the
     one main window. Everything here runs on the message thread. */
 class TamblinApplication : public juce::JUCEApplication
@@ -24,5 +26,6 @@ public:
 
 private:
     juce::LookAndFeel_V4 lookAndFeel;
+    std::unique_ptr<VBlankFallback> vblankFallback;
     std::unique_ptr<MainWindow> mainWindow;
 };
