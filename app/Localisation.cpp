@@ -53,9 +53,14 @@ void initialiseLocalisation()
     installTranslationTable (chooseTranslationTable (languageTag));
 
     auto& lookAndFeel = juce::Desktop::getInstance().getDefaultLookAndFeel();
+#if JUCE_WINDOWS
+    // Windows draws a missing face with one of its own, often without
+    // Chinese glyphs (Wine has no SimSun): paths with Chinese characters
+    // would show gaps, whatever the interface language.
+    lookAndFeel.setDefaultSansSerifTypefaceName (FontResolver::findInstalledFace ("SimSun", languageTag));
+#else
     lookAndFeel.setDefaultSansSerifTypefaceName ("SimSun");
 
-#if ! JUCE_WINDOWS
     // JUCE's own font code here neither matches a missing family to a
     // substitute nor reads font collections, so "SimSun" would draw nothing.
     // Ask the platform's font matching for it, as the desktop would.

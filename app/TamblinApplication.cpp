@@ -5,6 +5,7 @@
 #include "Localisation.h"
 #include "MainWindow.h"
 #include "SondrelVersion.h"
+#include "VBlankFallback.h"
 
 TamblinApplication::TamblinApplication()
     : lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme())
@@ -17,6 +18,7 @@ TamblinApplication::TamblinApplication()
 TamblinApplication::~TamblinApplication()
 {
     mainWindow = nullptr;
+    vblankFallback = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
@@ -41,6 +43,12 @@ void TamblinApplication::initialise (const juce::String&)
 {
     // The window's size is set when it is made: the scale must be known.
     DisplayScale::applyToDesktop();
+
+#if JUCE_WINDOWS
+    // Under Wine the windows would otherwise show nothing new after their
+    // first paint.
+    vblankFallback = std::make_unique<VBlankFallback>();
+#endif
 
     // No usable file is the same as a first run: the defaults.
     settings.load();
@@ -72,6 +80,7 @@ juce::StringArray TamblinApplication::pathsFromCommandLine (const juce::StringAr
 void TamblinApplication::shutdown()
 {
     mainWindow = nullptr;
+    vblankFallback = nullptr;
 }
 
 void TamblinApplication::anotherInstanceStarted (const juce::String&)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VBlankFallback;
+
 /** The application object: the light look, the interface language, the
     remembered settings and the one main window, which starts with the files
     and folders named on the command line. Everything here runs on the
@@ -34,6 +36,7 @@ public:
 
 private:
     juce::LookAndFeel_V4 lookAndFeel;
+    std::unique_ptr<VBlankFallback> vblankFallback;
     SettingsFile settings { SettingsFile::getDefaultFile() };
     std::unique_ptr<MainWindow> mainWindow;
 };

@@ -16,8 +16,8 @@ packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
     juce-modules-source googletest rapidjson-dev libcli11-dev
     icoutils imagemagick
-    # for the tests, run under Wine
-    ffmpeg locales wine wine64
+    # for the tests, run under Wine (which draws Chinese with the host's fonts)
+    ffmpeg locales wine wine64 fonts-wqy-microhei
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
     xvfb xauth openbox xdotool wmctrl x11-utils
 )

@@ -38,7 +38,7 @@ sudo_cmd=()
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get install -y -q "$deb"
 status=0
-"$here/scripts/with-display.sh" "$here/tests/window/smoke.sh" /usr/bin/sondrel || status=$?
+"$here/scripts/with-display.sh" "$here/tests/window/smoke.sh" /usr/bin/sondrel "Sondrel $version" || status=$?
 # The installed desktop entry names the window's class.
 "$here/scripts/with-display.sh" "$here/tests/window/desktop_integration.sh" /usr/bin/sondrel "Sondrel $version" \
     /usr/share/applications/org.sondrel.Sondrel.desktop || status=$?

@@ -55,7 +55,8 @@ check_install()
         || { echo "FAIL: not registered for uninstalling" >&2; exit 1; }
     echo "ok: installed silently, with shortcut and uninstall entry"
 
-    "$here/tests/windows/smoke.sh" "$build_dir/screenshots-installed" "$program_files/Sondrel.exe" "$wine_run" "$WINEPREFIX"
+    "$here/tests/windows/smoke.sh" "$build_dir/screenshots-installed" "$program_files/Sondrel.exe" \
+        "Sondrel $version" "$wine_run" "$WINEPREFIX"
     echo "ok: the installed program starts"
 
     "$wine_run" "$WINEPREFIX" "$program_files/Uninstall.exe" /S

@@ -108,20 +108,23 @@ TEST (ProgressText, NamesTheCountTheShareTheTimeAndTheFile)
 
     const Case cases[] = {
         // One long file still shows that it moves.
-        { 0, 1, 0.374, std::nullopt, "/music/long take.flac", "converting 0 / 1 (37%): long take.flac" },
-        { 0, 1, 0.5, 3 * 3600.0 + 0.2, "/music/long.flac", "converting 0 / 1 (50%), 3:00:01 left: long.flac" },
-        { 3, 120, 0.02, 125.0, "/music/x.wav", "converting 3 / 120 (2%), 2:05 left: x.wav" },
+        { 0, 1, 0.374, std::nullopt, "long take.flac", "converting 0 / 1 (37%): long take.flac" },
+        { 0, 1, 0.5, 3 * 3600.0 + 0.2, "long.flac", "converting 0 / 1 (50%), 3:00:01 left: long.flac" },
+        { 3, 120, 0.02, 125.0, "x.wav", "converting 3 / 120 (2%), 2:05 left: x.wav" },
         { 0, 5, 0.0, std::nullopt, "", "converting 0 / 5 (0%)" },
         // Done: no time and no file.
-        { 5, 5, 1.0, 0.0, "/music/a.wav", "converting 5 / 5 (100%)" },
+        { 5, 5, 1.0, 0.0, "a.wav", "converting 5 / 5 (100%)" },
     };
+
+    // The worker hands over full paths in the platform's form.
+    const auto music = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("music");
 
     for (const auto& c : cases)
     {
         BatchMailbox::Progress progress;
         progress.entriesDone = c.done;
         progress.entriesTotal = c.total;
-        progress.entryStarted = c.started;
+        progress.entryStarted = *c.started != 0 ? music.getChildFile (c.started).getFullPathName() : juce::String();
         EXPECT_EQ (MainContentComponent::describeProgress (progress, c.work, c.left), juce::String (c.expected));
     }
 }

@@ -6,11 +6,11 @@
 # them, the next dialog starting in their folder, a cancel that adds
 # nothing, the folder dialog adding a folder's audio files, and no defunct
 # process left behind at any point.
-#   add_dialog.sh <Sondrel>
+#   add_dialog.sh <Sondrel> <title>
 set -euo pipefail
 
 program="$1"
-title="Sondrel 1.0.5.11"
+title="$2"
 dialog_title="Add audio files"
 folder_dialog_title="Add a folder of audio files"
 work="$(mktemp -d)"

@@ -5,11 +5,11 @@
 # own clipboard owner like any other. The program writes the status row and
 # the log to $SONDREL_TEST_STATE_DUMP at the end of a batch, and the input
 # box to $SONDREL_TEST_INPUT_DUMP after each paste.
-#   copy_log_large.sh <Sondrel>
+#   copy_log_large.sh <Sondrel> <title>
 set -euo pipefail
 
 program="$1"
-title="Sondrel 1.0.5.11"
+title="$2"
 work="$(mktemp -d)"
 pid=""
 owner_pid=""

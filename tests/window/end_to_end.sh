@@ -3,12 +3,12 @@
 # a batch to its end, a Stop in the middle of a long file, closing the
 # window during a batch (the question, Keep converting, Stop and quit), and
 # a batch with a failure started from the keyboard alone.
-#   end_to_end.sh <Sondrel> <make_test_wav>
+#   end_to_end.sh <Sondrel> <title> <make_test_wav>
 set -euo pipefail
 
 program="$1"
-make_wav="$2"
-title="Sondrel 1.0.5.11"
+title="$2"
+make_wav="$3"
 work="$(mktemp -d)"
 pid=""
 

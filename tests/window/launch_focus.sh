@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Right after launch the keyboard focus is in the input list: a path typed
 # without a click goes there, and Tab on to Start then Space runs it.
-#   launch_focus.sh <Sondrel> <make_test_wav>
+#   launch_focus.sh <Sondrel> <title> <make_test_wav>
 set -euo pipefail
 
 program="$1"
-make_wav="$2"
-title="Sondrel 1.0.5.11"
+title="$2"
+make_wav="$3"
 work="$(mktemp -d)"
 pid=""
 

@@ -4,13 +4,13 @@
 # input list as a drop does (folders expanded, other files left out, file
 # URIs read), and two copies started at once each open a window of their own
 # with their own files.
-#   open_files.sh <Sondrel> <make_test_wav> <desktop entry>
+#   open_files.sh <Sondrel> <title> <make_test_wav> <desktop entry>
 set -euo pipefail
 
 program="$(realpath "$1")"
-make_wav="$2"
-desktop_entry="$3"
-title="Sondrel 1.0.5.11"
+title="$2"
+make_wav="$3"
+desktop_entry="$4"
 work="$(mktemp -d)"
 pids=()
 

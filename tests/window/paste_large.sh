@@ -5,11 +5,11 @@
 # takes from its own clipboard. The program writes the input box's text to
 # $SONDREL_TEST_INPUT_DUMP after each paste: reading 20,000 lines back
 # through the editor (select all, copy) takes minutes to draw.
-#   paste_large.sh <Sondrel>
+#   paste_large.sh <Sondrel> <title>
 set -euo pipefail
 
 program="$1"
-title="Sondrel 1.0.5.11"
+title="$2"
 work="$(mktemp -d)"
 pid=""
 owner_pid=""

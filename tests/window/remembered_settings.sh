@@ -4,12 +4,12 @@
 # output name shows the selectors' values), a batch start keeps them even if
 # the program is then killed, and a damaged settings file or one that cannot
 # be written leaves a working window with the defaults.
-#   remembered_settings.sh <Sondrel> <make_test_wav>
+#   remembered_settings.sh <Sondrel> <title> <make_test_wav>
 set -euo pipefail
 
 program="$1"
-make_wav="$2"
-title="Sondrel 1.0.5.11"
+title="$2"
+make_wav="$3"
 work="$(mktemp -d)"
 config="$work/config"
 settings="$config/sondrel/settings.json"

@@ -2,10 +2,11 @@
 # Starts the real program in a real window (the test command provides an X
 # display with a window manager), checks the title and the content size,
 # then closes the window as a user would and expects the process to be gone.
+#   smoke.sh <Sondrel> <title>
 set -euo pipefail
 
 program="$1"
-title="Sondrel 1.0.5.11"
+title="$2"
 
 fail()
 {

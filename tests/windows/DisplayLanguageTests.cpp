@@ -1,3 +1,4 @@
+#include "FontResolver.h"
 #include "Localisation.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST (WindowsDisplayLanguage, TheSessionLanguageChoosesTheTable)
     initialiseLocalisation();
 
     EXPECT_EQ (TRANS ("Start"), juce::String (juce::CharPointer_UTF8 (expected->start)));
-    EXPECT_EQ (lookAndFeel.getTypefaceForFont (juce::Font (15.0f))->getName(), "SimSun");
+    EXPECT_EQ (lookAndFeel.getTypefaceForFont (juce::Font (15.0f))->getName(), FontResolver::findInstalledFace ("SimSun", tag));
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     juce::LocalisedStrings::setCurrentMappings (nullptr);

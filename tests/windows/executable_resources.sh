@@ -2,9 +2,10 @@
 # Reads Sondrel.exe back with the MinGW tools: the version record, the two
 # icon groups, the manifest, and that it imports system DLLs only.
 #
-#   executable_resources.sh Sondrel.exe
+#   executable_resources.sh Sondrel.exe VERSION
 set -euo pipefail
 exe="$1"
+version="$2"
 triplet=x86_64-w64-mingw32
 
 fail()
@@ -23,14 +24,18 @@ expect()
 {
     grep -qE "$1" <<< "$rc" || fail "no match for /$1/ in the resources"
 }
-expect '^ *FILEVERSION 1, *0, *5, *11$'
+# The record holds four numbers; a shorter project version is padded with 0.
+IFS=. read -r -a numbers <<< "$version.0.0.0"
+numbers=("${numbers[@]:0:4}")
+expect "^ *FILEVERSION ${numbers[0]}, *${numbers[1]}, *${numbers[2]}, *${numbers[3]}\$"
+version_pattern="${version//./\\.}"
 # windres leaves out fixed fields that are zero, as these must be.
 for field in PRODUCTVERSION FILEOS FILETYPE FILESUBTYPE; do
     ! grep -qE "^ *$field " <<< "$rc" || fail "$field is not zero"
 done
 expect 'BLOCK "040904[eE]4"'
-expect 'VALUE "FileVersion", "1\.0\.5\.11'
-expect 'VALUE "ProductVersion", "1\.0\.5\.11'
+expect "VALUE \"FileVersion\", \"$version_pattern"
+expect "VALUE \"ProductVersion\", \"$version_pattern"
 expect 'VALUE "ProductName", "Sondrel'
 expect 'VALUE "FileDescription", "Sondrel'
 expect 'VALUE "Translation", 0x409, 1252'

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Starts Sondrel.exe under Wine in a real window (the test command provides
-# an X display with a window manager), checks the title, closes the window
-# as a user would and expects the program to end. A screenshot of each run
-# is left in SCREENSHOT_DIR for a person to look at.
+# an X display with a window manager), checks the title, types a path into
+# the input list and expects it to show at once (not only once the window
+# is minimised and restored), then Chinese characters of a path and
+# expects them drawn, closes the window as a user would and expects
+# the program to end. A screenshot of each run and the pictures of the
+# input list are left in SCREENSHOT_DIR for a person to look at.
 #
-#   smoke.sh SCREENSHOT_DIR Sondrel.exe EMULATOR [EMULATOR_ARGS...]
+#   smoke.sh SCREENSHOT_DIR Sondrel.exe TITLE EMULATOR [EMULATOR_ARGS...]
 set -euo pipefail
 
 screenshots="$1"
 program="$2"
-shift 2
+title="$3"
+shift 3
 emulator=("$@")
-title="Sondrel 1.0.5.11"
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/typing_shows.sh"
 
 fail()
 {
@@ -45,6 +51,19 @@ for locale in en_US.UTF-8 zh_TW.UTF-8; do
     sleep 1
     import -window root "$screenshots/sondrel-${locale%%.*}.png" 2> /dev/null || true
 
+    # The input list, in the window's coordinates (MainContentComponent).
+    changed=$(changed_pixels_after_typing "$window" 16 16 $((WIDTH - 32)) 201 'C:\Music\song.flac' \
+        "$screenshots/sondrel-${locale%%.*}-typing")
+    [[ "$changed" =~ ^[0-9]+$ && "$changed" -gt "$typing_shows_threshold" ]] ||
+        fail "$locale: typing into the input list changed $changed pixels of it"
+
+    # Chinese characters of a path, after it: a face without their glyphs
+    # draws them with no width at all, whatever the interface language.
+    chinese=$(changed_pixels_after_typing "$window" 16 16 $((WIDTH - 32)) 201 '音乐文件夹歌曲' \
+        "$screenshots/sondrel-${locale%%.*}-chinese")
+    [[ "$chinese" =~ ^[0-9]+$ && "$chinese" -gt "$typing_shows_threshold" ]] ||
+        fail "$locale: Chinese characters typed changed $chinese pixels of the input list"
+
     wmctrl -i -c "$window"
 
     for _ in $(seq 100); do
@@ -57,5 +76,5 @@ for locale in en_US.UTF-8 zh_TW.UTF-8; do
     fi
     wait "$pid" || fail "$locale: exit code $?"
 
-    echo "ok: $locale: '$title' ${WIDTH}x${HEIGHT}, closed and gone"
+    echo "ok: $locale: '$title' ${WIDTH}x${HEIGHT}, typing shows ($changed pixels, Chinese $chinese), closed and gone"
 done
