@@ -88,13 +88,23 @@ TEST_F (MainWindowOnTheDesktop, TitleChangesReachTheDesktopName)
 
 TEST_F (MainWindowOnTheDesktop, BatchEndInTheBackgroundAsksForAttentionUntilActive)
 {
-    // Another window takes the focus, as another program would.
+    // The main window settles first: a window manager that is slow (a
+    // loaded machine) may still hand it the focus it asked for on showing.
+    runUntil ([this]
+              { return window->isActiveWindow(); });
+
+    // Another window takes the focus, as another program would; asked
+    // again while the window manager has not given it.
     juce::DocumentWindow other ("other", juce::Colours::white, 0);
     other.setBounds (0, 0, 200, 100);
     other.setVisible (true);
-    other.toFront (true);
+    int ticks = 0;
     const auto otherIsActive = [&]
-    { return other.isActiveWindow() && ! window->isActiveWindow(); };
+    {
+        if (ticks++ % 25 == 0)
+            other.toFront (true);
+        return other.isActiveWindow() && ! window->isActiveWindow();
+    };
     ASSERT_TRUE (runUntil (otherIsActive)) << "the window manager gave the other window no focus";
 
     EXPECT_FALSE (isUrgent (*window));
