@@ -1,5 +1,6 @@
 #include "InputListEditor.h"
 
+#include "ScrollBarPlacement.h"
 #include "X11SelectionReader.h"
 
 namespace
@@ -928,17 +929,10 @@ void InputListEditor::updateScrollBars()
         horizontalBar.setCurrentRange (horizontalBar.getCurrentRangeStart(), juce::jmax (1, area.getWidth()), juce::dontSendNotification);
 
         const auto thickness = getLookAndFeel().getDefaultScrollbarWidth();
-        auto bounds = getLocalBounds().reduced (border);
+        const auto bounds = getLocalBounds().reduced (border);
         const auto showHorizontal = scrollbarsShown && contentWidth > area.getWidth() + 0.5;
         const auto showVertical = scrollbarsShown && (double) lines.size() > visibleLines;
-        horizontalBar.setVisible (showHorizontal);
-        verticalBar.setVisible (showVertical);
-
-        if (showHorizontal)
-            horizontalBar.setBounds (bounds.removeFromBottom (thickness).withTrimmedRight (showVertical ? thickness : 0));
-
-        if (showVertical)
-            verticalBar.setBounds (bounds.removeFromRight (thickness));
+        placeScrollBars (horizontalBar, verticalBar, bounds, thickness, showHorizontal, showVertical);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "LogLine.h"
 #include "LogSaveDialog.h"
+#include "ScrollBarPlacement.h"
 
 namespace
 {
@@ -419,17 +420,10 @@ void LogView::updateScrollBars()
         horizontalBar.setCurrentRange (horizontalBar.getCurrentRangeStart(), juce::jmax (1, textWidth), juce::dontSendNotification);
 
         const auto thickness = getLookAndFeel().getDefaultScrollbarWidth();
-        auto bounds = getLocalBounds().reduced (border);
+        const auto bounds = getLocalBounds().reduced (border);
         const auto showHorizontal = widest + margin > textWidth + 0.5f;
         const auto showVertical = lines.size() > (int) visibleLines;
-        horizontalBar.setVisible (showHorizontal);
-        verticalBar.setVisible (showVertical);
-
-        if (showHorizontal)
-            horizontalBar.setBounds (bounds.removeFromBottom (thickness).withTrimmedRight (showVertical ? thickness : 0));
-
-        if (showVertical)
-            verticalBar.setBounds (bounds.removeFromRight (thickness));
+        placeScrollBars (horizontalBar, verticalBar, bounds, thickness, showHorizontal, showVertical);
     }
 }
 
