@@ -13,6 +13,12 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
 
     HID_Write_Thread worker;
     InterruptFlag::install (worker.stopRequested);
+
+    // A signal after the worker is gone must not reach it.
+    struct Detach
+    {
+        ~Detach() { InterruptFlag::detach(); }
+    } detachAtEnd;
     const auto interrupted = []
     { return InterruptFlag::signalNumber() != 0; };
 

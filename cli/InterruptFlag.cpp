@@ -8,7 +8,7 @@
 
 namespace
 {
-std::atomic<bool>* stopFlag = nullptr;
+std::atomic<std::atomic<bool>*> stopFlag { nullptr };
 volatile std::sig_atomic_t caught = 0;
 
 // Only what is safe in a signal handler: a lock-free atomic and a
@@ -18,8 +18,8 @@ extern "C" void onSignal (int number)
     if (caught == 0)
         caught = number;
 
-    if (stopFlag != nullptr)
-        stopFlag->store (true);
+    if (auto* flag = stopFlag.load())
+        flag->store (true);
 
 #if defined(_WIN32)
     // The C library resets the handler on each signal there.
@@ -30,7 +30,8 @@ extern "C" void onSignal (int number)
 
 void InterruptFlag::install (std::atomic<bool>& flag)
 {
-    static_assert (std::atomic<bool>::is_always_lock_free, "the stop flag must be safe to set in a signal handler");
+    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free,
+                   "the stop flag must be safe to set in a signal handler");
     stopFlag = &flag;
 
 #if defined(_WIN32)
@@ -48,6 +49,11 @@ void InterruptFlag::install (std::atomic<bool>& flag)
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
 #endif
+}
+
+void InterruptFlag::detach() noexcept
+{
+    stopFlag = nullptr;
 }
 
 int InterruptFlag::signalNumber() noexcept

@@ -14,6 +14,10 @@ public:
     /** Catches both signals; each sets `flag`. */
     static void install (std::atomic<bool>& flag);
 
+    /** Stops setting the flag (its owner is going); signals are still
+        noted. */
+    static void detach() noexcept;
+
     /** The signal caught, or 0. */
     static int signalNumber() noexcept;
 
