@@ -7,14 +7,6 @@
 namespace
 {
 using Kind = DialogProgram::Answer::Kind;
-
-juce::StringArray lines (std::initializer_list<const char*> items)
-{
-    juce::StringArray result;
-    for (const auto* item : items)
-        result.add (juce::String (juce::CharPointer_UTF8 (item)));
-    return result;
-}
 } // namespace
 
 TEST (DialogProgram, AnswersAreReadByExitCodeAndLine)
@@ -32,7 +24,7 @@ TEST (DialogProgram, AnswersAreReadByExitCodeAndLine)
         { "one file", 0, "/music/a.wav\n", Kind::chosen, { "/music/a.wav" } },
         { "several, with spaces", 0, "/my music/a b.wav\n/my music/ c .FLAC\n", Kind::chosen, { "/my music/a b.wav", "/my music/ c .FLAC" } },
         { "no final line break", 0, "/music/a.wav\n/music/b.wav", Kind::chosen, { "/music/a.wav", "/music/b.wav" } },
-        { "not ASCII", 0, "/音乐/歌.flac\n", Kind::chosen, lines ({ "/音乐/歌.flac" }) },
+        { "not ASCII", 0, "/音乐/歌.flac\n", Kind::chosen, { juce::String (juce::CharPointer_UTF8 ("/音乐/歌.flac")) } },
         { "a stray message is no path", 0, "Gtk-Message: mapped\n/music/a.wav\n", Kind::chosen, { "/music/a.wav" } },
         { "cancelled", 1, "", Kind::cancelled, {} },
         { "cancelled, whatever it printed", 1, "/music/a.wav\n", Kind::cancelled, {} },
