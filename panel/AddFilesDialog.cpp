@@ -1,49 +1,11 @@
 #include "AddFilesDialog.h"
 
-#include "X11WindowRaiser.h"
-
-#if ! JUCE_WINDOWS
-#include <unistd.h>
-#endif
-
-AddFilesDialog::Programs AddFilesDialog::Programs::findInstalled()
-{
-    Programs found;
-
-#if ! JUCE_WINDOWS
-    auto findInPath = [] (const char* name) -> juce::String
-    {
-        juce::StringArray folders;
-        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-
-        for (const auto& folder : folders)
-        {
-            if (! juce::File::isAbsolutePath (folder))
-                continue;
-
-            const auto candidate = juce::File (folder).getChildFile (name);
-            if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-                return candidate.getFullPathName();
-        }
-
-        return {};
-    };
-
-    found.zenity = findInPath ("zenity");
-    found.kdialog = findInPath ("kdialog");
-#endif
-
-    return found;
-}
-
 AddFilesDialog::AddFilesDialog (juce::Component& parentComponent,
                                 const juce::StringArray& extensionsToAccept,
                                 const InputPaths& paths,
                                 FilesChosen filesChosen,
                                 FolderChosen folderChosen)
-    : bringForward ([] (int processId)
-                    { X11WindowRaiser::bringForward (processId); }),
-      parent (parentComponent),
+    : parent (parentComponent),
       extensions (extensionsToAccept),
       inputPaths (paths),
       onFilesChosen (std::move (filesChosen)),
@@ -55,7 +17,7 @@ AddFilesDialog::~AddFilesDialog() = default;
 
 bool AddFilesDialog::isOpen() const noexcept
 {
-    return runner.isRunning() || juceChooserOpen;
+    return program.isRunning() || juceChooserOpen;
 }
 
 void AddFilesDialog::setLastFolder (const juce::String& path)
@@ -95,12 +57,8 @@ void AddFilesDialog::openFolder (const juce::String& title)
 
 void AddFilesDialog::start (Mode mode, const juce::String& title, const juce::String& filterName)
 {
-    if (runner.isRunning())
-    {
-        if (bringForward != nullptr)
-            bringForward (runner.getProcessId());
+    if (program.bringForwardIfRunning())
         return;
-    }
 
     // JUCE's chooser is modal: nothing to bring forward.
     if (juceChooserOpen)
@@ -109,32 +67,31 @@ void AddFilesDialog::start (Mode mode, const juce::String& title, const juce::St
     const auto startFolder = getStartFolder();
     const auto forFolder = mode == Mode::folder;
 
-    const auto zenity = forFolder ? zenityFolderArguments (programs.zenity, title, startFolder)
-                                  : zenityArguments (programs.zenity, title, filterName, startFolder, extensions);
-    const auto kdialog = forFolder ? kdialogFolderArguments (programs.kdialog, title, startFolder)
-                                   : kdialogArguments (programs.kdialog, title, filterName, startFolder, extensions);
-    const std::pair<juce::String, juce::StringArray> candidates[] = { { programs.zenity, zenity }, { programs.kdialog, kdialog } };
+    const auto zenity = [&] (const juce::String& path)
+    { return forFolder ? zenityFolderArguments (path, title, startFolder)
+                       : zenityArguments (path, title, filterName, startFolder, extensions); };
+    const auto kdialog = [&] (const juce::String& path)
+    { return forFolder ? kdialogFolderArguments (path, title, startFolder)
+                       : kdialogArguments (path, title, filterName, startFolder, extensions); };
 
-    for (const auto& [program, arguments] : candidates)
-    {
-        if (program.isEmpty())
-            continue;
-
-        const auto started = runner.start (arguments,
-                                           [this, mode, title, startFolder] (int exitCode, const std::string& output)
-                                           {
-                                               const auto answer = parseAnswer (exitCode, output);
-
-                                               if (answer.kind == Answer::Kind::chosen)
-                                                   deliver (mode, answer.files);
-                                               else if (answer.kind == Answer::Kind::failed)
-                                                   openJuceChooser (mode, title, startFolder);
-                                           });
-        if (started)
-            return;
-    }
-
-    openJuceChooser (mode, title, startFolder);
+    const auto started = program.start (zenity,
+                                        kdialog,
+                                        [this, mode, title, startFolder] (const DialogProgram::Answer& answer)
+                                        {
+                                            if (answer.kind == DialogProgram::Answer::Kind::chosen)
+                                            {
+                                                juce::Array<juce::File> files;
+                                                for (const auto& path : answer.paths)
+                                                    files.add (juce::File (path));
+                                                deliver (mode, files);
+                                            }
+                                            else if (answer.kind == DialogProgram::Answer::Kind::failed)
+                                            {
+                                                openJuceChooser (mode, title, startFolder);
+                                            }
+                                        });
+    if (! started)
+        openJuceChooser (mode, title, startFolder);
 }
 
 void AddFilesDialog::openJuceChooser (Mode mode, const juce::String& title, const juce::File& startFolder)
@@ -287,37 +244,6 @@ juce::StringArray AddFilesDialog::kdialogFolderArguments (const juce::String& pr
              juce::File::addTrailingSeparator (startFolder.getFullPathName()),
              "--title",
              title };
-}
-
-AddFilesDialog::Answer AddFilesDialog::parseAnswer (int exitCode, const std::string& output)
-{
-    if (exitCode == 1)
-        return { Answer::Kind::cancelled, {} };
-
-    if (exitCode != 0)
-        return { Answer::Kind::failed, {} };
-
-    Answer answer { Answer::Kind::cancelled, {} };
-    size_t start = 0;
-
-    while (start < output.size())
-    {
-        auto end = output.find ('\n', start);
-        if (end == std::string::npos)
-            end = output.size();
-
-        // Only what is a path: a dialog's stray message is not one.
-        const auto line = juce::String::fromUTF8 (output.data() + start, (int) (end - start));
-        if (line.isNotEmpty() && juce::File::isAbsolutePath (line))
-            answer.files.add (juce::File (line));
-
-        start = end + 1;
-    }
-
-    if (! answer.files.isEmpty())
-        answer.kind = Answer::Kind::chosen;
-
-    return answer;
 }
 
 int AddFilesDialog::leaveOutOutputs (juce::Array<juce::File>& files, const InputPaths& paths)

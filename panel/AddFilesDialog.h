@@ -1,7 +1,7 @@
 #pragma once
 
+#include "DialogProgram.h"
 #include "InputPaths.h"
-#include "ProcessRunner.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +13,7 @@
 
     On Linux it runs zenity, else kdialog (both match patterns by case, so
     each letter of an extension is given as a bracket of both cases), through
-    ProcessRunner; with neither, or when the one started fails, JUCE's own
+    DialogProgram; with neither, or when the one started fails, JUCE's own
     chooser, which matches without case. On Windows it is the system's
     dialog through JUCE. While a dialog is open, opening one again brings it
     to the front instead of starting another.
@@ -26,30 +26,6 @@ public:
         out; called even when all were. */
     using FilesChosen = std::function<void (const juce::Array<juce::File>& files, int outputsLeftOut)>;
     using FolderChosen = std::function<void (const juce::File& folder)>;
-
-    /** The dialog programs to try; an empty path is one not installed. */
-    struct Programs
-    {
-        juce::String zenity;
-        juce::String kdialog;
-
-        /** The ones found in PATH. */
-        static Programs findInstalled();
-    };
-
-    /** What a dialog program's exit code and output mean. */
-    struct Answer
-    {
-        enum class Kind
-        {
-            chosen,
-            cancelled,
-            failed
-        };
-
-        Kind kind = Kind::cancelled;
-        juce::Array<juce::File> files;
-    };
 
     /** `extensions` are without dots, in any case; `parent` is the
         component the JUCE chooser is shown over; `inputPaths` tells our
@@ -82,11 +58,8 @@ public:
     juce::File getLastFolder() const { return lastFolder; }
     void setLastFolder (const juce::String& path);
 
-    /** Which programs to try; by default those installed. */
-    Programs programs = Programs::findInstalled();
-
-    /** Brings the running dialog program's window forward (X11 by default). */
-    std::function<void (int processId)> bringForward;
+    /** The zenity or kdialog run, and how its window is brought forward. */
+    DialogProgram program;
 
     //==============================================================================
     /** "*.[wW][aA][vV]", "*.[mM][pP]3", ... one for each extension: a
@@ -117,10 +90,6 @@ public:
                                                      const juce::String& title,
                                                      const juce::File& startFolder);
 
-    /** Both programs write one absolute path per line and exit with 0 when
-        files were chosen, 1 when the dialog was cancelled or closed. */
-    static Answer parseAnswer (int exitCode, const std::string& output);
-
     /** Removes the files named as our outputs; returns how many it removed. */
     static int leaveOutOutputs (juce::Array<juce::File>& files, const InputPaths& inputPaths);
 
@@ -140,7 +109,6 @@ private:
     const InputPaths inputPaths;
     FilesChosen onFilesChosen;
     FolderChosen onFolderChosen;
-    ProcessRunner runner;
     std::unique_ptr<juce::FileChooser> juceChooser;
     bool juceChooserOpen = false;
     juce::File lastFolder;

@@ -1,11 +1,7 @@
 #include "LogSaveDialog.h"
 
-#include "X11WindowRaiser.h"
-
 LogSaveDialog::LogSaveDialog (juce::Component& parentComponent, FileChosen fileChosen)
-    : bringForward ([] (int processId)
-                    { X11WindowRaiser::bringForward (processId); }),
-      parent (parentComponent),
+    : parent (parentComponent),
       onFileChosen (std::move (fileChosen))
 {
 }
@@ -14,7 +10,7 @@ LogSaveDialog::~LogSaveDialog() = default;
 
 bool LogSaveDialog::isOpen() const noexcept
 {
-    return runner.isRunning() || juceChooserOpen;
+    return program.isRunning() || juceChooserOpen;
 }
 
 juce::File LogSaveDialog::getDefaultFile()
@@ -24,40 +20,28 @@ juce::File LogSaveDialog::getDefaultFile()
 
 void LogSaveDialog::open (const juce::String& title)
 {
-    if (runner.isRunning())
-    {
-        if (bringForward != nullptr)
-            bringForward (runner.getProcessId());
+    if (program.bringForwardIfRunning())
         return;
-    }
 
     if (juceChooserOpen)
         return;
 
-    using ArgumentBuilder = juce::StringArray (*) (const juce::String&, const juce::String&, const juce::File&);
-    const std::pair<juce::String, ArgumentBuilder> candidates[] = { { programs.zenity, zenityArguments },
-                                                                    { programs.kdialog, kdialogArguments } };
+    const auto file = getDefaultFile();
+    const auto started = program.start ([&] (const juce::String& path)
+                                        { return zenityArguments (path, title, file); },
+                                        [&] (const juce::String& path)
+                                        { return kdialogArguments (path, title, file); },
+                                        [this, title] (const DialogProgram::Answer& programAnswer)
+                                        {
+                                            const auto answer = fileToWrite (programAnswer);
 
-    for (const auto& [program, buildArguments] : candidates)
-    {
-        if (program.isEmpty())
-            continue;
-
-        const auto started = runner.start (buildArguments (program, title, getDefaultFile()),
-                                           [this, title] (int exitCode, const std::string& output)
-                                           {
-                                               const auto answer = parseAnswer (exitCode, output);
-
-                                               if (answer.kind == Answer::Kind::chosen)
-                                                   onFileChosen (answer.file);
-                                               else if (answer.kind == Answer::Kind::failed)
-                                                   openJuceChooser (title);
-                                           });
-        if (started)
-            return;
-    }
-
-    openJuceChooser (title);
+                                            if (answer.kind == Answer::Kind::chosen)
+                                                onFileChosen (answer.file);
+                                            else if (answer.kind == Answer::Kind::failed)
+                                                openJuceChooser (title);
+                                        });
+    if (! started)
+        openJuceChooser (title);
 }
 
 void LogSaveDialog::openJuceChooser (const juce::String& title)
@@ -106,19 +90,15 @@ juce::StringArray LogSaveDialog::kdialogArguments (const juce::String& program, 
              title };
 }
 
-LogSaveDialog::Answer LogSaveDialog::parseAnswer (int exitCode, const std::string& output)
+LogSaveDialog::Answer LogSaveDialog::fileToWrite (const DialogProgram::Answer& answer)
 {
-    if (exitCode == 1)
-        return { Answer::Kind::cancelled, {} };
+    if (answer.kind != DialogProgram::Answer::Kind::chosen)
+        return { answer.kind, {} };
 
-    if (exitCode != 0)
-        return { Answer::Kind::failed, {} };
-
-    // The last line that is a path: a dialog's stray message is not one.
-    const auto lines = juce::StringArray::fromLines (juce::String::fromUTF8 (output.data(), (int) output.size()));
-    for (int i = lines.size(); --i >= 0;)
-        if (juce::File::isAbsolutePath (lines[i]) && ! lines[i].endsWithChar (juce::File::getSeparatorChar()))
-            return { Answer::Kind::chosen, juce::File (lines[i]) };
+    // The last path that names a file: a folder is no file to write.
+    for (int i = answer.paths.size(); --i >= 0;)
+        if (! answer.paths[i].endsWithChar (juce::File::getSeparatorChar()))
+            return { Answer::Kind::chosen, juce::File (answer.paths[i]) };
 
     return { Answer::Kind::cancelled, {} };
 }

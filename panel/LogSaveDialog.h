@@ -1,7 +1,6 @@
 #pragma once
 
-#include "AddFilesDialog.h"
-#include "ProcessRunner.h"
+#include "DialogProgram.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +8,7 @@
 /** The log's "Save log..." dialog: asks for one file to write, offering
     "sondrel-log.txt" in the home folder, and asks before replacing a file.
 
-    On Linux it runs zenity, else kdialog, through ProcessRunner; with
+    On Linux it runs zenity, else kdialog, through DialogProgram; with
     neither, or when the one started fails, JUCE's own chooser. On Windows
     it is the system's dialog through JUCE. Writing the file is the
     caller's, with writeAtomically().
@@ -20,15 +19,10 @@ class LogSaveDialog
 public:
     using FileChosen = std::function<void (const juce::File& file)>;
 
-    /** What a dialog program's exit code and output mean. */
+    /** The one file a dialog program's answer names. */
     struct Answer
     {
-        enum class Kind
-        {
-            chosen,
-            cancelled,
-            failed
-        };
+        using Kind = DialogProgram::Answer::Kind;
 
         Kind kind = Kind::cancelled;
         juce::File file;
@@ -43,11 +37,8 @@ public:
 
     bool isOpen() const noexcept;
 
-    /** Which programs to try; by default those installed. */
-    AddFilesDialog::Programs programs = AddFilesDialog::Programs::findInstalled();
-
-    /** Brings the running dialog program's window forward (X11 by default). */
-    std::function<void (int processId)> bringForward;
+    /** The zenity or kdialog run, and how its window is brought forward. */
+    DialogProgram program;
 
     //==============================================================================
     /** The file offered: sondrel-log.txt in the home folder. */
@@ -56,9 +47,9 @@ public:
     static juce::StringArray zenityArguments (const juce::String& program, const juce::String& title, const juce::File& file);
     static juce::StringArray kdialogArguments (const juce::String& program, const juce::String& title, const juce::File& file);
 
-    /** Both programs write the chosen absolute path on a line and exit with
-        0, or exit with 1 when the dialog was cancelled or closed. */
-    static Answer parseAnswer (int exitCode, const std::string& output);
+    /** The last path in the answer that names a file, not a folder; a
+        choice with none is as if cancelled. */
+    static Answer fileToWrite (const DialogProgram::Answer& answer);
 
     /** Writes the text as UTF-8 into a temporary file next to `file`,
         flushes it to the disk and renames it over `file`, so that `file`
@@ -70,7 +61,6 @@ private:
 
     juce::Component& parent;
     FileChosen onFileChosen;
-    ProcessRunner runner;
     std::unique_ptr<juce::FileChooser> juceChooser;
     bool juceChooserOpen = false;
 

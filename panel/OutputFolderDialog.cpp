@@ -1,11 +1,7 @@
 #include "OutputFolderDialog.h"
 
-#include "X11WindowRaiser.h"
-
 OutputFolderDialog::OutputFolderDialog (juce::Component& parentComponent, FolderChosen folderChosen)
-    : bringForward ([] (int processId)
-                    { X11WindowRaiser::bringForward (processId); }),
-      parent (parentComponent),
+    : parent (parentComponent),
       onFolderChosen (std::move (folderChosen))
 {
 }
@@ -14,48 +10,33 @@ OutputFolderDialog::~OutputFolderDialog() = default;
 
 bool OutputFolderDialog::isOpen() const noexcept
 {
-    return runner.isRunning() || juceChooserOpen;
+    return program.isRunning() || juceChooserOpen;
 }
 
 void OutputFolderDialog::open (const juce::String& title, const juce::File& startFolder)
 {
-    if (runner.isRunning())
-    {
-        if (bringForward != nullptr)
-            bringForward (runner.getProcessId());
+    if (program.bringForwardIfRunning())
         return;
-    }
 
     if (juceChooserOpen)
         return;
 
     const auto start = startFolder.isDirectory() ? startFolder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
-    using ArgumentBuilder = juce::StringArray (*) (const juce::String&, const juce::String&, const juce::File&);
-    const std::pair<juce::String, ArgumentBuilder> candidates[] = { { programs.zenity, zenityArguments },
-                                                                    { programs.kdialog, kdialogArguments } };
-
-    for (const auto& [program, buildArguments] : candidates)
-    {
-        if (program.isEmpty())
-            continue;
-
-        // Both answer as for files: a path on a line, 0 chosen, 1 cancelled.
-        const auto started = runner.start (buildArguments (program, title, start),
-                                           [this, title, start] (int exitCode, const std::string& output)
-                                           {
-                                               const auto answer = AddFilesDialog::parseAnswer (exitCode, output);
-
-                                               if (answer.kind == AddFilesDialog::Answer::Kind::chosen && answer.files.getFirst().isDirectory())
-                                                   onFolderChosen (answer.files.getFirst());
-                                               else if (answer.kind == AddFilesDialog::Answer::Kind::failed)
-                                                   openJuceChooser (title, start);
-                                           });
-        if (started)
-            return;
-    }
-
-    openJuceChooser (title, start);
+    // Both answer as for files: a path on a line, 0 chosen, 1 cancelled.
+    const auto started = program.start ([&] (const juce::String& path)
+                                        { return zenityArguments (path, title, start); },
+                                        [&] (const juce::String& path)
+                                        { return kdialogArguments (path, title, start); },
+                                        [this, title, start] (const DialogProgram::Answer& answer)
+                                        {
+                                            if (answer.kind == DialogProgram::Answer::Kind::chosen && juce::File (answer.paths[0]).isDirectory())
+                                                onFolderChosen (juce::File (answer.paths[0]));
+                                            else if (answer.kind == DialogProgram::Answer::Kind::failed)
+                                                openJuceChooser (title, start);
+                                        });
+    if (! started)
+        openJuceChooser (title, start);
 }
 
 void OutputFolderDialog::openJuceChooser (const juce::String& title, const juce::File& startFolder)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "AddFilesDialog.h"
-#include "ProcessRunner.h"
+#include "DialogProgram.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +8,7 @@
 /** The dialog for the output folder: one existing folder.
 
     On Linux it runs zenity (--file-selection --directory), else kdialog
-    (--getexistingdirectory), through ProcessRunner; with neither, or when
+    (--getexistingdirectory), through DialogProgram; with neither, or when
     the one started fails, JUCE's own chooser. On Windows it is the system's
     dialog through JUCE. While it is open, opening it again brings it to the
     front instead of starting another.
@@ -31,11 +30,8 @@ public:
 
     bool isOpen() const noexcept;
 
-    /** Which programs to try; by default those installed. */
-    AddFilesDialog::Programs programs = AddFilesDialog::Programs::findInstalled();
-
-    /** Brings the running dialog program's window forward (X11 by default). */
-    std::function<void (int processId)> bringForward;
+    /** The zenity or kdialog run, and how its window is brought forward. */
+    DialogProgram program;
 
     static juce::StringArray zenityArguments (const juce::String& program, const juce::String& title, const juce::File& startFolder);
     static juce::StringArray kdialogArguments (const juce::String& program, const juce::String& title, const juce::File& startFolder);
@@ -45,7 +41,6 @@ private:
 
     juce::Component& parent;
     FolderChosen onFolderChosen;
-    ProcessRunner runner;
     std::unique_ptr<juce::FileChooser> juceChooser;
     bool juceChooserOpen = false;
 

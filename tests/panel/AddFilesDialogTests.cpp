@@ -13,8 +13,6 @@
 
 namespace
 {
-using Kind = AddFilesDialog::Answer::Kind;
-
 juce::StringArray lines (std::initializer_list<const char*> items)
 {
     juce::StringArray result;
@@ -146,43 +144,6 @@ TEST (AddFilesDialog, ChosenOutputsOfOursAreLeftOut)
     }
 }
 
-TEST (AddFilesDialog, AnswersAreReadByExitCodeAndLine)
-{
-    struct Case
-    {
-        const char* name;
-        int exitCode;
-        std::string output;
-        Kind kind;
-        juce::StringArray paths;
-    };
-
-    const Case cases[] = {
-        { "one file", 0, "/music/a.wav\n", Kind::chosen, { "/music/a.wav" } },
-        { "several, with spaces", 0, "/my music/a b.wav\n/my music/ c .FLAC\n", Kind::chosen, { "/my music/a b.wav", "/my music/ c .FLAC" } },
-        { "no final line break", 0, "/music/a.wav\n/music/b.wav", Kind::chosen, { "/music/a.wav", "/music/b.wav" } },
-        { "not ASCII", 0, "/音乐/歌.flac\n", Kind::chosen, lines ({ "/音乐/歌.flac" }) },
-        { "a stray message is no path", 0, "Gtk-Message: mapped\n/music/a.wav\n", Kind::chosen, { "/music/a.wav" } },
-        { "cancelled", 1, "", Kind::cancelled, {} },
-        { "cancelled, whatever it printed", 1, "/music/a.wav\n", Kind::cancelled, {} },
-        { "nothing chosen", 0, "\n", Kind::cancelled, {} },
-        { "dialog failed", 255, "", Kind::failed, {} },
-        { "ended by a signal", -1, "", Kind::failed, {} },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto answer = AddFilesDialog::parseAnswer (c.exitCode, c.output);
-        EXPECT_EQ (answer.kind, c.kind);
-
-        juce::StringArray paths;
-        for (const auto& file : answer.files)
-            paths.add (file.getFullPathName());
-        EXPECT_EQ (paths, c.paths);
-    }
-}
-
 namespace
 {
 /** Stands in for zenity or kdialog: records each start (its arguments, one
@@ -284,8 +245,8 @@ class AddFilesDialogRun : public ::testing::Test
 protected:
     AddFilesDialogRun()
     {
-        dialog.programs = { fake.getPath(), {} };
-        dialog.bringForward = [this] (int pid)
+        dialog.program.programs = { fake.getPath(), {} };
+        dialog.program.bringForward = [this] (int pid)
         { broughtForward.add (pid); };
     }
 
@@ -386,7 +347,7 @@ TEST_F (AddFilesDialogRun, CancelAddsNothingAndLeavesNoProcess)
 
 TEST_F (AddFilesDialogRun, MissingZenityFallsBackToKdialog)
 {
-    dialog.programs = { "/nonexistent/zenity", fake.getPath() };
+    dialog.program.programs = { "/nonexistent/zenity", fake.getPath() };
     dialog.open ("Add audio files", "Audio files");
     const auto pids = fake.waitForStarts (1);
     ASSERT_EQ (pids.size(), 1);
@@ -490,7 +451,7 @@ TEST (AddFilesDialogLifetime, DialogGoneWhileOpenEndsAndReapsTheProgram)
     int deliveries = 0;
     auto dialog = std::make_unique<AddFilesDialog> (parent, juce::StringArray { "wav" }, InputPaths (ParameterList()), [&deliveries] (const juce::Array<juce::File>&, int)
                                                     { ++deliveries; });
-    dialog->programs = { fake.getPath(), {} };
+    dialog->program.programs = { fake.getPath(), {} };
 
     dialog->open ("Add audio files", "Audio files");
     const auto pids = fake.waitForStarts (1);
@@ -512,7 +473,7 @@ TEST (OutputFolderDialog, AsksForOneFolderAndTakesOnlyAFolder)
     OutputFolderDialog dialog (parent, [&chosen] (const juce::File& folder)
                                { chosen.add (folder); });
     FakeDialogProgram fake;
-    dialog.programs = { {}, fake.getPath() };
+    dialog.program.programs = { {}, fake.getPath() };
     const auto start = fake.folder.getChildFile ("start here");
     ASSERT_TRUE (start.createDirectory());
 

@@ -47,7 +47,7 @@ TEST (LogSaveDialog, AnswersAreReadByExitCodeAndLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto answer = LogSaveDialog::parseAnswer (c.exitCode, c.output);
+        const auto answer = LogSaveDialog::fileToWrite (DialogProgram::parseAnswer (c.exitCode, c.output));
         EXPECT_EQ (answer.kind, c.kind);
         EXPECT_EQ (answer.file.getFullPathName(), juce::String (juce::CharPointer_UTF8 (c.path)));
     }

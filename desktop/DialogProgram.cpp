@@ -1,0 +1,109 @@
+#include "DialogProgram.h"
+
+#include "X11WindowRaiser.h"
+
+#if ! JUCE_WINDOWS
+#include <unistd.h>
+#endif
+
+DialogProgram::Programs DialogProgram::Programs::findInstalled()
+{
+    Programs found;
+
+#if ! JUCE_WINDOWS
+    auto findInPath = [] (const char* name) -> juce::String
+    {
+        juce::StringArray folders;
+        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+
+        for (const auto& folder : folders)
+        {
+            if (! juce::File::isAbsolutePath (folder))
+                continue;
+
+            const auto candidate = juce::File (folder).getChildFile (name);
+            if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return candidate.getFullPathName();
+        }
+
+        return {};
+    };
+
+    found.zenity = findInPath ("zenity");
+    found.kdialog = findInPath ("kdialog");
+#endif
+
+    return found;
+}
+
+DialogProgram::DialogProgram()
+    : bringForward ([] (int processId)
+                    { X11WindowRaiser::bringForward (processId); })
+{
+}
+
+DialogProgram::~DialogProgram() = default;
+
+bool DialogProgram::bringForwardIfRunning()
+{
+    if (! runner.isRunning())
+        return false;
+
+    if (bringForward != nullptr)
+        bringForward (runner.getProcessId());
+    return true;
+}
+
+bool DialogProgram::start (const ArgumentBuilder& zenityArguments, const ArgumentBuilder& kdialogArguments, Answered onAnswer)
+{
+    const std::pair<juce::String, const ArgumentBuilder*> candidates[] = { { programs.zenity, &zenityArguments },
+                                                                           { programs.kdialog, &kdialogArguments } };
+
+    for (const auto& [program, buildArguments] : candidates)
+    {
+        if (program.isEmpty())
+            continue;
+
+        const auto started = runner.start ((*buildArguments) (program),
+                                           [onAnswer] (int exitCode, const std::string& output)
+                                           {
+                                               if (onAnswer != nullptr)
+                                                   onAnswer (parseAnswer (exitCode, output));
+                                           });
+        if (started)
+            return true;
+    }
+
+    return false;
+}
+
+DialogProgram::Answer DialogProgram::parseAnswer (int exitCode, const std::string& output)
+{
+    if (exitCode == 1)
+        return { Answer::Kind::cancelled, {} };
+
+    if (exitCode != 0)
+        return { Answer::Kind::failed, {} };
+
+    Answer answer { Answer::Kind::cancelled, {} };
+    size_t start = 0;
+
+    while (start < output.size())
+    {
+        auto end = output.find ('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+
+        // Only what is a path: a dialog's stray message is not one.
+        const auto line = juce::String::fromUTF8 (output.data() + start, (int) (end - start));
+        if (line.isNotEmpty() && juce::File::isAbsolutePath (line))
+            answer.paths.add (line);
+
+        start = end + 1;
+    }
+
+    if (! answer.paths.isEmpty())
+        answer.kind = Answer::Kind::chosen;
+
+    return answer;
+}
