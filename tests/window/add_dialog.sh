@@ -15,7 +15,6 @@ dialog_title="Add audio files"
 folder_dialog_title="Add a folder of audio files"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 require_tools zenity xclip
 
 music="$work/my music"

@@ -12,13 +12,10 @@ program="$1"
 title="$2"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 require_tools xclip
 
 # Entries that do not exist, so the batch is quick and each gets its reason.
-for i in $(seq -w 1 20000); do
-    printf '/nowhere/Music/Artist %s/专辑/track %s.flac\n' "$i" "$i"
-done > "$work/list"
+write_large_list "$work/list" /nowhere
 
 launch_program SONDREL_TEST_INPUT_DUMP="$work/input" SONDREL_TEST_STATE_DUMP="$work/state"
 wait_for_window "$pid"

@@ -11,7 +11,6 @@ title="$2"
 desktop_entry="$3"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 
 resources_set=""
 cleanup_more()

@@ -11,7 +11,6 @@ title="$2"
 make_wav="$3"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 
 # Each start is a first run: no settings from the one before. Arguments go
 # before the program (taskset and its own).

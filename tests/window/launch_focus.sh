@@ -9,7 +9,6 @@ title="$2"
 make_wav="$3"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 
 "$make_wav" "$work/typed.wav" 0.5 48000 2
 

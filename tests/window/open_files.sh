@@ -13,7 +13,6 @@ make_wav="$3"
 desktop_entry="$4"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 
 pids=()
 cleanup_more()

@@ -12,13 +12,9 @@ program="$1"
 title="$2"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 require_tools xclip
 
-# Paths with spaces and characters beyond ASCII, one per line.
-for i in $(seq -w 1 20000); do
-    printf '/home/someone/Music/Artist %s/专辑/track %s.flac\n' "$i" "$i"
-done > "$work/list"
+write_large_list "$work/list" /home/someone
 lines=$(wc -l < "$work/list")
 bytes=$(stat -c %s "$work/list")
 [[ "$lines" -eq 20000 && "$bytes" -gt 900000 ]] || fail "the list is $lines lines, $bytes bytes"

@@ -12,7 +12,6 @@ title="$2"
 make_wav="$3"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 
 settings="$config/sondrel/settings.json"
 # The clicks here are given longer to take effect.

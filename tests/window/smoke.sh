@@ -9,7 +9,6 @@ program="$1"
 title="$2"
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-require_display
 
 for locale in en_US.UTF-8 zh_TW.UTF-8 zh_CN.UTF-8; do
     # Each start a first run, at the default size. An option is no file, and

@@ -1,10 +1,19 @@
 # Shared by the real-window tests, sourced after each has set program and
 # title from its arguments:
 #   source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
-# It makes the work folder ($work, removed at exit, with the private
-# settings folder $config in it) and keeps pid and window: the program
-# started last and its main window.
+# It stops the test unless there is a display, makes the work folder ($work,
+# removed at exit, with the private settings folder $config in it) and keeps
+# pid and window: the program started last and its main window.
 # shellcheck shell=bash
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Every test here needs an X display with a window manager.
+[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
 
 work="$(mktemp -d)"
 config="$work/config"
@@ -25,18 +34,6 @@ cleanup()
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Stops the test unless it has an X display.
-require_display()
-{
-    [[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
-}
 
 # Stops the test unless each named command is installed.
 require_tools()
@@ -134,6 +131,16 @@ wait_for_same()
         sleep 0.1
     done
     return 1
+}
+
+# Writes 20,000 paths below the folder $2 (about 1 MB, with spaces and
+# characters beyond ASCII), one a line, to the file $1.
+write_large_list()
+{
+    local i
+    for i in $(seq -w 1 20000); do
+        printf '%s/Music/Artist %s/专辑/track %s.flac\n' "$2" "$i" "$i"
+    done > "$1"
 }
 
 # Makes xclip the clipboard's owner with the contents of the file $1 (it
