@@ -13,28 +13,18 @@ program="$1"
 title="$2"
 dialog_title="Add audio files"
 folder_dialog_title="Add a folder of audio files"
-work="$(mktemp -d)"
+
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
+require_tools zenity xclip
+
 music="$work/my music"
 album="$work/an album"
-pid=""
 
-cleanup()
+# An open dialog is the program's child.
+cleanup_more()
 {
     [[ -n "$pid" ]] && pkill -9 -P "$pid" 2> /dev/null || true
-    [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
-command -v zenity > /dev/null || fail "zenity is missing (scripts/setup.sh installs it)"
-command -v xclip > /dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
 
 mkdir -p "$music" "$album/disc 2"
 for name in a.wav B.WAV Mixed.Wav notes.txt a_44100_16_1.wav; do
@@ -44,23 +34,15 @@ for name in take10.flac take2.Wav notes.txt "disc 2/Voice.Mp3"; do
     echo x > "$album/$name"
 done
 
-click_at()
-{
-    xdotool mousemove --window "$window" "$1" "$2" click 1
-    sleep 0.2
-}
-
 click_add()
 {
-    xdotool windowactivate --sync "$window" 2> /dev/null || true
-    sleep 0.2
+    activate_window "$window" 0.2
     click_at 76 237
 }
 
 click_add_folder()
 {
-    xdotool windowactivate --sync "$window" 2> /dev/null || true
-    sleep 0.2
+    activate_window "$window" 0.2
     click_at 204 237
 }
 
@@ -106,7 +88,7 @@ wait_dialog_gone()
 # The input box's lines, read back through the clipboard.
 input_lines()
 {
-    xdotool windowactivate --sync "$window" 2> /dev/null || true
+    activate_window "$window" 0
     click_at 400 100
     xdotool key --window "$window" ctrl+a ctrl+c
     sleep 0.3
@@ -114,14 +96,9 @@ input_lines()
 }
 
 # A first run: the first dialog starts in no folder remembered from another.
-XDG_CONFIG_HOME="$work/config" LC_ALL=en_US.UTF-8 "$program" &
-pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window"
+# shellcheck disable=SC2119 # no settings of its own to give
+launch_program
+wait_for_window "$pid"
 
 # 1. Add opens one dialog, with the translated title, several files and
 #    each extension in brackets of both cases in its filter.
@@ -167,8 +144,7 @@ click_add
 wait_for_dialog
 mapfile -d '' arguments < "/proc/$dialog_pid/cmdline"
 printf '%s\n' "${arguments[@]}" | grep -qxF -- "--filename=$music/" || fail "not started in '$music/': ${arguments[*]}"
-xdotool windowactivate --sync "$dialog_window" 2> /dev/null || true
-sleep 0.3
+activate_window "$dialog_window"
 xdotool key Escape
 wait_dialog_gone
 no_defunct_children
@@ -183,8 +159,7 @@ wait_for_dialog "$folder_dialog_title"
 mapfile -d '' arguments < "/proc/$dialog_pid/cmdline"
 printf '%s\n' "${arguments[@]}" | grep -qx -- "--directory" || fail "no --directory: ${arguments[*]}"
 printf '%s\n' "${arguments[@]}" | grep -qxF -- "--filename=$music/" || fail "not started in '$music/': ${arguments[*]}"
-xdotool windowactivate --sync "$dialog_window" 2> /dev/null || true
-sleep 0.3
+activate_window "$dialog_window"
 xdotool key ctrl+l
 sleep 0.3
 xdotool type --delay 5 "$album"
@@ -200,11 +175,5 @@ got=$(input_lines)
 [[ "$got" == "$expected" ]] || fail "after the folder dialog the input box holds '$got', not '$expected'"
 echo "ok: the folder dialog added the folder's audio files"
 
-wmctrl -i -c "$window"
-for _ in $(seq 30); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2> /dev/null && fail "still running after close"
-pid=""
+close_and_wait 30
 echo "ok: closed"

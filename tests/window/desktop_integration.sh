@@ -9,26 +9,17 @@ set -euo pipefail
 program="$1"
 title="$2"
 desktop_entry="$3"
-pid=""
-window=""
-resources_set=""
-config="$(mktemp -d)"
 
-cleanup()
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
+
+resources_set=""
+cleanup_more()
 {
-    rm -rf "$config"
-    [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
     [[ -n "$resources_set" ]] && xprop -root -remove RESOURCE_MANAGER 2> /dev/null || true
 }
-trap cleanup EXIT
 
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
+# The scale comes only from what each start is given.
+unset GDK_SCALE
 
 # Starts the program with extra environment settings (env syntax) and waits
 # for its window.
@@ -36,27 +27,8 @@ start_program()
 {
     # Each start a first run: a size remembered from the last would hide the scale's.
     rm -rf "$config/sondrel"
-    env -u GDK_SCALE XDG_CONFIG_HOME="$config" LC_ALL=en_US.UTF-8 "$@" "$program" &
-    pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
-        kill -0 "$pid" 2> /dev/null || fail "the program ended before showing a window"
-        sleep 0.1
-    done
-    [[ -n "$window" ]] || fail "no window titled '$title'"
-}
-
-close_program()
-{
-    wmctrl -i -c "$window"
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2> /dev/null && fail "still running 5 s after the window was closed"
-    wait "$pid" || fail "exit code $?"
-    pid=""
+    launch_program "$@"
+    wait_for_window "$pid"
 }
 
 # Polls until the window's property, as xprop prints it, is the expected
@@ -100,7 +72,7 @@ window_size()
 {
     local found info
     for _ in $(seq 30); do
-        found=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) || true
+        found=$(find_window "$pid")
         if [[ -n "$found" ]] && info=$(xwininfo -id "$found" 2> /dev/null); then
             window="$found"
             awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h }' <<< "$info"
@@ -148,7 +120,7 @@ base_size=$(window_size)
 xdotool windowsize "$window" 300 200
 min_size=$(wait_for_size 776x389)
 [[ "$min_size" == 776x389 ]] || fail "shrunk to 300x200, the window is $min_size, not 776x389"
-close_program
+close_and_wait 50
 echo "ok: _NET_WM_NAME '$title', icons $sizes, WM_CLASS $wm_class, $base_size, at least $min_size"
 
 # --- Scale from GDK_SCALE -----------------------------------------------------
@@ -156,7 +128,7 @@ start_program GDK_SCALE=2
 size=$(wait_for_size 1600x1200)
 [[ "$size" == 1600x1200 ]] || fail "with GDK_SCALE=2 the window is $size, not 1600x1200"
 expect_property _NET_WM_NAME "_NET_WM_NAME(UTF8_STRING) = \"$title\""
-close_program
+close_and_wait 50
 echo "ok: GDK_SCALE=2 gives $size"
 
 # --- Scale from Xft.dpi -------------------------------------------------------
@@ -171,7 +143,7 @@ xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.antialia
 start_program
 size=$(wait_for_size 1600x1200)
 [[ "$size" == 1600x1200 ]] || fail "with Xft.dpi 192 the window is $size, not 1600x1200"
-close_program
+close_and_wait 50
 xprop -root -remove RESOURCE_MANAGER
 resources_set=""
 echo "ok: Xft.dpi 192 gives $size"

@@ -9,46 +9,17 @@ set -euo pipefail
 program="$1"
 title="$2"
 make_wav="$3"
-work="$(mktemp -d)"
-pid=""
 
-cleanup()
-{
-    [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
 
 # Each start is a first run: no settings from the one before. Arguments go
 # before the program (taskset and its own).
 start_program()
 {
-    rm -rf "$work/config"
-    XDG_CONFIG_HOME="$work/config" LC_ALL=en_US.UTF-8 SONDREL_TEST_STATE_DUMP="$work/state.txt" "$@" "$program" &
-    pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
-        sleep 0.1
-    done
-    [[ -n "$window" ]] || fail "no window"
-    xdotool windowactivate --sync "$window" 2> /dev/null || true
-    sleep 0.3
-}
-
-# Clicks at a point of the panel (window content coordinates).
-click_at()
-{
-    xdotool mousemove --window "$window" "$1" "$2" click 1
-    sleep 0.2
+    rm -rf "$config"
+    launch_program SONDREL_TEST_STATE_DUMP="$work/state.txt" "$@"
+    wait_for_window "$pid"
+    activate_window "$window"
 }
 
 type_inputs()
@@ -77,22 +48,6 @@ press_start()
     click_at 712 572
 }
 
-wait_gone()
-{
-    local limit_tenths=$1
-    for _ in $(seq "$limit_tenths"); do
-        kill -0 "$pid" 2> /dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# Asks the window manager to close the window, as the title bar's button does.
-close_window()
-{
-    wmctrl -i -c "$window"
-}
-
 # The question's windows (normally one), by their title ("Stop the
 # conversion and quit?"; the question mark is the pattern's).
 questions()
@@ -115,8 +70,7 @@ wait_for_question()
 # Keep converting.
 answer_question()
 {
-    xdotool windowactivate --sync "$question" 2> /dev/null || true
-    sleep 0.2
+    activate_window "$question" 0.2
     xdotool key "$1"
 }
 
@@ -144,9 +98,7 @@ done
 # 44099 frames of 16-bit mono after a 44-byte header.
 [[ $(stat -c %s "$work/first_44100_16_1.wav") -ge $((44 + 44099 * 2)) ]] || fail "first output is short"
 no_leftovers
-close_window
-wait_gone 20 || fail "still running after close"
-pid=""
+close_and_wait 20
 echo "ok: batch of two typed paths converted"
 
 # 2. Stop in the middle of a long file: nothing of it is left.
@@ -160,9 +112,7 @@ sleep 0.3
 sleep 1
 [[ ! -e "$work/long_192000_24_1.wav" ]] || fail "stopped output was kept"
 no_leftovers
-close_window
-wait_gone 20 || fail "still running after close"
-pid=""
+close_and_wait 20
 echo "ok: stop mid-file left no output"
 
 # 3. Closing the window during a batch asks first. Keep converting goes on
@@ -180,10 +130,10 @@ type_inputs "${long_inputs[@]:0:3}"
 choose_slow_settings
 press_start
 sleep 0.05
-close_window
+close_window "$window"
 wait_for_question || fail "no question when closing during a batch"
 # A second close while it shows asks no second time.
-close_window
+close_window "$window"
 sleep 0.3
 [[ $(questions | wc -l) -eq 1 ]] || fail "$(questions | wc -l) questions after a second close"
 kill -0 "$pid" 2> /dev/null || fail "the program ended while asking"
@@ -200,7 +150,7 @@ for i in 1 2 3; do
     [[ -f "$work/long${i}_192000_24_1.wav" ]] || fail "no output for long$i.wav after Keep converting"
 done
 rm -f "$work"/long*_192000_24_1.wav "$work/state.txt"
-close_window
+close_window "$window"
 wait_gone 20 || fail "still running after the batch that went on"
 pid=""
 echo "ok: closing during a batch asked once; Keep converting went on to the end"
@@ -211,7 +161,7 @@ type_inputs "${long_inputs[@]}"
 choose_slow_settings
 press_start
 sleep 0.05
-close_window
+close_window "$window"
 wait_for_question || fail "no question the second time"
 answer_question Return
 wait_gone 50 || fail "still running 5 s after Stop and quit"
@@ -227,7 +177,7 @@ echo "ok: Stop and quit ended the program, nothing left"
 # With no batch running, closing quits at once.
 start_program
 sleep 0.3
-close_window
+close_window "$window"
 wait_gone 20 || fail "still running 2 s after closing with no batch"
 pid=""
 echo "ok: closing with no batch quit at once"
@@ -238,24 +188,12 @@ echo "ok: closing with no batch quit at once"
 rm -f "$work/first_44100_16_1.wav" "$work/state.txt"
 start_program
 type_inputs "$work/missing.wav" "$work/first.wav"
-# The input list, Add, Add a folder, Clear, the log, the output folder
-# (Open output folder is off before a batch), three selectors, then Start.
-for _ in 1 2 3 4 5 6 7 8 9; do
-    xdotool key Tab
-    sleep 0.05
-done
-xdotool key space
-for _ in $(seq 100); do
-    [[ -f "$work/state.txt" ]] && break
-    sleep 0.1
-done
-[[ -f "$work/state.txt" ]] || fail "Tab then Space did not run a batch to its end"
+start_from_keyboard
+wait_for_file "$work/state.txt" 100 || fail "Tab then Space did not run a batch to its end"
 [[ -f "$work/first_44100_16_1.wav" ]] || fail "no output from the keyboard-started batch"
 state=$(cat "$work/state.txt")
 [[ "$(head -n 1 <<< "$state")" == "done: 1 written, 1 not converted" ]] || fail "status is '$(head -n 1 <<< "$state")'"
 grep -qx "$work/missing.wav    not converted: there is no such file" <<< "$state" || fail "no line for the missing file: $state"
 grep -qx "written: 1, not converted: 1" <<< "$state" || fail "no summary line: $state"
-close_window
-wait_gone 20 || fail "still running after close"
-pid=""
+close_and_wait 20
 echo "ok: Tab and Space started a batch; its failure is counted and the status says so"

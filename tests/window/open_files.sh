@@ -11,25 +11,16 @@ program="$(realpath "$1")"
 title="$2"
 make_wav="$3"
 desktop_entry="$4"
-work="$(mktemp -d)"
-pids=()
 
-cleanup()
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
+
+pids=()
+cleanup_more()
 {
     for p in "${pids[@]}"; do
         kill -9 "$p" 2> /dev/null || true
     done
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
 
 mkdir -p "$work/album one/cd 2" "$work/singles"
 "$make_wav" "$work/singles/a b.wav" 0.2 44100 2
@@ -48,34 +39,16 @@ exec_line=${exec_line#Exec=}
 [[ "$exec_line" == "sondrel %F" ]] || fail "the desktop entry's Exec is '$exec_line', not 'sondrel %F'"
 grep -q '^MimeType=.*audio/flac;' "$desktop_entry" || fail "the desktop entry names no audio types"
 
-# Starts a copy with the given arguments; its list as it starts goes to $1.
+# Starts a copy with the given arguments, in the folder singles; its list as
+# it starts goes to $1.
 start_copy()
 {
     local dump="$1"
     shift
-    (cd "$work/singles" && exec env XDG_CONFIG_HOME="$work/config" LC_ALL=en_US.UTF-8 SONDREL_TEST_START_LIST_DUMP="$dump" "$program" "$@") &
-    pids+=($!)
-}
-
-window_of()
-{
-    local window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --all --onlyvisible --pid "$1" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
-        kill -0 "$1" 2> /dev/null || fail "a copy ended before showing its window"
-        sleep 0.1
-    done
-    [[ -n "$window" ]] || fail "no window for $1"
-    echo "$window"
-}
-
-wait_for()
-{
-    for _ in $(seq 100); do
-        [[ -f "$1" ]] && return 0
-        sleep 0.1
-    done
-    fail "no list written to $1"
+    cd "$work/singles"
+    launch_program SONDREL_TEST_START_LIST_DUMP="$dump" -- "$@"
+    cd - > /dev/null
+    pids+=("$pid")
 }
 
 # Two files (one relative to the working folder, one a file URI), a folder,
@@ -83,11 +56,13 @@ wait_for()
 # other files.
 start_copy "$work/first.txt" "$work/singles/a b.wav" c.wav "$work/album one" "$work/singles/notes.txt" --an-option
 start_copy "$work/second.txt" "file://$work/album%20one/cd%202/x.wav"
-first=$(window_of "${pids[0]}")
-second=$(window_of "${pids[1]}")
+wait_for_window "${pids[0]}" "the first copy"
+first="$window"
+wait_for_window "${pids[1]}" "the second copy"
+second="$window"
 [[ "$first" != "$second" ]] || fail "both copies share a window"
-wait_for "$work/first.txt"
-wait_for "$work/second.txt"
+wait_for_file "$work/first.txt" 100 || fail "no list written to $work/first.txt"
+wait_for_file "$work/second.txt" 100 || fail "no list written to $work/second.txt"
 
 expected_first="$work/singles/a b.wav
 $work/singles/c.wav
@@ -102,14 +77,10 @@ $(cat "$work/first.txt")"
 $(cat "$work/second.txt")"
 echo "ok: two copies, each with its own files, folders expanded, other files left out"
 
-wmctrl -i -c "$first"
-wmctrl -i -c "$second"
+close_window "$first"
+close_window "$second"
 for p in "${pids[@]}"; do
-    for _ in $(seq 20); do
-        kill -0 "$p" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$p" 2> /dev/null && fail "a copy still runs 2 s after closing"
+    wait_gone 20 "$p" || fail "a copy still runs 2 s after closing"
 done
 pids=()
 echo "ok: both closed"

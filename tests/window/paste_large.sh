@@ -10,31 +10,11 @@ set -euo pipefail
 
 program="$1"
 title="$2"
-work="$(mktemp -d)"
-pid=""
-owner_pid=""
 
-cleanup()
-{
-    [[ -n "$owner_pid" ]] && kill "$owner_pid" 2> /dev/null || true
-    [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
+require_tools xclip
 
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
-command -v xclip > /dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
-
-# Paths with spaces and characters beyond ASCII, one per line.
-for i in $(seq -w 1 20000); do
-    printf '/home/someone/Music/Artist %s/专辑/track %s.flac\n' "$i" "$i"
-done > "$work/list"
+write_large_list "$work/list" /home/someone
 lines=$(wc -l < "$work/list")
 bytes=$(stat -c %s "$work/list")
 [[ "$lines" -eq 20000 && "$bytes" -gt 900000 ]] || fail "the list is $lines lines, $bytes bytes"
@@ -43,29 +23,18 @@ bytes=$(stat -c %s "$work/list")
 expect_input_box()
 {
     local expected="$1" what="$2"
-    for _ in $(seq 300); do
-        cmp -s "$work/dump" "$expected" 2> /dev/null && return 0
-        sleep 0.1
-    done
+    wait_for_same "$work/dump" "$expected" && return 0
     [[ -f "$work/dump" ]] || fail "$what: nothing was pasted"
     fail "$what: the input box holds $(wc -l < "$work/dump") lines, $(stat -c %s "$work/dump") bytes, not $(wc -l < "$expected") lines, $(stat -c %s "$expected") bytes"
 }
 
-XDG_CONFIG_HOME="$work/config" SONDREL_TEST_INPUT_DUMP="$work/dump" LC_ALL=en_US.UTF-8 "$program" &
-pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window"
-xdotool windowactivate --sync "$window" 2> /dev/null || true
-sleep 0.3
+launch_program SONDREL_TEST_INPUT_DUMP="$work/dump"
+wait_for_window "$pid"
+activate_window "$window"
 
 # 1. A line typed and copied in the program, pasted on the next line: the
 #    program owns the clipboard itself.
-xdotool mousemove --window "$window" 400 100 click 1
-sleep 0.2
+click_at 400 100
 xdotool type --delay 2 "/typed/one.wav"
 xdotool key --window "$window" shift+Home ctrl+c End Return ctrl+v
 printf '/typed/one.wav\n/typed/one.wav' > "$work/expected"
@@ -74,12 +43,7 @@ echo "ok: a line copied in the program pasted from its own clipboard"
 
 # 2. xclip takes the clipboard (and stays in the foreground as its owner
 #    until another takes it); the paste goes on a new line.
-xclip -quiet -selection clipboard -i "$work/list" > /dev/null 2>&1 &
-owner_pid=$!
-for _ in $(seq 50); do
-    [[ "$(xclip -o -selection clipboard 2> /dev/null | head -c 20)" == "/home/someone/Music/" ]] && break
-    sleep 0.1
-done
+own_clipboard "$work/list"
 xdotool key --window "$window" Return ctrl+v
 {
     printf '/typed/one.wav\n/typed/one.wav\n'
@@ -88,11 +52,5 @@ xdotool key --window "$window" Return ctrl+v
 expect_input_box "$work/expected" "paste from xclip"
 echo "ok: 20,000 paths pasted whole from another program"
 
-wmctrl -i -c "$window"
-for _ in $(seq 30); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2> /dev/null && fail "still running after close"
-pid=""
+close_and_wait 30
 echo "ok: closed"

@@ -10,58 +10,20 @@ set -euo pipefail
 program="$1"
 title="$2"
 make_wav="$3"
-work="$(mktemp -d)"
-config="$work/config"
+
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
+
 settings="$config/sondrel/settings.json"
-pid=""
+# The clicks here are given longer to take effect.
+click_settle=0.4
 
-cleanup()
-{
-    [[ -n "$pid" ]] && kill -9 "$pid" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
-
+# Starts the program with the settings folder $1 ($config by default).
 start_program()
 {
     rm -f "$work/state.txt"
-    XDG_CONFIG_HOME="${1:-$config}" LC_ALL=en_US.UTF-8 SONDREL_TEST_STATE_DUMP="$work/state.txt" "$program" &
-    pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
-        kill -0 "$pid" 2> /dev/null || fail "the program ended before showing a window"
-        sleep 0.1
-    done
-    [[ -n "$window" ]] || fail "no window"
-    xdotool windowactivate --sync "$window" 2> /dev/null || true
-    sleep 0.3
-}
-
-close_and_wait()
-{
-    wmctrl -i -c "$window"
-    for _ in $(seq 20); do
-        kill -0 "$pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2> /dev/null && fail "still running 2 s after closing"
-    wait "$pid" || fail "exit code $?"
-    pid=""
-}
-
-click_at()
-{
-    xdotool mousemove --window "$window" "$1" "$2" click 1
-    sleep 0.4
+    launch_program XDG_CONFIG_HOME="${1:-$config}" SONDREL_TEST_STATE_DUMP="$work/state.txt"
+    wait_for_window "$pid"
+    activate_window "$window"
 }
 
 # The selectors as the window at its size has them: a click opens one's
@@ -93,11 +55,7 @@ run_batch()
     xdotool type --delay 2 "$2"
     sleep 0.2
     click_at $(($3 - 88)) "$bottom"
-    for _ in $(seq 100); do
-        [[ -f "$work/state.txt" ]] && return 0
-        sleep 0.1
-    done
-    fail "the batch did not end"
+    wait_for_file "$work/state.txt" 100 || fail "the batch did not end"
 }
 
 geometry()
@@ -115,7 +73,7 @@ xdotool windowsize "$window" 900 700
 xdotool windowmove "$window" 150 120
 sleep 0.5
 before=$(geometry)
-close_and_wait
+close_and_wait 20
 [[ -f "$settings" ]] || fail "no settings file after closing"
 grep -q '"sampleRate": 192000' "$settings" || fail "rate not kept: $(cat "$settings")"
 grep -q '"bitDepth": 24' "$settings" || fail "bits not kept: $(cat "$settings")"
@@ -129,7 +87,7 @@ after=$(geometry)
 [[ "$after" == "$before" ]] || fail "the window came back at '$after', not '$before': $(cat "$settings")"
 run_batch 700 "$work/short.wav" 900
 [[ -f "$work/short_192000_24_2.wav" ]] || fail "the batch did not use the kept settings: $(ls "$work")"
-close_and_wait
+close_and_wait 20
 echo "ok: selectors, size and place came back"
 
 # 3. A batch start keeps the settings: the program killed afterwards loses nothing.
@@ -156,7 +114,7 @@ for content in 'not json at all' '{"sampleRate": 192000, "bitD' '[1, 2, 3]' '{"s
     rm -f "$work/short_44100_16_1.wav"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     [[ "$WIDTH" == 800 && "$HEIGHT" == 600 ]] || fail "${WIDTH}x${HEIGHT} with '$content'"
-    close_and_wait
+    close_and_wait 20
     grep -q '"sampleRate": 44100' "$settings" || fail "not rewritten after '$content': $(cat "$settings")"
 done
 echo "ok: damaged and foreign settings files gave the defaults"
@@ -167,5 +125,5 @@ echo "a file where the folder should be" > "$work/not-a-folder"
 start_program "$work/not-a-folder"
 run_batch 600 "$work/short.wav" 800
 [[ -f "$work/short_44100_16_1.wav" ]] || fail "no batch without a settings folder"
-close_and_wait
+close_and_wait 20
 echo "ok: no settings folder, no trouble"

@@ -8,31 +8,14 @@ set -euo pipefail
 program="$1"
 title="$2"
 
-fail()
-{
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY; run through scripts/with-display.sh"
-
-config="$(mktemp -d)"
-trap 'rm -rf "$config"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
 
 for locale in en_US.UTF-8 zh_TW.UTF-8 zh_CN.UTF-8; do
     # Each start a first run, at the default size. An option is no file, and
     # a file named that is not there only goes into the input list.
     rm -rf "$config/sondrel"
-    XDG_CONFIG_HOME="$config" LC_ALL="$locale" "$program" --some-argument /not/there.wav &
-    pid=$!
-
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2> /dev/null | head -n 1) && [[ -n "$window" ]] && break
-        kill -0 "$pid" 2> /dev/null || fail "$locale: the program ended before showing a window"
-        sleep 0.1
-    done
-    [[ -n "$window" ]] || fail "$locale: no window titled '$title'"
+    launch_program LC_ALL="$locale" -- --some-argument /not/there.wav
+    wait_for_window "$pid" "the program in $locale"
 
     [[ "$(xdotool getwindowname "$window")" == "$title" ]] || fail "$locale: title is '$(xdotool getwindowname "$window")'"
 
@@ -47,17 +30,7 @@ for locale in en_US.UTF-8 zh_TW.UTF-8 zh_CN.UTF-8; do
     # Close it through the window manager, as the title bar's button does,
     # once the program has settled after start-up.
     sleep 0.5
-    wmctrl -i -c "$window"
-
-    for _ in $(seq 20); do
-        kill -0 "$pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2> /dev/null; then
-        kill -9 "$pid"
-        fail "$locale: still running 2 s after the window was closed"
-    fi
-    wait "$pid" || fail "$locale: exit code $?"
+    close_and_wait 20
 
     echo "ok: $locale: '$title' ${WIDTH}x${HEIGHT}, closed and gone"
 done
