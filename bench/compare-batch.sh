@@ -22,35 +22,10 @@ echo
 clips="$data/clips"
 out="$data/sox-out"
 
-run_sox_loop() {
-    for f in "$clips"/clip*.flac "$clips"/clip*.wav; do
-        sox "$f" -b 16 "$out/$(basename "${f%.*}").wav" rate 44100 channels 1
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/sox-peer.sh"
 
-run_sox_pair() {
-    ls "$clips"/clip*.flac "$clips"/clip*.wav \
-        | xargs -P2 -I{} sh -c 'f="$1"; b=$(basename "${f%.*}"); sox "$f" -b 16 "$2/$b.wav" rate 44100 channels 1' _ {} "$out"
-}
-
-best() {
-    local fn=$1 bestTime=
-    for _ in 1 2 3; do
-        rm -rf "$out"
-        mkdir -p "$out"
-        local start end t
-        start=$(date +%s.%N)
-        "$fn"
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc -l)
-        if [ -z "$bestTime" ] || [ "$(echo "$t < $bestTime" | bc -l)" = 1 ]; then bestTime=$t; fi
-    done
-    rm -rf "$out"
-    echo "$bestTime"
-}
-
-loop=$(best run_sox_loop)
-pair=$(best run_sox_pair)
+loop=$(best_of 3 "$out" run_sox_loop "$clips" "$out")
+pair=$(best_of 3 "$out" run_sox_pair "$clips" "$out")
 mine=$(echo "$ours" | awk '$1 == "RESULT" && $2 == "clips" { print $3 }')
 
 printf '%-26s %8.3f s\n' "sox, one per file" "$loop"

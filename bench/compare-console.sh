@@ -1,16 +1,19 @@
 #!/bin/bash
 # The command line where its users are, in one run:
 #  - 300 clips of 3 s (half FLAC, half WAV, 48 kHz/24-bit stereo) to
-#    44.1 kHz/16/mono: sondrel-convert on the whole folder, next to one sox
-#    per file in a loop and two at a time (xargs -P2); best of three each;
+#    44.1 kHz/16/mono: sondrel-convert on the whole folder (several files at
+#    once, as the window converts them), each run paired with one sox per
+#    file in a loop and with two at a time (xargs -P2) right after it; the
+#    median and the range of the ratios over the pairs;
 #  - 100,000 and 1,000,000 missing paths on standard input: the time and
 #    the peak memory (GNU time's maximum resident set).
 #
-#   bench/compare-console.sh <build folder> [data folder]
+#   bench/compare-console.sh <build folder> [pairs] [data folder]
 set -euo pipefail
 
-build=${1:?usage: compare-console.sh <build folder> [data folder]}
-data=${2:-/tmp/sondrel-console-bench}
+build=${1:?usage: compare-console.sh <build folder> [pairs] [data folder]}
+pairs=${2:-7}
+data=${3:-/tmp/sondrel-console-bench}
 convert="$build/sondrel-convert"
 
 [ -x "$convert" ] || { echo "no $convert: build the sondrel-convert target first" >&2; exit 1; }
@@ -29,48 +32,29 @@ if [ ! -f "$clips/clip299.wav" ]; then
 fi
 
 out="$data/out"
+source "$(dirname "${BASH_SOURCE[0]}")/sox-peer.sh"
 
-run_ours() { "$convert" -o "$out" "$clips" > /dev/null; }
+# SONDREL_JOBS=N sets the files converted at once (default: one per core).
+run_ours() { "$convert" ${SONDREL_JOBS:+-j "$SONDREL_JOBS"} -o "$out" "$clips" > /dev/null; }
 
-run_sox_loop() {
-    for f in "$clips"/clip*.flac "$clips"/clip*.wav; do
-        sox "$f" -b 16 "$out/$(basename "${f%.*}").wav" rate 44100 channels 1
-    done
-}
+ours_times=() loop_ratios=() pair_ratios=()
+for _ in $(seq "$pairs"); do
+    rm -rf "$out" && mkdir -p "$out" && sync
+    ours=$(seconds_of run_ours)
+    rm -rf "$out" && mkdir -p "$out" && sync
+    loop=$(seconds_of run_sox_loop "$clips" "$out")
+    rm -rf "$out" && mkdir -p "$out" && sync
+    pair=$(seconds_of run_sox_pair "$clips" "$out")
+    printf 'sondrel-convert %.3f s, sox loop %.3f s, sox pairs %.3f s\n' "$ours" "$loop" "$pair"
+    ours_times+=("$ours")
+    loop_ratios+=("$(echo "$ours / $loop" | bc -l)")
+    pair_ratios+=("$(echo "$ours / $pair" | bc -l)")
+done
+rm -rf "$out"
 
-run_sox_pair() {
-    ls "$clips"/clip*.flac "$clips"/clip*.wav \
-        | xargs -P2 -I{} sh -c 'f="$1"; b=$(basename "${f%.*}"); sox "$f" -b 16 "$2/$b.wav" rate 44100 channels 1' _ {} "$out"
-}
-
-best() {
-    local fn=$1 bestTime=
-    for _ in 1 2 3; do
-        rm -rf "$out"
-        mkdir -p "$out"
-        local start end t
-        start=$(date +%s.%N)
-        "$fn"
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc -l)
-        if [ -z "$bestTime" ] || [ "$(echo "$t < $bestTime" | bc -l)" = 1 ]; then bestTime=$t; fi
-    done
-    rm -rf "$out"
-    echo "$bestTime"
-}
-
-# Interleaved, so that both see the machine as it is.
-ours=$(best run_ours)
-loop=$(best run_sox_loop)
-pair=$(best run_sox_pair)
-ours2=$(best run_ours)
-[ "$(echo "$ours2 < $ours" | bc -l)" = 1 ] && ours=$ours2
-
-printf '%-32s %8.3f s\n' "sox, one per file" "$loop"
-printf '%-32s %8.3f s\n' "sox, two at a time" "$pair"
-printf '%-32s %8.3f s\n' "sondrel-convert" "$ours"
-printf 'ours / sox loop:  %.3f\n' "$(echo "$ours / $loop" | bc -l)"
-printf 'ours / sox pairs: %.3f\n' "$(echo "$ours / $pair" | bc -l)"
+summarise "sondrel-convert, seconds" "${ours_times[@]}"
+summarise "ours / sox loop (target <= 0.15)" "${loop_ratios[@]}"
+summarise "ours / sox pairs (target <= 0.20)" "${pair_ratios[@]}"
 
 # Paths that name nothing: the cost of reading and reporting alone.
 for count in 100000 1000000; do
