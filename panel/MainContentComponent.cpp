@@ -261,31 +261,42 @@ void MainContentComponent::rememberGivenFolders (const juce::StringArray& paths)
 }
 
 //==============================================================================
+namespace
+{
+/** The three selectors: the parameter list's group each shows, whether its
+    texts are translated, and the setting that remembers its value. */
+struct Selector
+{
+    const char* groupKey;
+    std::unique_ptr<juce::ComboBox> MainContentComponent::*box;
+    bool translated;
+    const char* settingKey;
+};
+
+const Selector selectors[] = {
+    { "samplerate", &MainContentComponent::sampleRateBox, false, SettingKeys::sampleRate },
+    { "bit", &MainContentComponent::bitDepthBox, false, SettingKeys::bitDepth },
+    { "channel", &MainContentComponent::channelBox, true, SettingKeys::channels },
+};
+} // namespace
+
 void MainContentComponent::fillSelectors()
 {
-    struct Group
+    for (const auto& selector : selectors)
     {
-        const char* key;
-        juce::ComboBox* box;
-        bool translated;
-    };
-
-    for (const auto& group : { Group { "samplerate", sampleRateBox.get(), false },
-                               Group { "bit", bitDepthBox.get(), false },
-                               Group { "channel", channelBox.get(), true } })
-    {
-        const auto texts = parameterList.getTexts (group.key);
-        group.box->clear();
+        auto& box = *(this->*selector.box);
+        const auto texts = parameterList.getTexts (selector.groupKey);
+        box.clear();
 
         for (int i = 0; i < texts.size(); ++i)
         {
-            const auto itemText = group.translated ? TRANS (texts[i]) : texts[i];
+            const auto itemText = selector.translated ? TRANS (texts[i]) : texts[i];
 
             if (itemText.isNotEmpty())
-                group.box->addItem (itemText, i + 1);
+                box.addItem (itemText, i + 1);
         }
 
-        group.box->setSelectedItemIndex (parameterList.getDefaultIndex (group.key), juce::sendNotificationAsync);
+        box.setSelectedItemIndex (parameterList.getDefaultIndex (selector.groupKey), juce::sendNotificationAsync);
     }
 }
 
@@ -640,8 +651,7 @@ void MainContentComponent::addDroppedPaths (const juce::StringArray& paths)
 
     if (! lines.isEmpty())
     {
-        // Gathered first and inserted once: the editor re-lays out its whole
-        // text on every insertion, which a folder of thousands of files would feel.
+        // Gathered first and inserted once: one step to undo.
         auto insertion = lines.joinIntoString ("\n");
 
         // Each path goes on a line of its own: if the caret's line already
@@ -728,8 +738,8 @@ void MainContentComponent::addInputFiles (const juce::Array<juce::File>& files)
     for (const auto& file : files)
         paths.add (file.getFullPathName());
 
-    // One insertion for all of them: the editor re-lays out its whole text on
-    // each. Never leave an empty line, and never join a path onto another.
+    // One insertion for all of them, one step to undo. Never leave an empty
+    // line, and never join a path onto another.
     auto insertion = paths.joinIntoString ("\n");
     inputFilesEditor->moveCaretToEnd();
     const auto end = inputFilesEditor->getCaretPosition();
@@ -740,25 +750,9 @@ void MainContentComponent::addInputFiles (const juce::Array<juce::File>& files)
     inputFilesEditor->insertAtCaret (insertion);
 }
 
-namespace
-{
-struct RememberedSelector
-{
-    const char* settingKey;
-    const char* groupKey;
-    std::unique_ptr<juce::ComboBox> MainContentComponent::*box;
-};
-
-const RememberedSelector rememberedSelectors[] = {
-    { SettingKeys::sampleRate, "samplerate", &MainContentComponent::sampleRateBox },
-    { SettingKeys::bitDepth, "bit", &MainContentComponent::bitDepthBox },
-    { SettingKeys::channels, "channel", &MainContentComponent::channelBox },
-};
-} // namespace
-
 void MainContentComponent::applySettings (const SettingsFile& settings)
 {
-    for (const auto& selector : rememberedSelectors)
+    for (const auto& selector : selectors)
     {
         // Kept by value: a value the list no longer has leaves the default.
         constexpr auto none = std::numeric_limits<int>::min();
@@ -783,7 +777,7 @@ void MainContentComponent::applySettings (const SettingsFile& settings)
 
 void MainContentComponent::collectSettings (SettingsFile& settings) const
 {
-    for (const auto& selector : rememberedSelectors)
+    for (const auto& selector : selectors)
     {
         const auto index = (this->*selector.box)->getSelectedItemIndex();
         if (index >= 0)
