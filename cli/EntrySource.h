@@ -58,7 +58,7 @@ public:
 
                 if (got == Got::record)
                 {
-                    if (expand (juce::String::fromUTF8 (record.data(), (int) record.size()), entry))
+                    if (refuse (record, entry) || expand (juce::String::fromUTF8 (record.data(), (int) record.size()), entry))
                         return Got::record;
 
                     continue;
@@ -80,7 +80,7 @@ public:
                 continue;
             }
 
-            if (expand (juce::String::fromUTF8 (input.data(), (int) input.size()), entry))
+            if (refuse (input, entry) || expand (juce::String::fromUTF8 (input.data(), (int) input.size()), entry))
                 return Got::record;
         }
     }
@@ -89,6 +89,11 @@ public:
     bool inputFailed() const noexcept { return reader->failed(); }
 
 private:
+    /** For what names no file (EntryCheck), an entry the worker refuses in
+        its place, never resolved against the working folder; true when
+        `entry` was set. */
+    static bool refuse (const std::string& given, Entry& entry);
+
     /** An entry for a file, or the folder's files queued; true when `entry`
         was set. */
     bool expand (const juce::String& given, Entry& entry);

@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "ConvertToWav.h"
+#include "EntryCheck.h"
 #include "EntryPath.h"
 #include "LogLine.h"
 #include "OutputName.h"
@@ -70,6 +71,19 @@ BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& ba
     {
         Entry entry;
         entry.input = inputs[i];
+        entry.refusal = EntryCheck::refusal (entry.input);
+
+        if (entry.refusal.has_value())
+        {
+            // Its line names it by its start: the rest is no name, and may
+            // be megabytes of one.
+            if (*entry.refusal == ConversionOutcome::entryTooLong)
+                entry.input = entry.input.substring (0, 60) + "...";
+
+            entries.push_back (std::move (entry));
+            continue;
+        }
+
         entry.path = EntryPath::resolve (entry.input);
 
         // A relative path would be resolved against the working directory,
@@ -252,6 +266,9 @@ void BatchRun::convertChains (int slot)
 
 ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::int64& framesWritten)
 {
+    if (entry.refusal.has_value())
+        return *entry.refusal;
+
     if (entry.output.isEmpty())
         return ConversionOutcome::notAbsolutePath;
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 /** One batch: its entries, converted several at a time, and their log lines
@@ -52,6 +53,7 @@ private:
         juce::String input; // as given, for the log
         juce::String path; // the file it names (EntryPath)
         juce::String output;
+        std::optional<ConversionOutcome> refusal; // an entry that names no file (EntryCheck)
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
         juce::int64 frames = 0; // of the output written

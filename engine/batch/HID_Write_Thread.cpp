@@ -9,11 +9,11 @@ HID_Write_Thread writeThread;
 
 namespace
 {
-/** Drops blank entries, and keeps the first of entries that are the same
-    text (ignoring case where file names do) with the same base folder where
-    it places the output, in linear time: a batch may have 100,000 entries.
-    The bases stay at their entries' indices. */
-void removeBlankAndRepeatedEntries (juce::StringArray& entries, juce::StringArray& bases, bool basesCount)
+/** Keeps the first of entries that are the same text (ignoring case where
+    file names do) with the same base folder where it places the output, in
+    linear time: a batch may have 100,000 entries. The bases stay at their
+    entries' indices. */
+void removeRepeatedEntries (juce::StringArray& entries, juce::StringArray& bases, bool basesCount)
 {
     const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
     std::unordered_set<std::string> seen;
@@ -25,10 +25,6 @@ void removeBlankAndRepeatedEntries (juce::StringArray& entries, juce::StringArra
     for (int i = 0; i < entries.size(); ++i)
     {
         const auto& entry = entries[i];
-
-        if (entry.trim().isEmpty())
-            continue;
-
         auto key = basesCount ? entry + juce::String::charToString (0) + bases[i] : entry;
 
         if (seen.insert ((caseSensitive ? key : key.toLowerCase()).toStdString()).second)
@@ -76,8 +72,9 @@ void HID_Write_Thread::runBatch()
 {
     jassert (owner != nullptr);
 
-    // Blank entries are not files; they are dropped without a line.
-    removeBlankAndRepeatedEntries (inputFiles, inputBaseFolders, outputFolder.isNotEmpty());
+    // An empty entry is not dropped but refused with a line of its own
+    // (BatchRun): whatever sent it, it must never be taken for a folder.
+    removeRepeatedEntries (inputFiles, inputBaseFolders, outputFolder.isNotEmpty());
     stopRequested = false;
 
     {

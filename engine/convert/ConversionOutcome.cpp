@@ -42,6 +42,10 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: no audio files in this folder";
         case ConversionOutcome::cannotCreateOutputFolder:
             return "not converted: cannot create the output folder";
+        case ConversionOutcome::emptyEntry:
+            return "not converted: the entry is empty or holds a NUL byte";
+        case ConversionOutcome::entryTooLong:
+            return "not converted: longer than any path (paths separated by NUL? then use -0)";
     }
 
     return {};

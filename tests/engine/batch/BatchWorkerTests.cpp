@@ -1,5 +1,6 @@
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
+#include "EntryCheck.h"
 #include "HID_Write_Thread.h"
 #include "RecordingOwner.h"
 #include "RunState.h"
@@ -79,9 +80,11 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     const auto out = [this] (const char* name)
     { return folder.getChildFile (name).getFullPathName(); };
 
-    // Names differ only in case: two files on this file system.
+    // Names differ only in case: two files on this file system. An empty
+    // entry is refused, never taken for the working folder.
     juce::StringArray expected {
         song.getFullPathName() + "    =>    " + out ("song_22050_16_1.wav"),
+        "    not converted: the entry is empty or holds a NUL byte",
         upperSong.getFullPathName() + "    =>    " + out ("Song_22050_16_1.wav"),
         out ("taken.wav") + "    =>    " + existing.getFullPathName() + "    exists not convert",
         missing.getFullPathName() + "    not converted: there is no such file",
@@ -91,7 +94,7 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     };
 #if JUCE_WINDOWS
     // There they are one file: the second name is a duplicate of the first.
-    expected.remove (1);
+    expected.remove (2);
 #endif
     EXPECT_EQ (owner.getLines(), expected);
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
@@ -100,9 +103,9 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     // Each line says what kind of result it is, for the log to set
     // failures apart; the summary comes last.
     using Kind = LogLine::Kind;
-    std::vector<Kind> kinds { Kind::written, Kind::written, Kind::unchanged, Kind::failed, Kind::failed, Kind::failed, Kind::summary };
+    std::vector<Kind> kinds { Kind::written, Kind::failed, Kind::written, Kind::unchanged, Kind::failed, Kind::failed, Kind::failed, Kind::summary };
 #if JUCE_WINDOWS
-    kinds.erase (kinds.begin() + 1);
+    kinds.erase (kinds.begin() + 2);
 #endif
     EXPECT_EQ (owner.getKinds(), kinds);
     EXPECT_TRUE (worker.inputFiles.isEmpty());
@@ -110,6 +113,34 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     EXPECT_EQ (existing.loadFileAsString(), "someone else's file");
     EXPECT_TRUE (folder.getChildFile ("song_22050_16_1.wav").existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("missing_22050_16_1.wav").exists());
+}
+
+TEST_F (BatchWorkerTest, EntriesThatNameNoFileAreRefusedInTheirPlace)
+{
+    const auto song = writeWav (folder.getChildFile ("song.wav"), 44100, 0.1).getFullPathName();
+    const auto start = folder.get().getFullPathName() + "/";
+    const auto longest = start + juce::String::repeatedString ("a", (int) (EntryCheck::longestEntryBytes - (size_t) start.getNumBytesAsUTF8()));
+    const auto tooLong = longest + "a";
+    ASSERT_EQ ((size_t) tooLong.getNumBytesAsUTF8(), EntryCheck::longestEntryBytes + 1);
+
+    // With an output folder too: an empty entry must not become the
+    // working folder's files there.
+    worker.outputFolder = folder.getChildFile ("out").getFullPathName();
+    worker.inputFiles = juce::StringArray { "", tooLong, song, longest };
+    worker.runBatch();
+
+    const auto lines = owner.getLines();
+    ASSERT_EQ (lines.size(), 4) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "    not converted: the entry is empty or holds a NUL byte");
+    EXPECT_EQ (lines[1], tooLong.substring (0, 60) + "...    not converted: longer than any path (paths separated by NUL? then use -0)");
+    EXPECT_TRUE (lines[2].startsWith (song + "    =>    "));
+    // At the limit it may still be a path: the system says what it is.
+    EXPECT_FALSE (lines[3].contains ("longer than any path")) << lines[3];
+    EXPECT_EQ (owner.getSummary(), "written: 1, not converted: 3");
+
+    // Once entries are bytes, a NUL inside one names a different file.
+    EXPECT_EQ (EntryCheck::refusal ("song.wav\0.flac", 14), ConversionOutcome::emptyEntry);
+    EXPECT_EQ (EntryCheck::refusal ("song.wav", 8), std::nullopt);
 }
 
 TEST_F (BatchWorkerTest, SecondRunSkipsWhatTheFirstWrote)
