@@ -6,7 +6,8 @@
 #    file in a loop and with two at a time (xargs -P2) right after it; the
 #    median and the range of the ratios over the pairs;
 #  - 100,000 and 1,000,000 missing paths on standard input: the time and
-#    the peak memory (GNU time's maximum resident set).
+#    the peak memory (GNU time's maximum resident set);
+#  - 1 GB on standard input without a separator: the same.
 #
 #   bench/compare-console.sh <build folder> [pairs] [data folder]
 set -euo pipefail
@@ -64,3 +65,9 @@ for count in 100000 1000000; do
     lines=$(wc -l < "$data/missing.log")
     printf '%-32s %8.3f s, %6.1f MB peak, %d lines\n' "$count missing paths on stdin" "${stats% *}" "$(echo "${stats#* } / 1024" | bc -l)" "$lines"
 done
+
+# A gigabyte with no separator (a NUL-separated list read without -0): the
+# entry is refused once it outgrows any path, and the rest passed over in
+# flat memory.
+stats=$( { head -c 1000000000 /dev/zero | tr '\0' a | /usr/bin/time -f "%e %M" "$convert" - > "$data/long.log"; } 2>&1 | tail -n 1 || true)
+printf '%-32s %8.3f s, %6.1f MB peak, %d lines\n' "1 GB without a separator" "${stats% *}" "$(echo "${stats#* } / 1024" | bc -l)" "$(wc -l < "$data/long.log")"

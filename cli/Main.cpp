@@ -1,9 +1,11 @@
+#include "CommandLineArguments.h"
 #include "ConsoleOptions.h"
 #include "ConsoleRun.h"
 
 #include <cstdio>
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #define sondrel_isatty _isatty
 #else
@@ -13,7 +15,13 @@
 
 int main (int argc, char** argv)
 {
-    const std::vector<std::string> arguments (argv, argv + argc);
+#if defined(_WIN32)
+    // A list is bytes: text mode would take a CR LF pair or a 0x1a inside a
+    // UTF-16 character for a line break or the end of the input.
+    _setmode (0, _O_BINARY);
+#endif
+
+    const auto arguments = CommandLineArguments::get (argc, argv);
     const ParameterList parameters;
     ConsoleOptions options;
     const auto parsed = ConsoleOptions::parse (arguments, parameters, options);

@@ -19,6 +19,50 @@ class ConsoleProcess
 {
 public:
     ConsoleProcess (const juce::StringArray& arguments, const juce::MemoryBlock& standardInput, const juce::File& workingFolder, const juce::StringPairArray& environment = {})
+        : ConsoleProcess (&standardInput, arguments, workingFolder, environment)
+    {
+    }
+
+    /** Standard input from a pipe that the test writes (writeInput) and
+        closes (closeInput) while the program runs. */
+    struct FromPipe
+    {
+    };
+
+    ConsoleProcess (FromPipe, const juce::StringArray& arguments, const juce::File& workingFolder)
+        : ConsoleProcess (nullptr, arguments, workingFolder, {})
+    {
+    }
+
+    /** All of `bytes` into the pipe; false if the program is gone. */
+    bool writeInput (const std::string& bytes)
+    {
+        for (size_t done = 0; done < bytes.size();)
+        {
+            const auto wrote = ::write (inputPipe, bytes.data() + done, bytes.size() - done);
+
+            if (wrote < 0 && errno == EINTR)
+                continue;
+
+            if (wrote <= 0)
+                return false;
+
+            done += (size_t) wrote;
+        }
+
+        return true;
+    }
+
+    void closeInput()
+    {
+        if (inputPipe >= 0)
+            ::close (inputPipe);
+
+        inputPipe = -1;
+    }
+
+private:
+    ConsoleProcess (const juce::MemoryBlock* standardInput, const juce::StringArray& arguments, const juce::File& workingFolder, const juce::StringPairArray& environment)
         : folder (workingFolder)
     {
         const auto io = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sondrel-console-io-" + juce::String (++count), {}, false);
@@ -27,8 +71,20 @@ public:
         outFile = io.getChildFile ("out");
         errFile = io.getChildFile ("err");
         // (JUCE deletes a file it is to fill with nothing.)
-        inFile.replaceWithData (standardInput.getData(), standardInput.getSize());
-        inFile.create();
+        if (standardInput != nullptr)
+        {
+            inFile.replaceWithData (standardInput->getData(), standardInput->getSize());
+            inFile.create();
+        }
+
+        // A program gone before the test stops writing must fail the write,
+        // not end the test.
+        int pipeEnds[2] = { -1, -1 };
+        if (standardInput == nullptr && ::pipe2 (pipeEnds, O_CLOEXEC) == 0)
+        {
+            ::signal (SIGPIPE, SIG_IGN);
+            inputPipe = pipeEnds[1];
+        }
 
         std::vector<std::string> args { SONDREL_CONVERT };
         for (const auto& a : arguments)
@@ -50,7 +106,11 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 0, inFile.getFullPathName().toRawUTF8(), O_RDONLY, 0);
+        if (standardInput != nullptr)
+            posix_spawn_file_actions_addopen (&actions, 0, inFile.getFullPathName().toRawUTF8(), O_RDONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2 (&actions, pipeEnds[0], 0);
+
         posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
@@ -58,10 +118,16 @@ public:
         posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
         started = posix_spawn (&pid, SONDREL_CONVERT, &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy (&actions);
+
+        if (pipeEnds[0] >= 0)
+            ::close (pipeEnds[0]);
     }
 
+public:
     ~ConsoleProcess()
     {
+        closeInput();
+
         if (started && ! waited)
         {
             ::kill (pid, SIGKILL);
@@ -107,6 +173,7 @@ public:
 private:
     static inline std::atomic<int> count { 0 };
     juce::File folder, inFile, outFile, errFile;
+    int inputPipe = -1;
     pid_t pid = -1;
     bool started = false, waited = false;
     int exitStatus = -1;

@@ -1,5 +1,6 @@
 #include "AudioFormats.h"
 #include "ConsoleProcess.h"
+#include "EntryCheck.h"
 #include "HID_Write_Thread.h"
 #include "InputPaths.h"
 #include "TemporaryFolder.h"
@@ -146,6 +147,113 @@ TEST (Console, InvocationsGiveTheirLinesAndExitStatus)
             EXPECT_FALSE (folder.getChildFile ("tone_44100_16_1.wav").exists()) << c.name;
         }
     }
+}
+
+namespace
+{
+/** `text` as a UTF-16 list with its byte-order mark; \x01 stands for a NUL
+    unit, \x02 for a lone high surrogate. */
+std::string utf16 (const juce::String& text, bool littleEndian)
+{
+    std::string bytes = littleEndian ? "\xff\xfe" : "\xfe\xff";
+
+    for (auto units = text.toUTF16(); ! units.isEmpty();)
+    {
+        const auto* start = units.getAddress();
+        units.getAndAdvance();
+
+        for (auto* unit = start; unit != units.getAddress(); ++unit)
+        {
+            const auto value = *unit == 1 ? 0 : *unit == 2 ? 0xd800 : (unsigned int) *unit;
+            const char pair[] = { (char) (value & 0xff), (char) (value >> 8) };
+            bytes += littleEndian ? std::string { pair[0], pair[1] } : std::string { pair[1], pair[0] };
+        }
+    }
+
+    return bytes;
+}
+} // namespace
+
+TEST (Console, EntriesThatNameNoFileAreRefusedAndListsReadInTheirEncoding)
+{
+    using namespace std::string_literals;
+    const juce::String arrow ("    =>    ");
+    const auto written = [&arrow] (const juce::String& name)
+    { return "{dir}/" + name + ".wav" + arrow + "{dir}/" + name + "_44100_16_1.wav"; };
+    const juce::String refusedEmpty ("    not converted: the entry is empty or holds a NUL byte");
+    const auto refusedLong = juce::String::repeatedString ("a", 60) + "...    not converted: longer than any path (paths separated by NUL? then use -0)";
+    const auto chinese = juce::String::fromUTF8 ("\xe4\xb8\xad\xe6\x96\x87 \xc3\xa9");
+    const auto longest = EntryCheck::longestEntryBytes;
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        std::string standardInput;
+        juce::StringArray expectedLines;
+        int expectedStatus;
+    };
+
+    const Case cases[] = {
+        { "a NUL alone on a line", { "-" }, "\0\n"s, { refusedEmpty }, 1 },
+        { "a NUL inside a line", { "-" }, "tone.wav\0album\n"s, { refusedEmpty }, 1 },
+        { "a NUL-separated list read as lines", { "-" }, "tone.wav\0album/take2.wav\0"s, { refusedEmpty }, 1 },
+        { "an empty argument", { "", "tone.wav" }, {}, { refusedEmpty, written ("tone") }, 1 },
+        { "a UTF-8 byte-order mark", { "-" }, "\xef\xbb\xbftone.wav\n", { written ("tone") }, 0 },
+        { "a UTF-16LE list with CR LF", { "-" }, utf16 ("tone.wav\r\n" + chinese + ".wav\r\n", true), { written ("tone"), written (chinese) }, 0 },
+        { "a UTF-16BE list", { "-" }, utf16 (chinese + ".wav\n", false), { written (chinese) }, 0 },
+        { "a NUL-separated UTF-16 list", { "-0", "-" }, utf16 (chinese + ".wav\x01tone.wav\x01", true), { written (chinese), written ("tone") }, 0 },
+        { "a lone surrogate in UTF-16", { "-" }, utf16 ("\x02x.wav\ntone.wav", true), { "{dir}/" + juce::String::fromUTF8 ("\xef\xbf\xbd") + "x.wav    not converted: there is no such file", written ("tone") }, 1 },
+        { "a line longer than any path", { "-" }, std::string (longest + 70000, 'a') + "\ntone.wav\n", { refusedLong, written ("tone") }, 1 },
+        { "a NUL-separated entry longer than any path", { "-0", "-" }, "tone.wav\0"s + std::string (longest + 1, 'a') + "\0"s + chinese.toStdString() + ".wav", { written ("tone"), refusedLong, written (chinese) }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        makeFixture (folder.get());
+        writeTone (folder.getChildFile (chinese + ".wav"), 0.1);
+
+        ConsoleProcess process (c.arguments, juce::MemoryBlock (c.standardInput.data(), c.standardInput.size()), folder.get());
+        EXPECT_EQ (process.wait(), c.expectedStatus) << c.name << "\n"
+                                                     << process.getErrors();
+        EXPECT_EQ (process.getOutputLines(), c.expectedLines) << c.name;
+
+        // Never the working folder: its folder's files stay unconverted.
+        EXPECT_FALSE (folder.getChildFile ("album/take10_44100_16_1.wav").exists()) << c.name;
+    }
+}
+
+TEST (Console, AnEntryLongerThanAnyPathIsRefusedBeforeTheInputEnds)
+{
+    TemporaryFolder folder;
+    makeFixture (folder.get());
+    ConsoleProcess process (ConsoleProcess::FromPipe {}, { "-" }, folder.get());
+
+    // The refusal must come while more of the same line keeps arriving, as
+    // from a producer that never ends it. While its batch runs the program
+    // reads nothing, so the pipe holds the writes back: by 64 MB, thousands
+    // of times the longest path, the line has long been written.
+    const std::string chunk (1024 * 1024, 'a');
+    ASSERT_TRUE (process.writeInput ("tone.wav\n" + chunk));
+    bool refused = false;
+
+    for (int written = 1; ! refused && written < 64; ++written)
+    {
+        ASSERT_TRUE (process.writeInput (chunk));
+        refused = process.getOutput().contains ("longer than any path");
+    }
+
+    EXPECT_TRUE (refused) << process.getOutput();
+    ASSERT_TRUE (process.writeInput ("\nnope.wav\n"));
+    process.closeInput();
+
+    EXPECT_EQ (process.wait(), 1) << process.getErrors();
+    const auto lines = process.getOutputLines();
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "{dir}/tone.wav    =>    {dir}/tone_44100_16_1.wav");
+    EXPECT_TRUE (lines[1].startsWith ("aaaa")) << lines[1];
+    EXPECT_EQ (lines[2], "{dir}/nope.wav    not converted: there is no such file");
 }
 
 TEST (Console, JsonGivesOneObjectPerEntry)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # sondrel-convert.exe under Wine, as a console program: files, a list on
-# standard input, JSON, a value not offered, a missing file, with the exit
-# status a script sees.
+# standard input, JSON, a value not offered, a missing file, names outside
+# the ANSI code page, a UTF-16 list, a NUL line, with the exit status a
+# script sees.
 #
 #   console.sh FIXTURES_DIR VERSION sondrel-convert.exe EMULATOR [EMULATOR_ARGS...]
 set -euo pipefail
@@ -31,6 +32,16 @@ run()
     echo "$status"
 }
 
+# A Windows program (cmd) under the emulator, its output caught the same way.
+run_windows()
+{
+    local status=0
+    "${emulator[@]}" "$@" > out.txt 2> err.txt < /dev/null || status=$?
+    tr -d '\r' < out.txt > out.clean
+    echo "$status"
+}
+windows_program="Z:${program//\//\\}"
+
 [[ "$(run --version)" == 0 ]] || fail "--version failed: $(cat err.txt)"
 grep -q "sondrel-convert $version" out.clean || fail "--version says: $(cat out.clean)"
 echo "ok: --version"
@@ -53,3 +64,38 @@ status=$(run -b 12 sine.wav)
 [[ "$status" == 2 ]] || fail "a value not offered: exit $status"
 grep -q "8, 16, 24" err.txt || fail "the usage error does not list the values: $(cat err.txt)"
 echo "ok: a value not offered is a usage error, exit 2"
+
+# Names outside the ANSI code page come from the wide command line, however
+# the program is started: from a Unix shell through Wine, from cmd, and from
+# a batch file in the OEM code page (where "\xe4" is Sigma, which code page
+# 1252 lacks).
+wide_name="中文 é.flac"
+cp sine.flac "$wide_name"
+cp sine.wav "Σ.wav"
+status=$(run -r 22050 "$wide_name")
+[[ "$status" == 0 && -s "中文 é_22050_16_1.wav" ]] || fail "a wide name from a Unix shell: exit $status: $(cat out.clean)"
+status=$(run_windows cmd /c "$windows_program" -r 32000 "$wide_name")
+[[ "$status" == 0 && -s "中文 é_32000_16_1.wav" ]] || fail "a wide name from cmd: exit $status: $(cat out.clean)"
+printf '@"%s" -r 48000 "\xe4.wav"\r\n' "$windows_program" > oem.bat
+status=$(run_windows cmd /c oem.bat)
+[[ "$status" == 0 && -s "Σ_48000_16_1.wav" ]] || fail "a wide name from a batch file: exit $status: $(cat out.clean)"
+echo "ok: names outside the ANSI code page, from a Unix shell, cmd and a batch file"
+
+# A list as PowerShell 5's > writes it: UTF-16LE with its mark, CR LF.
+printf '\xff\xfe' > list16.txt
+printf '中文 é.flac\r\nmissing.wav\r\n' | iconv -f UTF-8 -t UTF-16LE >> list16.txt
+rm -f "中文 é_44100_16_1.wav"
+stdin_file=list16.txt status=$(run -)
+[[ "$status" == 1 && -s "中文 é_44100_16_1.wav" ]] || fail "a UTF-16 list: exit $status: $(cat out.clean)"
+grep -q 'missing.wav    not converted: there is no such file' out.clean || fail "a UTF-16 list: $(cat out.clean)"
+echo "ok: a UTF-16 list with its byte-order mark"
+
+# An empty entry names no file; it never means the working folder.
+printf '\0\n' > nul.txt
+stdin_file=nul.txt status=$(run -r 96000 -)
+[[ "$status" == 1 ]] || fail "a NUL line: exit $status"
+grep -q 'not converted: the entry is empty or holds a NUL byte' out.clean || fail "a NUL line: $(cat out.clean)"
+if ls ./*_96000_16_1.wav > /dev/null 2>&1; then
+    fail "a NUL line converted the working folder: $(ls)"
+fi
+echo "ok: a NUL line is refused, the working folder left alone"
