@@ -36,10 +36,11 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
     {
         juce::StringArray entries, bases;
         EntrySource::Entry entry;
+        size_t entryBytes = 0;
 
         // Wait for the first entry of a batch; then take only what has
         // arrived, so a slow producer's paths are converted as they come.
-        while (entries.size() < maxEntriesPerBatch)
+        while (entries.size() < maxEntriesPerBatch && entryBytes < maxEntryBytesPerBatch)
         {
             const auto got = source.next (entry, interrupted, entries.isEmpty());
 
@@ -52,6 +53,7 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
                 break;
             }
 
+            entryBytes += entry.path.getNumBytesAsUTF8() + entry.baseFolder.getNumBytesAsUTF8();
             entries.add (entry.path);
             bases.add (entry.baseFolder);
         }

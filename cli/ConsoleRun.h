@@ -16,6 +16,10 @@ public:
     /** Entries handed to the worker at once, at most. */
     static constexpr int maxEntriesPerBatch = 2048;
 
+    /** And at most about this much of their text: entries refused for their
+        length keep a path's length of it each. */
+    static constexpr size_t maxEntryBytesPerBatch = 16 * 1024 * 1024;
+
     /** Runs, and gives the exit status: 0 when every entry was written, was
         already in the target form or already existed; 1 when any was not
         converted; 128 + the signal's number after SIGINT or SIGTERM. */

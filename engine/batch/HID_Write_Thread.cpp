@@ -1,6 +1,7 @@
 #include "HID_Write_Thread.h"
 
 #include "BatchRun.h"
+#include "EntryCheck.h"
 #include "RunState.h"
 
 #include <unordered_set>
@@ -25,6 +26,16 @@ void removeRepeatedEntries (juce::StringArray& entries, juce::StringArray& bases
     for (int i = 0; i < entries.size(); ++i)
     {
         const auto& entry = entries[i];
+
+        // Entries that name no file are not one file twice: each keeps its
+        // line, and a long one's text is only its start.
+        if (EntryCheck::refusal (entry).has_value())
+        {
+            keptEntries.add (entry);
+            keptBases.add (bases[i]);
+            continue;
+        }
+
         auto key = basesCount ? entry + juce::String::charToString (0) + bases[i] : entry;
 
         if (seen.insert ((caseSensitive ? key : key.toLowerCase()).toStdString()).second)

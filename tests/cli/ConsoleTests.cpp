@@ -164,7 +164,13 @@ std::string utf16 (const juce::String& text, bool littleEndian)
 
         for (auto* unit = start; unit != units.getAddress(); ++unit)
         {
-            const auto value = *unit == 1 ? 0 : *unit == 2 ? 0xd800 : (unsigned int) *unit;
+            auto value = (unsigned int) *unit;
+
+            if (value == 1)
+                value = 0;
+            else if (value == 2)
+                value = 0xd800;
+
             const char pair[] = { (char) (value & 0xff), (char) (value >> 8) };
             bytes += littleEndian ? std::string { pair[0], pair[1] } : std::string { pair[1], pair[0] };
         }

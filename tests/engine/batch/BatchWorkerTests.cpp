@@ -126,17 +126,22 @@ TEST_F (BatchWorkerTest, EntriesThatNameNoFileAreRefusedInTheirPlace)
     // With an output folder too: an empty entry must not become the
     // working folder's files there.
     worker.outputFolder = folder.getChildFile ("out").getFullPathName();
-    worker.inputFiles = juce::StringArray { "", tooLong, song, longest };
+    // Each refused entry keeps its line: they are not one file twice.
+    worker.inputFiles = juce::StringArray { "", tooLong, song, longest, "", tooLong };
     worker.runBatch();
 
+    const juce::String empty ("    not converted: the entry is empty or holds a NUL byte");
+    const auto tooLongLine = tooLong.substring (0, 60) + "...    not converted: longer than any path (paths separated by NUL? then use -0)";
     const auto lines = owner.getLines();
-    ASSERT_EQ (lines.size(), 4) << lines.joinIntoString ("\n");
-    EXPECT_EQ (lines[0], "    not converted: the entry is empty or holds a NUL byte");
-    EXPECT_EQ (lines[1], tooLong.substring (0, 60) + "...    not converted: longer than any path (paths separated by NUL? then use -0)");
+    ASSERT_EQ (lines.size(), 6) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], empty);
+    EXPECT_EQ (lines[1], tooLongLine);
     EXPECT_TRUE (lines[2].startsWith (song + "    =>    "));
     // At the limit it may still be a path: the system says what it is.
     EXPECT_FALSE (lines[3].contains ("longer than any path")) << lines[3];
-    EXPECT_EQ (owner.getSummary(), "written: 1, not converted: 3");
+    EXPECT_EQ (lines[4], empty);
+    EXPECT_EQ (lines[5], tooLongLine);
+    EXPECT_EQ (owner.getSummary(), "written: 1, not converted: 5");
 
     // Once entries are bytes, a NUL inside one names a different file.
     EXPECT_EQ (EntryCheck::refusal ("song.wav\0.flac", 14), ConversionOutcome::emptyEntry);
