@@ -204,6 +204,7 @@ TEST (Console, EntriesThatNameNoFileAreRefusedAndListsReadInTheirEncoding)
         { "a NUL alone on a line", { "-" }, "\0\n"s, { refusedEmpty }, 1 },
         { "a NUL inside a line", { "-" }, "tone.wav\0album\n"s, { refusedEmpty }, 1 },
         { "a NUL-separated list read as lines", { "-" }, "tone.wav\0album/take2.wav\0"s, { refusedEmpty }, 1 },
+        { "a NUL line, as JSON", { "--json", "-" }, "\0\n"s, { R"({"input":"","output":null,"outcome":"not-converted","reason":"not converted: the entry is empty or holds a NUL byte","frames":0,"seconds":0.0})" }, 1 },
         { "an empty argument", { "", "tone.wav" }, {}, { refusedEmpty, written ("tone") }, 1 },
         { "a UTF-8 byte-order mark", { "-" }, "\xef\xbb\xbftone.wav\n", { written ("tone") }, 0 },
         { "a UTF-16LE list with CR LF", { "-" }, utf16 ("tone.wav\r\n" + chinese + ".wav\r\n", true), { written ("tone"), written (chinese) }, 0 },

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # sondrel-convert.exe under Wine, as a console program: files, a list on
 # standard input, JSON, a value not offered, a missing file, names outside
-# the ANSI code page, a UTF-16 list, a NUL line, with the exit status a
-# script sees.
+# the ANSI code page, a UTF-16 list, a NUL line, a line longer than any
+# path, with the exit status a script sees.
 #
 #   console.sh FIXTURES_DIR VERSION sondrel-convert.exe EMULATOR [EMULATOR_ARGS...]
 set -euo pipefail
@@ -99,3 +99,15 @@ if ls ./*_96000_16_1.wav > /dev/null 2>&1; then
     fail "a NUL line converted the working folder: $(ls)"
 fi
 echo "ok: a NUL line is refused, the working folder left alone"
+
+# A line longer than any Windows path (a NUL-separated list read without
+# -0 is one) is refused, and the next line still read.
+{
+    head -c 400000 /dev/zero | tr '\0' a
+    printf '\r\nmissing.wav\r\n'
+} > long.txt
+stdin_file=long.txt status=$(run -)
+[[ "$status" == 1 ]] || fail "a line too long: exit $status"
+grep -q '^a*\.\.\.    not converted: longer than any path' out.clean || fail "a line too long: $(cut -c 1-200 out.clean)"
+grep -q 'missing.wav    not converted: there is no such file' out.clean || fail "after a line too long: $(cut -c 1-200 out.clean)"
+echo "ok: a line longer than any path is refused, the next one read"
