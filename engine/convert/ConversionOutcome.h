@@ -24,11 +24,12 @@ enum class ConversionOutcome
     outputFolderNotWritable, // the output's folder refuses writes (permissions, a read-only file system)
     outputNameTooLong, // the output's name or path is longer than its file system takes
     noAudioFilesInFolder, // the entry is a folder, and no file in it is one the program reads
-    cannotCreateOutputFolder // the output's folder is missing and could not be made
+    cannotCreateOutputFolder, // the output's folder is missing and could not be made
+    outputUnfinished // an empty file, what a run stopped while naming its output leaves, is at the output name
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::cannotCreateOutputFolder;
+constexpr auto lastConversionOutcome = ConversionOutcome::outputUnfinished;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */
