@@ -383,17 +383,19 @@ TemporaryOutput::CommitResult TemporaryOutput::commit()
 
     // An empty file at the name is no output. A young one may be another
     // run's claim that its rename replaces any moment; an old one is what a
-    // run killed in between left, and makes way.
-    for (int attempt = 0; attempt < 2 && result == CommitResult::targetExists; ++attempt)
+    // run killed in between left, and makes way. What was moved aside but
+    // turned out not to be that went back: a second look says what it is.
+    for (int attempt = 0; attempt < 3 && result == CommitResult::targetExists; ++attempt)
     {
         const auto state = inspectTarget (target);
 
+        if (state == TargetState::taken)
+            break;
+
         if (state == TargetState::unfinished)
             result = CommitResult::targetUnfinished;
-        else if (state == TargetState::free || (state == TargetState::leftover && moveLeftoverAside()))
+        else if (state == TargetState::free || moveLeftoverAside())
             result = nameTarget();
-        else
-            break;
     }
 
     if (result == CommitResult::committed)
