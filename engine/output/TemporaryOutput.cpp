@@ -398,6 +398,10 @@ TemporaryOutput::CommitResult TemporaryOutput::commit()
             result = nameTarget();
     }
 
+    // A leftover that could not be moved is still no output.
+    if (result == CommitResult::targetExists && inspectTarget (target) != TargetState::taken)
+        result = CommitResult::targetUnfinished;
+
     if (result == CommitResult::committed)
         temporaryExists = false;
 
