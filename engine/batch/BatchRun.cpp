@@ -5,6 +5,7 @@
 #include "EntryPath.h"
 #include "LogLine.h"
 #include "OutputName.h"
+#include "TemporaryOutput.h"
 
 #include <algorithm>
 #include <map>
@@ -281,7 +282,7 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     const auto folder = outputFile.getParentDirectory();
     folders.prepare (folder);
 
-    if (outputFile.exists())
+    if (TemporaryOutput::inspectTarget (outputFile) == TemporaryOutput::TargetState::taken)
         return ConversionOutcome::outputExists;
 
     EntryObserver observer (*this, slot);

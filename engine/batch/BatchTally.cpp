@@ -34,6 +34,7 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::cannotCreateOutputFolder:
         case ConversionOutcome::emptyEntry:
         case ConversionOutcome::entryTooLong:
+        case ConversionOutcome::outputUnfinished:
             ++notConverted;
             break;
     }

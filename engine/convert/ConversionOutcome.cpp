@@ -46,6 +46,8 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: the entry is empty or holds a NUL byte";
         case ConversionOutcome::entryTooLong:
             return "not converted: longer than any path (paths separated by NUL? then use -0)";
+        case ConversionOutcome::outputUnfinished:
+            return "not converted: an unfinished (empty) output is in its place";
     }
 
     return {};

@@ -26,11 +26,12 @@ enum class ConversionOutcome
     noAudioFilesInFolder, // the entry is a folder, and no file in it is one the program reads
     cannotCreateOutputFolder, // the output's folder is missing and could not be made
     emptyEntry, // the entry is empty or holds a NUL byte: it names no file
-    entryTooLong // the entry is longer than any path (NUL-separated paths read as one line)
+    entryTooLong, // the entry is longer than any path (NUL-separated paths read as one line)
+    outputUnfinished // an empty file, what a run stopped while naming its output leaves, is at the output name
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::entryTooLong;
+constexpr auto lastConversionOutcome = ConversionOutcome::outputUnfinished;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

@@ -388,8 +388,17 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     const juce::File outputFile (outputPath);
 
-    if (isSomethingAt (outputFile))
-        return failWith (ConversionOutcome::outputExists);
+    // An empty file there is no output; an old one is replaced at the end.
+    switch (TemporaryOutput::inspectTarget (outputFile))
+    {
+        case TemporaryOutput::TargetState::free:
+        case TemporaryOutput::TargetState::leftover:
+            break;
+        case TemporaryOutput::TargetState::taken:
+            return failWith (ConversionOutcome::outputExists);
+        case TemporaryOutput::TargetState::unfinished:
+            return failWith (ConversionOutcome::outputUnfinished);
+    }
 
     if (observer != nullptr && ! observer->prepareOutputFolder (outputFile.getParentDirectory()))
         return failWith (ConversionOutcome::cannotCreateOutputFolder);
@@ -464,6 +473,8 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
             return { outputFile, ConversionOutcome::written, conversion.getFramesWritten() };
         case TemporaryOutput::CommitResult::targetExists:
             return failWith (ConversionOutcome::outputExists);
+        case TemporaryOutput::CommitResult::targetUnfinished:
+            return failWith (ConversionOutcome::outputUnfinished);
         case TemporaryOutput::CommitResult::failed:
             break;
     }

@@ -18,7 +18,7 @@ void OutputFolders::prepare (const juce::File& folder)
 
     // Unnamed files leave nothing behind; only named ones need clearing.
     if (folder.isDirectory() && ! TemporaryOutput::hasUnnamedFiles (folder))
-        TemporaryOutput::removeStaleFiles (folder, juce::RelativeTime::hours (staleAfterHours));
+        TemporaryOutput::removeStaleFiles (folder, juce::RelativeTime::hours (TemporaryOutput::staleAfterHours));
 }
 
 void OutputFolders::noteWritten (const juce::File& folder)

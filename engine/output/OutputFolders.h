@@ -15,10 +15,6 @@
 class OutputFolders
 {
 public:
-    /** How old a temporary file of ours must be before a batch removes it:
-        old enough that no running conversion can still own it. */
-    static constexpr double staleAfterHours = 24.0;
-
     /** Call before writing into `folder`; does its work the first time. */
     void prepare (const juce::File& folder);
 

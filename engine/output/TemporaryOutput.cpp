@@ -16,6 +16,52 @@ namespace
 {
 std::atomic<bool> unnamedFilesAllowed { true };
 std::atomic<bool> syncBeforeCommit { true };
+std::atomic<bool> renameWithoutReplacingAllowed { true };
+std::atomic<bool> hardLinksAllowed { true };
+std::atomic<void (*) (TemporaryOutput::Step)> stepHook { nullptr };
+
+void reached (TemporaryOutput::Step step)
+{
+    if (const auto hook = stepHook.load())
+        hook (step);
+}
+
+TemporaryOutput::TargetState stateOfEmptyFile (juce::Time modified)
+{
+    const auto staleBefore = juce::Time::getCurrentTime() - juce::RelativeTime::hours (TemporaryOutput::staleAfterHours);
+    return modified < staleBefore ? TemporaryOutput::TargetState::leftover : TemporaryOutput::TargetState::unfinished;
+}
+
+#if JUCE_WINDOWS
+TemporaryOutput::TargetState stateOf (const juce::File& file)
+{
+    WIN32_FILE_ATTRIBUTE_DATA info;
+
+    if (! GetFileAttributesExW (file.getFullPathName().toWideCharPointer(), GetFileExInfoStandard, &info))
+        return TemporaryOutput::TargetState::free;
+
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || info.nFileSizeLow != 0 || info.nFileSizeHigh != 0)
+        return TemporaryOutput::TargetState::taken;
+
+    // 100 ns units since 1601.
+    const auto ticks = ((juce::int64) info.ftLastWriteTime.dwHighDateTime << 32) | info.ftLastWriteTime.dwLowDateTime;
+    return stateOfEmptyFile (juce::Time ((ticks - 116444736000000000LL) / 10000));
+}
+#else
+/** `folder` may be AT_FDCWD for a full path. */
+TemporaryOutput::TargetState stateOf (int folder, const char* name)
+{
+    struct stat info;
+
+    if (::fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return TemporaryOutput::TargetState::free;
+
+    if (! S_ISREG (info.st_mode) || info.st_size != 0)
+        return TemporaryOutput::TargetState::taken;
+
+    return stateOfEmptyFile (juce::Time ((juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000));
+}
+#endif
 
 constexpr size_t streamBufferSize = 1 << 19;
 } // namespace
@@ -23,6 +69,21 @@ constexpr size_t streamBufferSize = 1 << 19;
 void TemporaryOutput::setUnnamedFilesAllowed (bool allowed) noexcept
 {
     unnamedFilesAllowed = allowed;
+}
+
+void TemporaryOutput::setRenameWithoutReplacingAllowed (bool allowed) noexcept
+{
+    renameWithoutReplacingAllowed = allowed;
+}
+
+void TemporaryOutput::setHardLinksAllowed (bool allowed) noexcept
+{
+    hardLinksAllowed = allowed;
+}
+
+void TemporaryOutput::setStepHook (void (*hook) (Step)) noexcept
+{
+    stepHook = hook;
 }
 
 void TemporaryOutput::setSyncBeforeCommit (bool shouldSync) noexcept
@@ -304,10 +365,42 @@ bool TemporaryOutput::finish (juce::int64 expectedSize)
 #endif
 }
 
+TemporaryOutput::TargetState TemporaryOutput::inspectTarget (const juce::File& file)
+{
+    // Anything that cannot even be looked at is left for the create or the
+    // commit to report.
+#if JUCE_WINDOWS
+    return stateOf (file);
+#else
+    return stateOf (AT_FDCWD, file.getFullPathName().toRawUTF8());
+#endif
+}
+
 TemporaryOutput::CommitResult TemporaryOutput::commit()
 {
     jassert (stream == nullptr);
-    const auto result = renameWithoutReplacing();
+    auto result = nameTarget();
+
+    // An empty file at the name is no output. A young one may be another
+    // run's claim that its rename replaces any moment; an old one is what a
+    // run killed in between left, and makes way. What was moved aside but
+    // turned out not to be that went back: a second look says what it is.
+    for (int attempt = 0; attempt < 3 && result == CommitResult::targetExists; ++attempt)
+    {
+        const auto state = inspectTarget (target);
+
+        if (state == TargetState::taken)
+            break;
+
+        if (state == TargetState::unfinished)
+            result = CommitResult::targetUnfinished;
+        else if (state == TargetState::free || moveLeftoverAside())
+            result = nameTarget();
+    }
+
+    // A leftover that could not be moved is still no output.
+    if (result == CommitResult::targetExists && inspectTarget (target) != TargetState::taken)
+        result = CommitResult::targetUnfinished;
 
     if (result == CommitResult::committed)
         temporaryExists = false;
@@ -315,11 +408,16 @@ TemporaryOutput::CommitResult TemporaryOutput::commit()
     return result;
 }
 
-TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing()
-{
 #if JUCE_WINDOWS
+TemporaryOutput::CommitResult TemporaryOutput::nameTarget()
+{
+    return renameWithoutReplacing (temporary);
+}
+
+TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing (const juce::File& from)
+{
     // Without MOVEFILE_REPLACE_EXISTING the move fails if the name is taken.
-    if (MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(), MOVEFILE_WRITE_THROUGH))
+    if (MoveFileExW (from.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(), MOVEFILE_WRITE_THROUGH))
     {
         SetFileAttributesW (target.getFullPathName().toWideCharPointer(), FILE_ATTRIBUTE_NORMAL);
         return CommitResult::committed;
@@ -328,66 +426,128 @@ TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing()
     const auto error = GetLastError();
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? CommitResult::targetExists
                                                                        : CommitResult::failed;
+}
+
+bool TemporaryOutput::moveLeftoverAside()
+{
+    juce::Random random;
+    const auto aside = target.getSiblingFile (makeTemporaryName (target.getFileName(), random));
+
+    // Under a hidden name of ours first, so that only the empty file goes,
+    // whatever another run may have put at the name meanwhile.
+    if (! MoveFileExW (target.getFullPathName().toWideCharPointer(), aside.getFullPathName().toWideCharPointer(), MOVEFILE_WRITE_THROUGH))
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+
+    reached (Step::movedAside);
+
+    if (stateOf (aside) == TargetState::leftover)
+        return DeleteFileW (aside.getFullPathName().toWideCharPointer()) != 0;
+
+    // Another run's output, or its fresh claim, arrived in between: it goes
+    // back.
+    renameWithoutReplacing (aside);
+    return false;
+}
 #else
+TemporaryOutput::CommitResult TemporaryOutput::nameTarget()
+{
+    if (! unnamed)
+        return renameWithoutReplacing (temporary.getFileName().toStdString());
+
     // The target by its full path: if the folder was moved away meanwhile,
     // the output must not turn up under a name nobody was told about.
     const auto to = target.getFullPathName().toStdString();
 
-    if (unnamed)
-    {
-        // linkat never replaces an existing name. Naming a file by its handle
-        // alone (AT_EMPTY_PATH) needs a privilege; its /proc link does not.
-        const auto self = "/proc/self/fd/" + std::to_string (fileHandle);
+    // linkat never replaces an existing name. Naming a file by its handle
+    // alone (AT_EMPTY_PATH) needs a privilege; its /proc link does not.
+    const auto self = "/proc/self/fd/" + std::to_string (fileHandle);
 
-        if (::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return CommitResult::committed;
+
+    if (errno == EEXIST)
+        return CommitResult::targetExists;
+
+    if (errno == ENOENT && ::access ("/proc/self/fd", F_OK) != 0 && ::linkat (fileHandle, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
+        return CommitResult::committed;
+
+    return errno == EEXIST ? CommitResult::targetExists : CommitResult::failed;
+}
+
+TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing (const std::string& from)
+{
+    // `from` is in the folder we hold; the target by its full path, as above.
+    const auto to = target.getFullPathName().toStdString();
+
+#if JUCE_LINUX || JUCE_ANDROID
+    if (renameWithoutReplacingAllowed)
+    {
+        if (::renameat2 (folderHandle, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
             return CommitResult::committed;
 
         if (errno == EEXIST)
             return CommitResult::targetExists;
 
-        if (errno == ENOENT && ::access ("/proc/self/fd", F_OK) != 0 && ::linkat (fileHandle, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0)
-            return CommitResult::committed;
-
-        return errno == EEXIST ? CommitResult::targetExists : CommitResult::failed;
+        // Only a file system that lacks the flag makes us try the other ways.
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+            return CommitResult::failed;
     }
-
-    const auto from = temporary.getFileName().toStdString();
-
-#if JUCE_LINUX || JUCE_ANDROID
-    if (::renameat2 (folderHandle, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return CommitResult::committed;
-
-    if (errno == EEXIST)
-        return CommitResult::targetExists;
-
-    // Only a file system that lacks the flag makes us try the other ways.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return CommitResult::failed;
 #endif
 
-    // A hard link never replaces an existing name either.
-    if (::linkat (folderHandle, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0)
+    // A hard link never replaces an existing name either. Killed before the
+    // hidden name goes, the output is complete and the hidden name a link
+    // to it that the day-old sweep removes.
+    if (hardLinksAllowed)
     {
-        ::unlinkat (folderHandle, from.c_str(), 0);
-        return CommitResult::committed;
+        if (::linkat (folderHandle, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0)
+        {
+            reached (Step::linked);
+            ::unlinkat (folderHandle, from.c_str(), 0);
+            return CommitResult::committed;
+        }
+
+        if (errno == EEXIST)
+            return CommitResult::targetExists;
     }
 
-    if (errno == EEXIST)
-        return CommitResult::targetExists;
-
     // No hard links (FAT and the like): claim the name with an exclusive
-    // create, then rename over that empty file of our own.
+    // create, then rename over that empty file of our own. Killed in
+    // between, the empty file is what inspectTarget() calls unfinished.
     const auto claim = ::open (to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 
     if (claim < 0)
         return errno == EEXIST ? CommitResult::targetExists : CommitResult::failed;
 
     ::close (claim);
+    reached (Step::claimed);
 
     if (::renameat (folderHandle, from.c_str(), AT_FDCWD, to.c_str()) == 0)
         return CommitResult::committed;
 
     ::unlink (to.c_str());
     return CommitResult::failed;
-#endif
 }
+
+bool TemporaryOutput::moveLeftoverAside()
+{
+    juce::Random random;
+    const auto aside = makeTemporaryName (target.getFileName(), random).toStdString();
+    const auto from = target.getFullPathName().toStdString();
+
+    // Under a hidden name of ours first, so that only the empty file goes,
+    // whatever another run may have put at the name meanwhile. Killed here,
+    // the hidden file is swept like any other.
+    if (::renameat (AT_FDCWD, from.c_str(), folderHandle, aside.c_str()) != 0)
+        return errno == ENOENT;
+
+    reached (Step::movedAside);
+
+    if (stateOf (folderHandle, aside.c_str()) == TargetState::leftover)
+        return ::unlinkat (folderHandle, aside.c_str(), 0) == 0;
+
+    // Another run's output, or its fresh claim, arrived in between: it goes
+    // back.
+    renameWithoutReplacing (aside);
+    return false;
+}
+#endif

@@ -12,6 +12,13 @@
     committed, even when the folder was moved away meanwhile. Its name is cut
     to fit the file system's limit however long the target's name is.
 
+    The name is given by a rename that refuses to replace, else a hard link;
+    only where the file system has neither is the name claimed first with an
+    empty file that the rename then replaces. An empty file at a target's
+    name is therefore never taken for an output: it is unfinished, and once
+    it is old enough that no run can still be about to rename over it, a
+    leftover that the next output replaces.
+
     One thread uses an object; the static functions may be called from any. */
 class TemporaryOutput
 {
@@ -40,12 +47,30 @@ public:
     {
         committed,
         targetExists,
+        targetUnfinished, // an empty file, not yet a leftover, holds the name
         failed
     };
 
     /** Gives the finished file its real name, never replacing anything that
-        has appeared at that name in the meantime. */
+        has appeared at that name in the meantime but a leftover. */
     CommitResult commit();
+
+    /** What is at a target's name, as far as giving an output that name
+        goes. */
+    enum class TargetState
+    {
+        free, // nothing, not even a dangling link
+        taken, // anything but an empty regular file: never replaced
+        unfinished, // an empty file modified within staleAfterHours (or in the future)
+        leftover // an empty file older than that: what a run killed while naming its output left
+    };
+
+    static TargetState inspectTarget (const juce::File& target);
+
+    /** How old a hidden file of ours, or an empty file at a target's name,
+        must be before it is removed: old enough that no running conversion
+        can still own it. */
+    static constexpr double staleAfterHours = 24.0;
 
     /** True while the output is an unnamed file. */
     bool isUnnamed() const noexcept { return unnamed; }
@@ -65,6 +90,25 @@ public:
     /** For tests: behave as on a file system without unnamed files. */
     static void setUnnamedFilesAllowed (bool allowed) noexcept;
 
+    /** For tests: behave as on a file system whose rename cannot refuse to
+        replace (and so try a hard link next), or without hard links (and so
+        claim the name first). */
+    static void setRenameWithoutReplacingAllowed (bool allowed) noexcept;
+    static void setHardLinksAllowed (bool allowed) noexcept;
+
+    /** The instants between two changes to the folder while an output is
+        named, where a killed run leaves the folder in a state of its own. */
+    enum class Step
+    {
+        linked, // the output's name is a hard link; the hidden name is still there
+        claimed, // an empty file of ours holds the output's name
+        movedAside // a leftover at the output's name was moved to a hidden name
+    };
+
+    /** For tests: called at each step (for instance to kill the process
+        there); nullptr for none. */
+    static void setStepHook (void (*hook) (Step)) noexcept;
+
     /** For benchmarks: skip the flush to the disk before the name is given,
         to measure what it costs. */
     static void setSyncBeforeCommit (bool shouldSync) noexcept;
@@ -72,7 +116,8 @@ public:
 private:
     bool createNamed();
     CreateResult failedBecauseOf (int error) const;
-    CommitResult renameWithoutReplacing();
+    CommitResult nameTarget();
+    bool moveLeftoverAside();
 
     static juce::String makeTemporaryName (const juce::String& targetName, juce::Random& random);
 
@@ -80,7 +125,10 @@ private:
     std::unique_ptr<juce::OutputStream> stream;
     bool temporaryExists = false, unnamed = false;
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    CommitResult renameWithoutReplacing (const juce::File& from);
+#else
+    CommitResult renameWithoutReplacing (const std::string& from);
     bool createUnnamed();
     bool streamFailed() const;
 

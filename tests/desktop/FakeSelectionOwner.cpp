@@ -128,6 +128,12 @@ private:
             return;
 
         const auto length = std::min (setup.pieceSize, setup.bytes.size() - sent);
+
+        // Before the last piece: once it arrives the requestor may destroy
+        // its window, and selecting on it then would be a BadWindow error.
+        if (length == 0)
+            XSelectInput (display, requestor, NoEventMask);
+
         XChangeProperty (display, requestor, property, transferType, 8, PropModeReplace, reinterpret_cast<const unsigned char*> (setup.bytes.data() + sent), (int) length);
         XFlush (display);
 
@@ -135,10 +141,7 @@ private:
         ++piecesSent;
 
         if (length == 0)
-        {
             transferring = false;
-            XSelectInput (display, requestor, NoEventMask);
-        }
     }
 
     Setup setup;
