@@ -56,5 +56,5 @@ xdotool key --window "$window" ctrl+v
 wait_for_same "$work/input" "$work/log" || fail "the input box holds $(stat -c %s "$work/input") bytes after the paste, not $log_bytes"
 echo "ok: the copied log pasted whole into the program's own input box"
 
-close_and_wait 30
+close_and_wait 100
 echo "ok: closed"

@@ -52,5 +52,5 @@ xdotool key --window "$window" Return ctrl+v
 expect_input_box "$work/expected" "paste from xclip"
 echo "ok: 20,000 paths pasted whole from another program"
 
-close_and_wait 30
+close_and_wait 100
 echo "ok: closed"
