@@ -70,7 +70,7 @@ TEST_F (X11SelectionReaderTest, TextArrivesWholeHoweverTheOwnerSendsIt)
 
         const auto result = X11SelectionReader::read (optionsFor (selection));
         ASSERT_EQ (result.outcome, Outcome::text);
-        EXPECT_EQ (result.text.toStdString(), c.bytes);
+        EXPECT_EQ (result.text.joined().toStdString(), c.bytes);
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F (X11SelectionReaderTest, OwnerWithoutUtf8IsReadAsLatin1)
 
     const auto result = X11SelectionReader::read (optionsFor (selection));
     ASSERT_EQ (result.outcome, Outcome::text);
-    EXPECT_EQ (result.text, juce::String (juce::CharPointer_UTF8 ("/music/caf\xc3\xa9.wav")));
+    EXPECT_EQ (result.text.joined(), juce::String (juce::CharPointer_UTF8 ("/music/caf\xc3\xa9.wav")));
     // UTF-8 was asked for first, then Latin-1.
     EXPECT_EQ (owner.getRequestCount(), 2);
 }
@@ -127,7 +127,7 @@ TEST_F (X11SelectionReaderTest, SelectionsAreAskedInOrderUntilOneHasText)
     options.selections.add (owned);
     const auto result = X11SelectionReader::read (options);
     EXPECT_EQ (result.outcome, Outcome::text);
-    EXPECT_EQ (result.text, "/music/second.wav");
+    EXPECT_EQ (result.text.joined(), "/music/second.wav");
 }
 
 TEST_F (X11SelectionReaderTest, SelectionOwnedByThisProgramIsLeftToJuce)
