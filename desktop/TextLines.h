@@ -16,7 +16,7 @@
 class TextLines
 {
 public:
-    /** No text: one empty line. */
+    /** An empty text, to be appended to and finished. */
     TextLines() = default;
     /** A text already at hand (JUCE's clipboard, a test), whole. */
     TextLines (const juce::String& text);

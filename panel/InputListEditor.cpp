@@ -1288,7 +1288,7 @@ void InputListEditor::insertPasted (Pasted pasted)
     switch (pasted.kind)
     {
         case Pasted::Kind::text:
-            if (! pasted.text.isEmpty() && pasted.text.isValid())
+            if (! pasted.text.isEmpty() && pasted.text.finish())
             {
                 newTransaction();
                 insertLines (pasted.text.takeLines());
