@@ -67,6 +67,13 @@ void TextLines::take (const char* data, size_t size, bool latin1)
             pending.append (p, (size_t) (runEnd - p));
         }
 
+        if (pending.size() > maxLine)
+        {
+            lineTooLong = true;
+            refuse();
+            return;
+        }
+
         if (runEnd == end)
             break;
 

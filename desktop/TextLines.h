@@ -11,13 +11,16 @@
     line never holds a break), as the input list's lines are kept.
 
     Bytes given as UTF-8 are checked strictly (no overlong forms, no
-    surrogates, nothing above U+10FFFF); once a check fails, nothing more is
-    taken and the lines are dropped. */
+    surrogates, nothing above U+10FFFF); once a check fails, or a line
+    outgrows its limit, nothing more is taken and the lines are dropped. */
 class TextLines
 {
 public:
     /** An empty text, to be appended to and finished. */
     TextLines() = default;
+    /** The same, refused as soon as a line grows beyond this many bytes
+        (as UTF-8). */
+    explicit TextLines (size_t maxLineBytes) : maxLine (maxLineBytes) {}
     /** A text already at hand (JUCE's clipboard, a test), whole. */
     TextLines (const juce::String& text);
     TextLines (const char* utf8) : TextLines (juce::String (juce::CharPointer_UTF8 (utf8))) {}
@@ -30,7 +33,10 @@ public:
         refused before. Nothing may be appended after. */
     bool finish();
 
+    /** False once refused: not UTF-8, or a line too long. */
     bool isValid() const noexcept { return valid; }
+    /** True if it was refused for a line too long. */
+    bool hadLineTooLong() const noexcept { return lineTooLong; }
     /** True if no byte was taken (a text of one empty line). */
     bool isEmpty() const noexcept { return bytesTaken == 0; }
     size_t getNumBytes() const noexcept { return bytesTaken; }
@@ -58,5 +64,6 @@ private:
     // checked whole).
     std::string pending;
     size_t bytesTaken = 0;
-    bool valid = true, finished = false, afterCarriageReturn = false;
+    size_t maxLine = std::string::npos;
+    bool valid = true, finished = false, afterCarriageReturn = false, lineTooLong = false;
 };

@@ -68,7 +68,7 @@ public:
 
             for (const auto target : { utf8String, (Atom) XA_STRING })
             {
-                TextLines text;
+                TextLines text (options.maxLineBytes);
                 const auto answer = convert (selection, target, text);
 
                 if (answer == Answer::failed)

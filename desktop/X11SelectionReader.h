@@ -51,6 +51,10 @@ public:
         int overallTimeoutMs = 60000;
         /** More than this is refused rather than held in memory. */
         size_t maxBytes = (size_t) 512 << 20;
+        /** A text with a longer line is refused: a line is a path, and
+            even Windows' longest path (32,767 UTF-16 units) is shorter; a
+            line of hundreds of megabytes is too much to lay out. */
+        size_t maxLineBytes = (size_t) 128 << 10;
         /** An X display name; empty for $DISPLAY. */
         juce::String displayName;
         /** A window that JUCE made for this program (0: none). A selection

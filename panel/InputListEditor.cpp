@@ -7,7 +7,16 @@ namespace
 {
 InputListEditor::Pasted readSystemClipboard (const std::atomic<bool>&)
 {
-    return { InputListEditor::Pasted::Kind::text, juce::SystemClipboard::getTextFromClipboard() };
+    // The same line limit as the X11 read: JUCE's clipboard on Windows is
+    // any program's.
+    const auto clipboard = juce::SystemClipboard::getTextFromClipboard();
+    TextLines text (X11SelectionReader::Options().maxLineBytes);
+    text.appendUtf8 (clipboard.toRawUTF8(), clipboard.getNumBytesAsUTF8());
+
+    if (! text.finish())
+        return { InputListEditor::Pasted::Kind::notWhole, {} };
+
+    return { InputListEditor::Pasted::Kind::text, std::move (text) };
 }
 
 #if JUCE_LINUX || JUCE_BSD
@@ -1288,14 +1297,19 @@ void InputListEditor::insertPasted (Pasted pasted)
     switch (pasted.kind)
     {
         case Pasted::Kind::text:
-            if (! pasted.text.isEmpty() && pasted.text.finish())
+            if (pasted.text.isEmpty())
+                break;
+
+            if (pasted.text.finish())
             {
                 newTransaction();
                 insertLines (pasted.text.takeLines());
                 newTransaction();
                 dumpForTests();
+                break;
             }
-            break;
+
+            [[fallthrough]];
 
         case Pasted::Kind::notWhole:
             if (onPasteNotWhole != nullptr)

@@ -109,3 +109,42 @@ TEST (TextLines, TakingTheLinesLeavesAnEmptyText)
     EXPECT_EQ (lines.size(), 2u);
     EXPECT_TRUE (text.isEmpty());
 }
+
+TEST (TextLines, ALineBeyondItsLimitRefusesTheText)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool latin1;
+        bool taken;
+    };
+
+    const Case cases[] = {
+        { "every line at the limit", "12345678\n12345678", false, true },
+        { "the last line one byte over", "12345678\n123456789", false, false },
+        { "a line one byte over, then short ones", "123456789\n1\n2", false, false },
+        { "a break in \\r\\n is not counted", "12345678\r\n12345678", false, true },
+        // Counted as UTF-8: each of these bytes becomes two.
+        { "Latin-1 over once made UTF-8", "\xe9\xe9\xe9\xe9\xe9", true, false },
+    };
+
+    for (const auto& c : cases)
+        for (const size_t pieceSize : { (size_t) 1, (size_t) 4096 })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", pieces of " + std::to_string (pieceSize));
+            TextLines text (8);
+            for (size_t at = 0; at < c.bytes.size(); at += pieceSize)
+            {
+                const auto length = std::min (pieceSize, c.bytes.size() - at);
+                if (c.latin1)
+                    text.appendLatin1 (c.bytes.data() + at, length);
+                else
+                    text.appendUtf8 (c.bytes.data() + at, length);
+            }
+
+            EXPECT_EQ (text.finish(), c.taken);
+            EXPECT_EQ (text.hadLineTooLong(), ! c.taken);
+            EXPECT_EQ (text.getLines().empty(), ! c.taken);
+        }
+}

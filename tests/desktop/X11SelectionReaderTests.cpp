@@ -162,6 +162,20 @@ TEST_F (X11SelectionReaderTest, TextBeyondTheSizeLimitIsRefused)
     }
 }
 
+TEST_F (X11SelectionReaderTest, TextWithALineTooLongForAPathIsRefused)
+{
+    // One line and no break: the read gives up once the line outgrows the
+    // limit, without holding the rest.
+    const auto selection = FakeSelectionOwner::uniqueSelectionName();
+    FakeSelectionOwner owner (selection, { Behaviour::pieces, std::string (100000, 'a'), 4096, 0 });
+
+    auto options = optionsFor (selection);
+    options.maxLineBytes = 50000;
+    const auto result = X11SelectionReader::read (options);
+    EXPECT_EQ (result.outcome, Outcome::incomplete);
+    EXPECT_TRUE (result.text.getLines().empty());
+}
+
 TEST_F (X11SelectionReaderTest, SelectionsAreAskedInOrderUntilOneHasText)
 {
     const auto unowned = FakeSelectionOwner::uniqueSelectionName();
