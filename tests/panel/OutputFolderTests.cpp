@@ -92,6 +92,8 @@ TEST_F (PanelTest, NextToEachInputOpensTheFolderOfTheFirstOutput)
     EXPECT_EQ (opened, juce::Array<juce::File> { input.getParentDirectory() });
 }
 
+// Windows opens a folder through its shell's own open, always there.
+#if ! JUCE_WINDOWS
 TEST_F (PanelTest, WithoutAProgramToOpenFoldersTheStatusRowSaysSo)
 {
     // A folder a shell would take for a command; nothing may run it.
@@ -120,3 +122,4 @@ TEST_F (PanelTest, WithoutAProgramToOpenFoldersTheStatusRowSaysSo)
     EXPECT_EQ (panel->statusLabel->getText(), "no program to open the folder was found (xdg-open, gio or a file manager)");
     EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, true, "PWNED").size(), 0);
 }
+#endif
