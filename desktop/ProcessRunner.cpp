@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -280,13 +281,21 @@ bool ProcessRunner::launch (const juce::StringArray& arguments)
 
     // Reaped by a thread of its own, so that no defunct process is left and
     // nothing here waits for (or ends) a program that may outlive us.
-    std::thread ([pid]
-                 {
-                     int status = 0;
-                     while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+    try
+    {
+        std::thread ([pid]
                      {
-                     } })
-        .detach();
+                         int status = 0;
+                         while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+                         {
+                         } })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the program runs all the same, and is left
+        // defunct once it ends.
+    }
     return true;
 }
 
