@@ -41,8 +41,8 @@ public:
     bool isEmpty() const noexcept { return bytesTaken == 0; }
     size_t getNumBytes() const noexcept { return bytesTaken; }
 
-    /** The lines of a finished text: never empty (an empty text is one
-        empty line, a final break gives a final empty line). */
+    /** The lines of a finished text, none once it is refused (an empty
+        text is one empty line, a final break gives a final empty line). */
     const std::vector<juce::String>& getLines() const noexcept { return lines; }
     /** Hands the lines over, leaving this text empty. */
     std::vector<juce::String> takeLines();
