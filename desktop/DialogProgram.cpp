@@ -2,35 +2,13 @@
 
 #include "X11WindowRaiser.h"
 
-#if ! JUCE_WINDOWS
-#include <unistd.h>
-#endif
-
 DialogProgram::Programs DialogProgram::Programs::findInstalled()
 {
     Programs found;
 
 #if ! JUCE_WINDOWS
-    auto findInPath = [] (const char* name) -> juce::String
-    {
-        juce::StringArray folders;
-        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-
-        for (const auto& folder : folders)
-        {
-            if (! juce::File::isAbsolutePath (folder))
-                continue;
-
-            const auto candidate = juce::File (folder).getChildFile (name);
-            if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-                return candidate.getFullPathName();
-        }
-
-        return {};
-    };
-
-    found.zenity = findInPath ("zenity");
-    found.kdialog = findInPath ("kdialog");
+    found.zenity = ProcessRunner::findInPath ("zenity");
+    found.kdialog = ProcessRunner::findInPath ("kdialog");
 #endif
 
     return found;

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +47,64 @@ bool reapBefore (pid_t pid, int& status, juce::uint32 deadline, int wakeFd)
             juce::Thread::sleep (20);
         }
     }
+}
+
+/** Starts arguments[0] with the rest as its arguments, straight from an
+    argument vector (no shell ever sees them): standard input from
+    /dev/null, standard output into outputFd (or /dev/null if it is -1),
+    standard error to /dev/null, default signal handling, and a session of
+    its own when `ownSession`. Returns posix_spawn's error, 0 on success. */
+int spawn (const juce::StringArray& arguments, int outputFd, bool ownSession, pid_t& pid)
+{
+    std::vector<std::string> storage;
+    for (const auto& argument : arguments)
+        storage.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& argument : storage)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, outputFd, 1);
+    else
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    // GTK and Qt chatter on standard error; nobody reads it.
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Descriptors the libraries of this process opened without close-on-exec
+    // (the display connection among them) are none of the program's business.
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+#endif
+
+    // The program starts with default signal handling and nothing blocked,
+    // whatever this process changed for itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t noSignals, defaultSignals;
+    sigemptyset (&noSignals);
+    sigemptyset (&defaultSignals);
+    sigaddset (&defaultSignals, SIGPIPE);
+    posix_spawnattr_setsigmask (&attributes, &noSignals);
+    posix_spawnattr_setsigdefault (&attributes, &defaultSignals);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef POSIX_SPAWN_SETSID
+    // A Ctrl+C in the terminal that started us is not the program's.
+    if (ownSession)
+        flags |= POSIX_SPAWN_SETSID;
+#else
+    juce::ignoreUnused (ownSession);
+#endif
+    posix_spawnattr_setflags (&attributes, flags);
+
+    const auto result = ::posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), environ);
+
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+    return result;
 }
 
 struct Ending
@@ -166,44 +225,8 @@ bool ProcessRunner::start (const juce::StringArray& arguments, Finished onFinish
         return false;
     }
 
-    std::vector<std::string> storage;
-    for (const auto& argument : arguments)
-        storage.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& argument : storage)
-        argv.push_back (argument.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2 (&actions, output[1], 1);
-    // GTK and Qt chatter on standard error; nobody reads it.
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Descriptors the libraries of this process opened without close-on-exec
-    // (the display connection among them) are none of the dialog's business.
-    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
-#endif
-
-    // The dialog starts with default signal handling and nothing blocked,
-    // whatever this process changed for itself.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    sigset_t noSignals, defaultSignals;
-    sigemptyset (&noSignals);
-    sigemptyset (&defaultSignals);
-    sigaddset (&defaultSignals, SIGPIPE);
-    posix_spawnattr_setsigmask (&attributes, &noSignals);
-    posix_spawnattr_setsigdefault (&attributes, &defaultSignals);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     pid_t pid = 0;
-    const auto spawnResult = ::posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), environ);
-
-    posix_spawn_file_actions_destroy (&actions);
-    posix_spawnattr_destroy (&attributes);
+    const auto spawnResult = spawn (arguments, output[1], false, pid);
     closeIfOpen (output[1]);
 
     if (spawnResult != 0)
@@ -247,6 +270,54 @@ bool ProcessRunner::start (const juce::StringArray& arguments, Finished onFinish
     return true;
 }
 
+bool ProcessRunner::launch (const juce::StringArray& arguments)
+{
+    if (arguments.isEmpty())
+        return false;
+
+    pid_t pid = 0;
+    if (spawn (arguments, -1, true, pid) != 0)
+        return false;
+
+    // Reaped by a thread of its own, so that no defunct process is left and
+    // nothing here waits for (or ends) a program that may outlive us.
+    try
+    {
+        std::thread ([pid]
+                     {
+                         int status = 0;
+                         while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+                         {
+                         } })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the program runs all the same, and is left
+        // defunct once it ends.
+    }
+    return true;
+}
+
+juce::String ProcessRunner::findInPath (const juce::String& name)
+{
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+
+    for (const auto& folder : folders)
+    {
+        // A relative entry would depend on our current folder.
+        if (! juce::File::isAbsolutePath (folder))
+            continue;
+
+        const auto candidate = juce::File (folder).getChildFile (name);
+        if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate.getFullPathName();
+    }
+
+    return {};
+}
+
 #else
 
 ProcessRunner::~ProcessRunner() = default;
@@ -256,6 +327,16 @@ void ProcessRunner::stop() {}
 bool ProcessRunner::start (const juce::StringArray&, Finished)
 {
     return false;
+}
+
+bool ProcessRunner::launch (const juce::StringArray&)
+{
+    return false;
+}
+
+juce::String ProcessRunner::findInPath (const juce::String&)
+{
+    return {};
 }
 
 #endif

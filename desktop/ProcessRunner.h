@@ -41,6 +41,17 @@ public:
     /** The running program's process id, or 0. */
     int getProcessId() const noexcept { return running ? processId : 0; }
 
+    /** Starts a program that is left to itself (a file manager): in a
+        session of its own, its output going nowhere, never waited for nor
+        ended by us, only reaped once it ends. The same argument vector as
+        start(); false if it could not be started. Any thread. */
+    static bool launch (const juce::StringArray& arguments);
+
+    /** The absolute path of the executable `name` in the first folder of
+        PATH that has one (relative entries are skipped); empty if none has
+        it, and always on Windows. */
+    static juce::String findInPath (const juce::String& name);
+
 private:
     void stop();
 

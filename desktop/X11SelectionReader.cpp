@@ -3,9 +3,10 @@
 #if JUCE_LINUX || JUCE_BSD
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
-#include <string>
 
 namespace
 {
@@ -51,6 +52,9 @@ public:
 
     X11SelectionReader::Result read()
     {
+        // One limit for the whole read, however the owner paces its pieces.
+        overallDeadline = Clock::now() + std::chrono::milliseconds (options.overallTimeoutMs);
+
         for (const auto& name : options.selections)
         {
             const auto selection = XInternAtom (display, name.toRawUTF8(), False);
@@ -64,9 +68,8 @@ public:
 
             for (const auto target : { utf8String, (Atom) XA_STRING })
             {
-                std::string bytes;
-                Atom type = None;
-                const auto answer = convert (selection, target, bytes, type);
+                TextLines text (options.maxLineBytes);
+                const auto answer = convert (selection, target, text);
 
                 if (answer == Answer::failed)
                     return { Outcome::incomplete, {} };
@@ -74,18 +77,15 @@ public:
                 if (answer == Answer::refused)
                     continue;
 
-                if (bytes.empty())
+                if (text.isEmpty())
                     break;
 
-                // Latin-1 only when it says so; anything else we asked for
-                // as UTF-8 must be valid UTF-8, or it is not taken at all.
-                if (type == XA_STRING)
-                    return { Outcome::text, fromLatin1 (bytes) };
-
-                if (! juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+                // Anything we asked for as UTF-8 must be valid UTF-8 (it is
+                // checked as it comes), or it is not taken at all.
+                if (! text.finish())
                     return { Outcome::incomplete, {} };
 
-                return { Outcome::text, juce::String::fromUTF8 (bytes.data(), (int) bytes.size()) };
+                return { Outcome::text, std::move (text) };
             }
         }
 
@@ -93,34 +93,17 @@ public:
     }
 
 private:
-    static juce::String fromLatin1 (const std::string& bytes)
-    {
-        std::string utf8;
-        utf8.reserve (bytes.size() * 2);
-        for (const auto c : bytes)
-        {
-            const auto byte = (unsigned char) c;
-            if (byte < 0x80)
-            {
-                utf8 += (char) byte;
-            }
-            else
-            {
-                utf8 += (char) (0xc0 | (byte >> 6));
-                utf8 += (char) (0x80 | (byte & 0x3f));
-            }
-        }
-        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
-    }
+    using Clock = std::chrono::steady_clock;
 
     bool isCancelled() const { return cancelled != nullptr && cancelled->load(); }
 
     /** Waits for an event of our window that `matches` accepts, until the
-        reply timeout; false on a timeout, a cancel or a lost connection. */
+        reply timeout or the overall limit; false on either, a cancel or a
+        lost connection. */
     template <typename Predicate>
     bool waitFor (XEvent& event, Predicate matches)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) options.replyTimeoutMs;
+        const auto deadline = std::min (overallDeadline, Clock::now() + std::chrono::milliseconds (options.replyTimeoutMs));
 
         for (;;)
         {
@@ -131,28 +114,33 @@ private:
                     return true;
             }
 
-            const auto now = juce::Time::getMillisecondCounter();
+            const auto now = Clock::now();
             if (now >= deadline || isCancelled())
                 return false;
 
             // Short slices, so that a cancel is seen soon.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - now).count();
             pollfd connection { ConnectionNumber (display), POLLIN, 0 };
-            if (::poll (&connection, 1, (int) juce::jmin<juce::uint32> (deadline - now, 50)) < 0 && errno != EINTR)
+            if (::poll (&connection, 1, (int) std::clamp<long long> (left, 1, 50)) < 0 && errno != EINTR)
                 return false;
         }
     }
 
-    /** Reads our property to its end and deletes it; false if it is not
-        there or not 8-bit data (except an INCR announcement). */
-    bool takeProperty (std::string& bytes, Atom& type)
+    /** Reads our property to its end into `text` (Latin-1 if its type says
+        so, else UTF-8) and deletes it. `type` is the property's type, and
+        `size` its length; an INCR announcement is not read. False if the
+        property is not there, is not 8-bit data, is not UTF-8 where it
+        should be, or takes the text beyond maxBytes. */
+    bool takeProperty (TextLines& text, Atom& type, size_t& size)
     {
-        bytes.clear();
         type = None;
+        size = 0;
         long offset = 0;
 
         for (;;)
         {
-            // Large slices, counted in 32-bit units as the protocol wants.
+            // Large slices, counted in 32-bit units as the protocol wants;
+            // each goes into the lines and is let go at once.
             constexpr long sliceUnits = 1L << 20;
             Atom actualType = None;
             int format = 0;
@@ -183,17 +171,24 @@ private:
                 break;
             }
 
-            if (format != 8)
+            if (format != 8 || text.getNumBytes() + count > options.maxBytes)
             {
                 release();
                 XDeleteProperty (display, window, property);
                 return false;
             }
 
-            bytes.append (reinterpret_cast<const char*> (data), count);
-            release();
+            const auto* bytes = reinterpret_cast<const char*> (data);
+            auto taken = true;
+            if (actualType == XA_STRING)
+                text.appendLatin1 (bytes, count);
+            else
+                taken = text.appendUtf8 (bytes, count);
 
-            if (bytes.size() > options.maxBytes)
+            release();
+            size += count;
+
+            if (! taken)
                 return false;
 
             if (remaining == 0)
@@ -207,7 +202,7 @@ private:
         return true;
     }
 
-    Answer convert (Atom selection, Atom target, std::string& bytes, Atom& type)
+    Answer convert (Atom selection, Atom target, TextLines& text)
     {
         XDeleteProperty (display, window, property);
         XConvertSelection (display, selection, target, property, window, CurrentTime);
@@ -225,14 +220,13 @@ private:
 
         // Deleting an INCR announcement (done by takeProperty) asks the
         // owner for the first piece; our window was already listening.
-        if (! takeProperty (bytes, type))
+        Atom type = None;
+        size_t size = 0;
+        if (! takeProperty (text, type, size))
             return Answer::failed;
 
         if (type != incr)
             return Answer::data;
-
-        bytes.clear();
-        type = None;
 
         for (;;)
         {
@@ -241,20 +235,13 @@ private:
             if (! newPiece)
                 return Answer::failed;
 
-            std::string piece;
-            Atom pieceType = None;
-            if (! takeProperty (piece, pieceType))
+            // A piece is text, never another announcement.
+            if (! takeProperty (text, type, size) || type == incr)
                 return Answer::failed;
 
             // The empty piece ends the transfer.
-            if (piece.empty())
+            if (size == 0)
                 return Answer::data;
-
-            type = pieceType;
-            bytes += piece;
-
-            if (bytes.size() > options.maxBytes)
-                return Answer::failed;
         }
     }
 
@@ -263,6 +250,7 @@ private:
     Display* display = nullptr;
     Window window = None;
     Atom utf8String = None, incr = None, property = None;
+    Clock::time_point overallDeadline;
 };
 } // namespace
 

@@ -7,7 +7,16 @@ namespace
 {
 InputListEditor::Pasted readSystemClipboard (const std::atomic<bool>&)
 {
-    return { InputListEditor::Pasted::Kind::text, juce::SystemClipboard::getTextFromClipboard() };
+    // The same line limit as the X11 read: JUCE's clipboard on Windows is
+    // any program's.
+    const auto clipboard = juce::SystemClipboard::getTextFromClipboard();
+    TextLines text (X11SelectionReader::Options().maxLineBytes);
+    text.appendUtf8 (clipboard.toRawUTF8(), clipboard.getNumBytesAsUTF8());
+
+    if (! text.finish())
+        return { InputListEditor::Pasted::Kind::notWhole, {} };
+
+    return { InputListEditor::Pasted::Kind::text, std::move (text) };
 }
 
 #if JUCE_LINUX || JUCE_BSD
@@ -16,12 +25,12 @@ InputListEditor::Pasted readX11Clipboard (const std::atomic<bool>& cancelled, un
     using Kind = InputListEditor::Pasted::Kind;
     X11SelectionReader::Options options;
     options.windowOfThisProgram = windowOfThisProgram;
-    const auto result = X11SelectionReader::read (options, &cancelled);
+    auto result = X11SelectionReader::read (options, &cancelled);
 
     switch (result.outcome)
     {
         case X11SelectionReader::Outcome::text:
-            return { Kind::text, result.text };
+            return { Kind::text, std::move (result.text) };
         case X11SelectionReader::Outcome::nothing:
             return { Kind::text, {} };
         case X11SelectionReader::Outcome::noDisplay:
@@ -170,17 +179,9 @@ juce::String InputListEditor::getTextInRange (const juce::Range<int>& range) con
 
 void InputListEditor::replace (int start, int end, const juce::String& text)
 {
-    const auto from = placeOf (start);
-    const auto to = placeOf (end);
-    const auto& firstLine = lines[(size_t) from.line];
-    const auto prefix = firstLine.substring (0, from.column);
-    const auto suffix = lines[(size_t) to.line].substring (to.column);
-    const auto suffixLength = lineLengths[(size_t) to.line] - to.column;
-
     // The new text cut into lines, counting characters on the way.
     std::vector<juce::String> newLines;
     std::vector<int> newLengths;
-    int inserted = 0;
     {
         auto pieceStart = text.getCharPointer();
         auto p = pieceStart;
@@ -194,12 +195,10 @@ void InputListEditor::replace (int start, int end, const juce::String& text)
             {
                 newLines.emplace_back (pieceStart, p);
                 newLengths.push_back (length);
-                inserted += length;
 
                 if (c == 0)
                     break;
 
-                ++inserted;
                 ++p;
                 pieceStart = p;
                 length = 0;
@@ -210,6 +209,25 @@ void InputListEditor::replace (int start, int end, const juce::String& text)
             ++length;
         }
     }
+
+    replaceLines (start, end, std::move (newLines), std::move (newLengths));
+}
+
+void InputListEditor::replaceLines (int start, int end, std::vector<juce::String> newLines, std::vector<int> newLengths)
+{
+    jassert (! newLines.empty() && newLines.size() == newLengths.size());
+
+    const auto from = placeOf (start);
+    const auto to = placeOf (end);
+    const auto& firstLine = lines[(size_t) from.line];
+    const auto prefix = firstLine.substring (0, from.column);
+    const auto suffix = lines[(size_t) to.line].substring (to.column);
+    const auto suffixLength = lineLengths[(size_t) to.line] - to.column;
+
+    // Each line and the break after it, but the last.
+    auto inserted = (int) newLines.size() - 1;
+    for (const auto length : newLengths)
+        inserted += length;
 
     newLines.front() = prefix + newLines.front();
     newLengths.front() += from.column;
@@ -269,6 +287,56 @@ void InputListEditor::edit (int start, int end, const juce::String& text, bool t
     const auto caretBefore = caret, anchorBefore = anchor;
     const auto charsBefore = totalChars;
     replace (start, end, plain);
+    record (std::move (change), caretBefore, anchorBefore, charsBefore, typing && ! plain.containsChar ('\n'));
+}
+
+void InputListEditor::insertLines (std::vector<juce::String> newLines)
+{
+    if (isReadOnly() || newLines.empty())
+        return;
+
+    const auto selected = getHighlightedRegion();
+    const auto start = selected.getStart(), end = selected.getEnd();
+
+    std::vector<int> newLengths;
+    newLengths.reserve (newLines.size());
+    for (const auto& line : newLines)
+        newLengths.push_back (line.length());
+
+    // The undo step shares the lines' texts (a juce::String copy is a
+    // reference), so a large paste is held once, not twice.
+    Edit change;
+    change.start = start;
+    change.removed = getTextInRange ({ start, end });
+    change.removedLength = end - start;
+    change.insertedLines = newLines;
+
+    const auto caretBefore = caret, anchorBefore = anchor;
+    const auto charsBefore = totalChars;
+    replaceLines (start, end, std::move (newLines), std::move (newLengths));
+    record (std::move (change), caretBefore, anchorBefore, charsBefore, false);
+}
+
+void InputListEditor::redoEdit (const Edit& e)
+{
+    if (e.insertedLines.empty())
+    {
+        replace (e.start, e.start + e.removedLength, e.inserted);
+        return;
+    }
+
+    std::vector<int> lengths;
+    lengths.reserve (e.insertedLines.size());
+    for (const auto& line : e.insertedLines)
+        lengths.push_back (line.length());
+
+    replaceLines (e.start, e.start + e.removedLength, e.insertedLines, std::move (lengths));
+}
+
+void InputListEditor::record (Edit change, int caretBefore, int anchorBefore, int charsBefore, bool typing)
+{
+    const auto start = change.start;
+    const auto end = start + change.removedLength;
     change.insertedLength = totalChars - charsBefore + change.removedLength;
 
     transactions.resize (transactionsDone);
@@ -277,13 +345,12 @@ void InputListEditor::edit (int start, int end, const juce::String& text, bool t
     // input method's text, which replaces what it inserted a moment ago.
     auto* last = transactions.empty() ? nullptr : &transactions.back();
     auto* previous = last != nullptr ? &last->edits.back() : nullptr;
-    typing = typing && ! plain.containsChar ('\n');
-    const auto joins = typing && typingOpen && previous != nullptr
+    const auto joins = typing && typingOpen && previous != nullptr && previous->insertedLines.empty()
                        && start >= previous->start && end <= previous->start + previous->insertedLength;
 
     if (joins)
     {
-        previous->inserted = previous->inserted.replaceSection (start - previous->start, end - start, plain);
+        previous->inserted = previous->inserted.replaceSection (start - previous->start, end - start, change.inserted);
         previous->insertedLength += change.insertedLength - change.removedLength;
     }
     else
@@ -423,7 +490,7 @@ bool InputListEditor::redo()
     const auto& transaction = transactions[transactionsDone++];
 
     for (const auto& e : transaction.edits)
-        replace (e.start, e.start + e.removedLength, e.inserted);
+        redoEdit (e);
 
     typingOpen = false;
     caret = transaction.caretAfter;
@@ -1197,7 +1264,7 @@ void InputListEditor::pasteWhole()
                                 {
                                     auto pasted = reader (cancelled);
 
-                                    juce::MessageManager::callAsync ([safeThis, number, pasted = std::move (pasted)]
+                                    juce::MessageManager::callAsync ([safeThis, number, pasted = std::move (pasted)]() mutable
                                                                      {
                                                                          // Dropped if the editor is gone, or this read was
                                                                          // called off and another may have begun.
@@ -1205,7 +1272,7 @@ void InputListEditor::pasteWhole()
                                                                              return;
 
                                                                          safeThis->pasting = false;
-                                                                         safeThis->insertPasted (pasted);
+                                                                         safeThis->insertPasted (std::move (pasted));
                                                                      }); });
 }
 
@@ -1222,7 +1289,7 @@ void InputListEditor::dumpForTests() const
     juce::File (path).replaceWithText (getText(), false, false, "\n");
 }
 
-void InputListEditor::insertPasted (const Pasted& pasted)
+void InputListEditor::insertPasted (Pasted pasted)
 {
     if (isReadOnly())
         return;
@@ -1230,14 +1297,19 @@ void InputListEditor::insertPasted (const Pasted& pasted)
     switch (pasted.kind)
     {
         case Pasted::Kind::text:
-            if (pasted.text.isNotEmpty())
+            if (pasted.text.isEmpty())
+                break;
+
+            if (pasted.text.finish())
             {
                 newTransaction();
-                insertTextAtCaret (pasted.text);
+                insertLines (pasted.text.takeLines());
                 newTransaction();
                 dumpForTests();
+                break;
             }
-            break;
+
+            [[fallthrough]];
 
         case Pasted::Kind::notWhole:
             if (onPasteNotWhole != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardText.h"
+#include "TextLines.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,7 +49,9 @@ public:
         };
 
         Kind kind = Kind::text;
-        juce::String text;
+        /** Already in lines, as the list keeps them: a large paste is never
+            one more copy of the whole. */
+        TextLines text;
     };
 
     /** Reads the clipboard; may block, and should give up once `cancelled`
@@ -108,6 +111,10 @@ public:
         file), as one undoable step; unlike what is typed, also while the
         list is read-only, as during a batch. */
     void insertAtCaret (const juce::String& text);
+
+    /** Replaces the selection with these lines (a paste, none of them
+        holding a break), as one undoable step. Nothing while read-only. */
+    void insertLines (std::vector<juce::String> newLines);
 
     int getCaretPosition() const override { return caret; }
     void setCaretPosition (int index);
@@ -174,6 +181,9 @@ private:
     {
         int start = 0;
         juce::String removed, inserted;
+        // A paste's lines instead of `inserted`, sharing the texts the list
+        // holds.
+        std::vector<juce::String> insertedLines;
         int removedLength = 0, insertedLength = 0;
     };
 
@@ -194,8 +204,13 @@ private:
     void updateLineStarts() const;
     /** Replaces [start, end) with text whose line breaks are "\n" only. */
     void replace (int start, int end, const juce::String& text);
+    /** The same with the text already in lines and their lengths. */
+    void replaceLines (int start, int end, std::vector<juce::String> newLines, std::vector<int> newLengths);
     /** An undoable replace, the caret after the new text. */
     void edit (int start, int end, const juce::String& text, bool typing);
+    /** Keeps a replacement just made for undo, the caret after it. */
+    void record (Edit change, int caretBefore, int anchorBefore, int charsBefore, bool typing);
+    void redoEdit (const Edit& e);
     void changed();
     void deleteSelectionOr (int otherEnd);
     /** Where copied and cut text goes to the clipboard. */
@@ -221,7 +236,7 @@ private:
     void showMenu();
 
     // The paste
-    void insertPasted (const Pasted& pasted);
+    void insertPasted (Pasted pasted);
     void finishReading();
     /** Writes the whole text where $SONDREL_TEST_INPUT_DUMP says, if it is set. */
     void dumpForTests() const;

@@ -213,7 +213,10 @@ void MainContentComponent::makeOutputFolderRow()
     openOutputFolderButton->setEnabled (false);
 
     openFolder = [this] (const juce::File& folder)
-    { folderOpener.open (folder); };
+    {
+        if (FolderOpener::open (folder) == FolderOpener::Outcome::noProgram)
+            setStatusText (TRANS ("no program to open the folder was found (xdg-open, gio or a file manager)"));
+    };
 
     setOutputFolderChoice ({});
 }

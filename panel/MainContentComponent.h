@@ -210,7 +210,6 @@ private:
 
     // Made at the first "Choose a folder...", kept for the run.
     std::unique_ptr<OutputFolderDialog> outputFolderDialog;
-    FolderOpener folderOpener;
     juce::String chosenOutputFolder;
     int outputFolderItemInForce = nextToEachInputItemId;
     juce::String batchOutputFolder; // the running batch's, empty: next to each input

@@ -5,9 +5,60 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+namespace
+{
+/** A requestor that gives up mid-transfer destroys its window, and the
+    next piece then fails with BadWindow, as real owners must bear. Errors
+    on the fakes' connections are ignored; all others go on to the handler
+    there was before (the program's own owner has one of its own). */
+class FakeErrorTrap
+{
+public:
+    static void watch (Display* display)
+    {
+        std::call_once (installed, []
+                        { previous = XSetErrorHandler (handle); });
+        const std::lock_guard<std::mutex> lock (mutex);
+        displays().push_back (display);
+    }
+
+    static void unwatch (Display* display)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& list = displays();
+        list.erase (std::remove (list.begin(), list.end(), display), list.end());
+    }
+
+private:
+    static int handle (Display* display, XErrorEvent* error)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            const auto& list = displays();
+            if (std::find (list.begin(), list.end(), display) != list.end())
+                return 0;
+        }
+
+        return previous != nullptr ? previous (display, error) : 0;
+    }
+
+    static std::vector<Display*>& displays()
+    {
+        static std::vector<Display*> list;
+        return list;
+    }
+
+    static inline std::once_flag installed;
+    static inline std::mutex mutex;
+    static inline XErrorHandler previous = nullptr;
+};
+} // namespace
 
 class FakeSelectionOwner::Server
 {
@@ -18,6 +69,8 @@ public:
         display = XOpenDisplay (nullptr);
         if (display == nullptr)
             return;
+
+        FakeErrorTrap::watch (display);
 
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
         selection = XInternAtom (display, selectionName.toRawUTF8(), False);
@@ -41,6 +94,8 @@ public:
         if (display != nullptr)
         {
             XDestroyWindow (display, window);
+            XSync (display, False);
+            FakeErrorTrap::unwatch (display);
             XCloseDisplay (display);
         }
     }
@@ -65,9 +120,21 @@ private:
                     sendNextPiece (event.xproperty.window, event.xproperty.atom);
             }
 
+            if (dripDue && juce::Time::getMillisecondCounter() >= dripAt)
+                drip();
+
             pollfd connection { ConnectionNumber (display), POLLIN, 0 };
-            ::poll (&connection, 1, 20);
+            ::poll (&connection, 1, dripDue ? 2 : 20);
         }
+    }
+
+    /** The next byte, round and round the text: never the empty piece. */
+    void drip()
+    {
+        dripDue = false;
+        const auto byte = setup.bytes[sent++ % setup.bytes.size()];
+        XChangeProperty (display, transferWindow, transferProperty, transferType, 8, PropModeReplace, reinterpret_cast<const unsigned char*> (&byte), 1);
+        XFlush (display);
     }
 
     void notify (const XSelectionRequestEvent& request, Atom property)
@@ -127,6 +194,13 @@ private:
         if (setup.behaviour == Behaviour::stallAfterPieces && piecesSent >= setup.piecesBeforeStall)
             return;
 
+        if (setup.behaviour == Behaviour::drips)
+        {
+            dripAt = juce::Time::getMillisecondCounter() + (juce::uint32) setup.dripIntervalMs;
+            dripDue = true;
+            return;
+        }
+
         const auto length = std::min (setup.pieceSize, setup.bytes.size() - sent);
 
         // Before the last piece: once it arrives the requestor may destroy
@@ -156,6 +230,8 @@ private:
     size_t sent = 0;
     int piecesSent = 0;
     bool transferring = false;
+    bool dripDue = false;
+    juce::uint32 dripAt = 0;
 };
 
 juce::String FakeSelectionOwner::uniqueSelectionName()

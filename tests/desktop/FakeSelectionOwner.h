@@ -20,7 +20,8 @@ public:
         pieces, ///< INCR, `pieceSize` bytes at a time
         stallAfterPieces, ///< INCR, but silent after `piecesBeforeStall` pieces
         latin1Only, ///< refuses UTF8_STRING, answers STRING
-        neverAnswers ///< takes requests and never replies
+        neverAnswers, ///< takes requests and never replies
+        drips ///< INCR, one byte of `bytes` after another without end, each `dripIntervalMs` after the last was taken
     };
 
     struct Setup
@@ -29,6 +30,7 @@ public:
         std::string bytes;
         size_t pieceSize = 4096;
         int piecesBeforeStall = 3;
+        int dripIntervalMs = 10;
     };
 
     /** A selection name no other test uses, even in another process. */

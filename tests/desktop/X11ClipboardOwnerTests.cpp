@@ -84,7 +84,7 @@ TEST_F (X11ClipboardOwnerTest, ThisProgramsPasteReadsLargeTextsWholeSeveralAtOnc
         for (const auto* result : { &first, &second })
         {
             ASSERT_EQ (result->outcome, Outcome::text);
-            EXPECT_TRUE (result->text == text);
+            EXPECT_TRUE (result->text.joined() == text);
         }
     }
 }
@@ -141,7 +141,7 @@ TEST_F (X11ClipboardOwnerTest, TargetsAndEncodingsFollowTheText)
 
         const auto result = readBack (selection);
         ASSERT_EQ (result.outcome, Outcome::text);
-        EXPECT_EQ (result.text, juce::String::fromUTF8 (c.text));
+        EXPECT_EQ (result.text.joined(), juce::String::fromUTF8 (c.text));
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F (X11ClipboardOwnerTest, RequestorThatStallsOrVanishesIsDroppedAndTheNextS
 
         const auto result = readBack (selection);
         ASSERT_EQ (result.outcome, Outcome::text);
-        EXPECT_TRUE (result.text == text);
+        EXPECT_TRUE (result.text.joined() == text);
         EXPECT_TRUE (owner.isOwning());
     }
 }
@@ -181,20 +181,20 @@ TEST_F (X11ClipboardOwnerTest, AnotherOwnerEndsOursAndATakeReplacesTheText)
     X11ClipboardOwner owner (optionsFor (selection));
     ASSERT_TRUE (owner.take ("/music/first.wav"));
     ASSERT_TRUE (owner.take ("/music/second.wav"));
-    EXPECT_EQ (readBack (selection).text, "/music/second.wav");
+    EXPECT_EQ (readBack (selection).text.joined(), "/music/second.wav");
 
     {
         FakeSelectionOwner other (selection, { FakeSelectionOwner::Behaviour::whole, "/music/theirs.wav", 0, 0 });
         ASSERT_TRUE (other.isOwning());
         EXPECT_TRUE (becomes ([&]
                               { return ! owner.isOwning(); }));
-        EXPECT_EQ (readBack (selection).text, "/music/theirs.wav");
+        EXPECT_EQ (readBack (selection).text.joined(), "/music/theirs.wav");
     }
 
     // A copy after that takes the selection back.
     ASSERT_TRUE (owner.take ("/music/third.wav"));
     EXPECT_TRUE (owner.isOwning());
-    EXPECT_EQ (readBack (selection).text, "/music/third.wav");
+    EXPECT_EQ (readBack (selection).text.joined(), "/music/third.wav");
 }
 
 TEST (X11ClipboardOwner, NoDisplayRefusesTheText)

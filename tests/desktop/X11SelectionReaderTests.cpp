@@ -70,7 +70,7 @@ TEST_F (X11SelectionReaderTest, TextArrivesWholeHoweverTheOwnerSendsIt)
 
         const auto result = X11SelectionReader::read (optionsFor (selection));
         ASSERT_EQ (result.outcome, Outcome::text);
-        EXPECT_EQ (result.text.toStdString(), c.bytes);
+        EXPECT_EQ (result.text.joined().toStdString(), c.bytes);
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F (X11SelectionReaderTest, OwnerWithoutUtf8IsReadAsLatin1)
 
     const auto result = X11SelectionReader::read (optionsFor (selection));
     ASSERT_EQ (result.outcome, Outcome::text);
-    EXPECT_EQ (result.text, juce::String (juce::CharPointer_UTF8 ("/music/caf\xc3\xa9.wav")));
+    EXPECT_EQ (result.text.joined(), juce::String (juce::CharPointer_UTF8 ("/music/caf\xc3\xa9.wav")));
     // UTF-8 was asked for first, then Latin-1.
     EXPECT_EQ (owner.getRequestCount(), 2);
 }
@@ -115,6 +115,67 @@ TEST_F (X11SelectionReaderTest, AnythingShortOfTheWholeTextGivesNoText)
     }
 }
 
+TEST_F (X11SelectionReaderTest, OwnerThatNeverFinishesIsGivenUpAtTheOverallLimit)
+{
+    // A byte now and then, each well inside the wait for a piece: only the
+    // limit on the whole read can end it.
+    const auto selection = FakeSelectionOwner::uniqueSelectionName();
+    FakeSelectionOwner owner (selection, { Behaviour::drips, "/music/a.wav\n", 0, 0, 5 });
+
+    auto options = optionsFor (selection, 60000);
+    options.overallTimeoutMs = 300;
+    const auto result = X11SelectionReader::read (options);
+
+    EXPECT_EQ (result.outcome, Outcome::incomplete);
+    EXPECT_TRUE (result.text.getLines().empty());
+}
+
+TEST_F (X11SelectionReaderTest, TextBeyondTheSizeLimitIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        Behaviour behaviour;
+        size_t maxBytes;
+        Outcome outcome;
+    };
+
+    const std::string text (10000, 'a');
+    const Case cases[] = {
+        { "in one property, one byte too many", Behaviour::whole, text.size() - 1, Outcome::incomplete },
+        { "in pieces, one byte too many", Behaviour::pieces, text.size() - 1, Outcome::incomplete },
+        { "in one property, just fits", Behaviour::whole, text.size(), Outcome::text },
+        { "in pieces, just fits", Behaviour::pieces, text.size(), Outcome::text },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto selection = FakeSelectionOwner::uniqueSelectionName();
+        FakeSelectionOwner owner (selection, { c.behaviour, text, 999, 0 });
+
+        auto options = optionsFor (selection);
+        options.maxBytes = c.maxBytes;
+        const auto result = X11SelectionReader::read (options);
+        EXPECT_EQ (result.outcome, c.outcome);
+        EXPECT_EQ (result.text.getNumBytes(), c.outcome == Outcome::text ? text.size() : 0u);
+    }
+}
+
+TEST_F (X11SelectionReaderTest, TextWithALineTooLongForAPathIsRefused)
+{
+    // One line and no break: the read gives up once the line outgrows the
+    // limit, without holding the rest.
+    const auto selection = FakeSelectionOwner::uniqueSelectionName();
+    FakeSelectionOwner owner (selection, { Behaviour::pieces, std::string (100000, 'a'), 4096, 0 });
+
+    auto options = optionsFor (selection);
+    options.maxLineBytes = 50000;
+    const auto result = X11SelectionReader::read (options);
+    EXPECT_EQ (result.outcome, Outcome::incomplete);
+    EXPECT_TRUE (result.text.getLines().empty());
+}
+
 TEST_F (X11SelectionReaderTest, SelectionsAreAskedInOrderUntilOneHasText)
 {
     const auto unowned = FakeSelectionOwner::uniqueSelectionName();
@@ -127,7 +188,7 @@ TEST_F (X11SelectionReaderTest, SelectionsAreAskedInOrderUntilOneHasText)
     options.selections.add (owned);
     const auto result = X11SelectionReader::read (options);
     EXPECT_EQ (result.outcome, Outcome::text);
-    EXPECT_EQ (result.text, "/music/second.wav");
+    EXPECT_EQ (result.text.joined(), "/music/second.wav");
 }
 
 TEST_F (X11SelectionReaderTest, SelectionOwnedByThisProgramIsLeftToJuce)

@@ -222,6 +222,15 @@ struct EditCase
     const char* expected;
 };
 
+/** Pastes UTF-8 text through the editor's paste. */
+void pasteText (InputListEditor& e, const char* utf8)
+{
+    e.setClipboardReader ([text = std::string (utf8)] (const std::atomic<bool>&)
+                          { return Pasted { Pasted::Kind::text, text.c_str() }; },
+                          false);
+    e.pasteWhole();
+}
+
 void press (InputListEditor& e, std::initializer_list<juce::KeyPress> keys)
 {
     for (const auto& k : keys)
@@ -287,6 +296,16 @@ const EditCase editCases[] = {
     { "Tab inserts nothing", "/one", { 4, 4 }, [] (InputListEditor& e)
       { EXPECT_FALSE (e.keyPressed (key (juce::KeyPress::tabKey))); },
       "/one" },
+    // A paste arrives in lines; undo and redo must give back the same text.
+    { "a paste of lines replaces the selection", "/a.wav\n/b.wav", { 1, 8 }, [] (InputListEditor& e)
+      { pasteText (e, "x\r\ny\rz\n"); },
+      "/x\ny\nz\nb.wav" },
+    { "a paste of one line in a line", "/a.wav", { 1, 1 }, [] (InputListEditor& e)
+      { pasteText (e, "\xe4\xb8\xad/"); },
+      "/\xe4\xb8\xad/a.wav" },
+    { "a paste ending in a break at the end", "/a.wav", { 6, 6 }, [] (InputListEditor& e)
+      { pasteText (e, "\n/b.wav\n"); },
+      "/a.wav\n/b.wav\n" },
 };
 } // namespace
 

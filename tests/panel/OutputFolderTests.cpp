@@ -91,3 +91,35 @@ TEST_F (PanelTest, NextToEachInputOpensTheFolderOfTheFirstOutput)
     runMessages();
     EXPECT_EQ (opened, juce::Array<juce::File> { input.getParentDirectory() });
 }
+
+// Windows opens a folder through its shell's own open, always there.
+#if ! JUCE_WINDOWS
+TEST_F (PanelTest, WithoutAProgramToOpenFoldersTheStatusRowSaysSo)
+{
+    // A folder a shell would take for a command; nothing may run it.
+    TemporaryFolder folder;
+    const auto input = PanelTest::writeShortWav (folder.getChildFile ("$(echo pwned>PWNED)/a.wav"));
+    const auto emptyPath = folder.getChildFile ("bin");
+    ASSERT_TRUE (emptyPath.createDirectory());
+
+    panel->inputFilesEditor->setText (input.getFullPathName());
+    panel->startButton->triggerClick();
+    runMessages();
+    waitForBatchEnd();
+    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
+
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto oldFolder = juce::File::getCurrentWorkingDirectory();
+    ::setenv ("PATH", emptyPath.getFullPathName().toRawUTF8(), 1);
+    folder.get().setAsCurrentWorkingDirectory();
+
+    panel->openOutputFolderButton->triggerClick();
+    runMessages();
+
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+    oldFolder.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ (panel->statusLabel->getText(), "no program to open the folder was found (xdg-open, gio or a file manager)");
+    EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, true, "PWNED").size(), 0);
+}
+#endif
