@@ -42,6 +42,10 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: no audio files in this folder";
         case ConversionOutcome::cannotCreateOutputFolder:
             return "not converted: cannot create the output folder";
+        case ConversionOutcome::sampleRateOutOfRange:
+            return "not converted: the sample rate is outside what this program converts (1000 Hz to 6144 kHz)";
+        case ConversionOutcome::resamplerFailed:
+            return "not converted: the resampler failed";
     }
 
     return {};

@@ -24,11 +24,13 @@ enum class ConversionOutcome
     outputFolderNotWritable, // the output's folder refuses writes (permissions, a read-only file system)
     outputNameTooLong, // the output's name or path is longer than its file system takes
     noAudioFilesInFolder, // the entry is a folder, and no file in it is one the program reads
-    cannotCreateOutputFolder // the output's folder is missing and could not be made
+    cannotCreateOutputFolder, // the output's folder is missing and could not be made
+    sampleRateOutOfRange, // the input's rate is below or above any rate of sound converted (see convertToWav)
+    resamplerFailed // the resampler could not be set up for the two rates, or failed while converting
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::cannotCreateOutputFolder;
+constexpr auto lastConversionOutcome = ConversionOutcome::resamplerFailed;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

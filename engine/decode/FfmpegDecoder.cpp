@@ -26,9 +26,6 @@ namespace
 // What readPacket() returns when the range being decoded ends.
 constexpr int endOfRange = 1;
 
-// Far beyond any recording's rate: a header that says so is damaged.
-constexpr double maxInputRate = 6144000.0;
-
 } // namespace
 
 //==============================================================================
@@ -100,7 +97,9 @@ FfmpegDecoder::Status FfmpegDecoder::open()
         return length.isWhole (0) ? Status::noAudio : Status::damaged;
     }
 
-    if (sampleRate < 1.0 || sampleRate > maxInputRate || numInputChannels <= 0)
+    // No rate at all is damage; which rates are converted is the caller's
+    // to say.
+    if (sampleRate < 1.0 || numInputChannels <= 0)
         return Status::damaged;
 
     numChannels = juce::jmin (2, numInputChannels);
