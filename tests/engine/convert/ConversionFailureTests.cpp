@@ -330,8 +330,7 @@ TEST_F (ConversionFailureTest, RatesOutsideTheRangeConvertedAreRefusedBeforeAnyO
                                            auto* fmt = std::search (begin, begin + bytes.getSize(), tag, tag + 4);
                                            ASSERT_LT (fmt + 16, begin + bytes.getSize());
                                            for (int i = 0; i < 4; ++i)
-                                               fmt[12 + i] = (char) (c.rate >> (8 * i));
-                                       });
+                                               fmt[12 + i] = (char) (c.rate >> (8 * i)); });
         const auto output = folder.getChildFile (name + "_out.wav");
         const auto result = convert (input, output, nullptr, c.target, 16, 2);
 
