@@ -9,6 +9,7 @@
 #include "SpeakerMap.h"
 #include "StreamLength.h"
 #include "WavDataChunk.h"
+#include "WavMetadataChunks.h"
 
 #include "ChannelMixer.h"
 
@@ -76,7 +77,8 @@ FfmpegDecoder::Status FfmpegDecoder::open()
     if (const auto status = openCodec(); status != Status::ok)
         return status;
 
-    tags = InputTags::read (*ffmpeg->container, *ffmpeg->audio);
+    tags = InputTags::read (*ffmpeg->container, *ffmpeg->audio, hiddenTags);
+    hiddenTags.clear();
 
     if (! decodeNextFrame() && failure != Status::ok)
         return openedByExtensionOnly ? Status::notAudioFormat : failure;
@@ -122,6 +124,19 @@ void FfmpegDecoder::readDeclaredLength()
 FfmpegDecoder::Status FfmpegDecoder::openContainer()
 {
     auto& f = *ffmpeg;
+
+    // Before FFmpeg reads a byte: a WAV's metadata chunks it would read
+    // whole, where they are too large for that, are hidden from it, and
+    // their tags read here, cut short.
+    if (auto check = file.createInputStream(); check != nullptr)
+    {
+        auto found = WavMetadataChunks::scan (*check, InputTags::maxValueBytes);
+
+        for (const auto position : found.hidden)
+            f.input.hideChunkAt (position);
+
+        hiddenTags = std::move (found.tags);
+    }
 
     if (! f.input.open())
         return Status::cannotRead;
