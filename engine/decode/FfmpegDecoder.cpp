@@ -5,11 +5,11 @@
 #include "FlacFrameReader.h"
 #include "InputAdmission.h"
 #include "InputTags.h"
+#include "MetadataChunks.h"
 #include "SampleConversion.h"
 #include "SpeakerMap.h"
 #include "StreamLength.h"
 #include "WavDataChunk.h"
-#include "WavMetadataChunks.h"
 
 #include "ChannelMixer.h"
 
@@ -125,12 +125,12 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 {
     auto& f = *ffmpeg;
 
-    // Before FFmpeg reads a byte: a WAV's metadata chunks it would read
-    // whole, where they are too large for that, are hidden from it, and
-    // their tags read here, cut short.
+    // Before FFmpeg reads a byte: a WAV's or AIFF's metadata chunks it
+    // would read whole, where they are too large for that, are hidden from
+    // it, and their tags read here, cut short.
     if (auto check = file.createInputStream(); check != nullptr)
     {
-        auto found = WavMetadataChunks::scan (*check, InputTags::maxValueBytes);
+        auto found = MetadataChunks::scan (*check, InputTags::maxValueBytes);
 
         for (const auto position : found.hidden)
             f.input.hideChunkAt (position);

@@ -1,14 +1,15 @@
-// A WAV's metadata chunks are claims of a size: those FFmpeg would read
+// A WAV's or AIFF's metadata chunks are claims of a size: those FFmpeg would read
 // whole are hidden from it when large, their tags read here with caps, and
 // the file still converts with its tags.
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
 #include "InputTags.h"
+#include "MetadataChunks.h"
 #include "TemporaryFolder.h"
 #include "TestPrinters.h"
 #include "TestSignals.h"
-#include "WavMetadataChunks.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -69,10 +70,44 @@ std::string makeWav (const std::vector<Chunk>& before, const std::vector<Chunk>&
     return "RIFF" + le32 ((juce::uint32) body.size()) + body;
 }
 
-WavMetadataChunks::Found scan (const std::string& bytes)
+std::string be32 (juce::uint32 value)
+{
+    auto bytes = le32 (value);
+    std::reverse (bytes.begin(), bytes.end());
+    return bytes;
+}
+
+std::string aiffChunk (const std::string& id, const std::string& payload)
+{
+    return id + be32 ((juce::uint32) payload.size()) + payload + ((payload.size() & 1) != 0 ? std::string (1, '\0') : std::string());
+}
+
+/** The same as an AIFF file, its chunks around the sound data. */
+std::string makeAiff (const std::vector<Chunk>& before, const std::vector<Chunk>& after = {})
+{
+    // One channel, the frames, 16 bits, and 44.1 kHz as an 80-bit float.
+    std::string body = "AIFF" + aiffChunk ("COMM", std::string { 0, 1 } + be32 (dataFrames) + std::string { 0, 16 } + std::string ("\x40\x0e\xac\x44\0\0\0\0\0\0", 10));
+
+    for (const auto& c : before)
+        body += aiffChunk (c.id, c.payload);
+
+    std::string samples (8, '\0');
+
+    for (int i = 0; i < dataFrames; ++i)
+        samples += std::string { (char) ((i >> 8) & 0x0f), (char) (i & 0xff) };
+
+    body += aiffChunk ("SSND", samples);
+
+    for (const auto& c : after)
+        body += aiffChunk (c.id, c.payload);
+
+    return "FORM" + be32 ((juce::uint32) body.size()) + body;
+}
+
+MetadataChunks::Found scan (const std::string& bytes)
 {
     juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
-    return WavMetadataChunks::scan (stream, InputTags::maxValueBytes);
+    return MetadataChunks::scan (stream, InputTags::maxValueBytes);
 }
 
 juce::int64 offsetOf (const std::string& bytes, const std::string& what, size_t from = 0)
@@ -81,9 +116,9 @@ juce::int64 offsetOf (const std::string& bytes, const std::string& what, size_t 
 }
 } // namespace
 
-TEST (WavMetadataChunks, HidesWhatFfmpegWouldReadWholeOnlyWhereItIsLarge)
+TEST (MetadataChunks, HidesWhatFfmpegWouldReadWholeOnlyWhereItIsLarge)
 {
-    const auto large = (size_t) WavMetadataChunks::maxChunkBytes + 1;
+    const auto large = (size_t) MetadataChunks::maxChunkBytes + 1;
     const std::string longComment (large, 'c');
     const std::string smallList = info ({ { "INAM", "Small" } });
 
@@ -111,7 +146,13 @@ TEST (WavMetadataChunks, HidesWhatFfmpegWouldReadWholeOnlyWhereItIsLarge)
           makeWav ({ { "LIST", "INFO" + std::string ("ICMT") + le32 (0x7fffffff) + std::string (large, 'z') } }),
           { "LIST" },
           { { "comment", std::string (InputTags::maxValueBytes, 'z') } } },
-        { "not a WAV", "FORM" + le32 (4) + "AIFF", {}, {} },
+        { "small AIFF tags", makeAiff ({ { "NAME", "Title" }, { "ANNO", "A comment" } }), {}, {} },
+        { "a large AIFF comment, and a title after the sound",
+          makeAiff ({ { "ANNO", longComment } }, { { "NAME", std::string (large, 't') } }),
+          { "ANNO", "NAME" },
+          { { "comment", std::string (InputTags::maxValueBytes, 'c') }, { "title", std::string (InputTags::maxValueBytes, 't') } } },
+        { "a large AIFF author, a tag not kept", makeAiff ({ { "AUTH", std::string (large, 'a') } }), { "AUTH" }, {} },
+        { "neither WAV nor AIFF", "FORM" + be32 (4) + "8SVX" + std::string (large, 'x'), {}, {} },
     };
 
     for (const auto& c : cases)
@@ -171,27 +212,36 @@ TEST (InputTags, AValueIsCutAtACharacterWithinItsCap)
     EXPECT_EQ (InputTags::makeValidUtf8 ("short"), "short");
 }
 
-TEST (WavMetadataChunks, AFileWithAHugeCommentConvertsWithItsTags)
+TEST (MetadataChunks, AFileWithAHugeCommentConvertsWithItsTags)
 {
     TemporaryFolder folder;
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
 
     const std::string comment (3 << 20, 'c');
-    const auto input = folder.getChildFile ("long comment.wav");
-    const auto bytes = makeWav ({ { "LIST", info ({ { "INAM", "Harbour" }, { "ICMT", comment } }) } });
-    ASSERT_TRUE (TestSignals::saveBytes (input, bytes.data(), bytes.size()));
+    const std::pair<const char*, std::string> inputs[] = {
+        { "long comment.wav", makeWav ({ { "LIST", info ({ { "INAM", "Harbour" }, { "ICMT", comment } }) } }) },
+        { "long comment.aiff", makeAiff ({ { "NAME", "Harbour" }, { "ANNO", comment } }) },
+    };
 
-    const auto output = folder.getChildFile ("out.wav");
-    const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
-    ASSERT_EQ (result.outcome, ConversionOutcome::written);
-    EXPECT_EQ (result.frames, dataFrames / 2);
+    for (const auto& [name, bytes] : inputs)
+    {
+        SCOPED_TRACE (name);
+        const auto input = folder.getChildFile (name);
+        ASSERT_TRUE (TestSignals::saveBytes (input, bytes.data(), bytes.size()));
 
-    const auto written = TestSignals::loadBytes (output);
-    const std::string text (static_cast<const char*> (written.getData()), written.getSize());
-    ASSERT_NE (text.find ("INAM"), std::string::npos);
-    EXPECT_EQ (juce::String (text.c_str() + text.find ("INAM") + 8), "Harbour");
-    ASSERT_NE (text.find ("ICMT"), std::string::npos);
-    EXPECT_TRUE (juce::String (text.c_str() + text.find ("ICMT") + 8).containsOnly ("c"));
-    EXPECT_LT (written.getSize(), (size_t) 128 * 1024);
+        const auto output = folder.getChildFile ("out.wav");
+        const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
+        ASSERT_EQ (result.outcome, ConversionOutcome::written);
+        EXPECT_EQ (result.frames, dataFrames / 2);
+
+        const auto written = TestSignals::loadBytes (output);
+        const std::string text (static_cast<const char*> (written.getData()), written.getSize());
+        ASSERT_NE (text.find ("INAM"), std::string::npos);
+        EXPECT_EQ (juce::String (text.c_str() + text.find ("INAM") + 8), "Harbour");
+        ASSERT_NE (text.find ("ICMT"), std::string::npos);
+        EXPECT_TRUE (juce::String (text.c_str() + text.find ("ICMT") + 8).containsOnly ("c"));
+        EXPECT_LT (written.getSize(), (size_t) 128 * 1024);
+        output.deleteFile();
+    }
 }
