@@ -461,10 +461,13 @@ bool FfmpegDecoder::failUnlessPastTheEnd()
     if (checkLengthAtEnd && length.getDeclared() > 0 && rawFrames >= length.getDeclared() && nothingFollows())
         return finishStream();
 
-    // So too in a range that has decoded the stream's last frame, and,
-    // for the caller to weigh against the declared length, in the last
-    // packet of a run that ends the stream.
-    if ((frameReader != nullptr && rangeFirstSample >= 0 && rangeFirstSample + (rangeFrames - rangeStartFrames) >= length.getDeclared())
+    // So too in a range that has decoded the stream's last frame, in a
+    // packet that runs to the end of the file, as the stream's last packet
+    // does (what the reader cannot vouch for is left to the usual way);
+    // and, for the caller to weigh against the declared length, in the
+    // last packet of a run that ends the stream.
+    if ((frameReader != nullptr && rangeFirstSample >= 0 && rangeFirstSample + (rangeFrames - rangeStartFrames) >= length.getDeclared()
+         && frameReader->getNextFrameByte() >= framesEndByte)
         || (inPacketRange && rangeEndsStream && nextRangePacket == rangePackets.size()))
     {
         rangeEndedOnError = inPacketRange;

@@ -488,24 +488,43 @@ TEST_F (SegmentedDecodingTest, BytesAfterTheDeclaredEndComeOutAsDecodingWholeMak
     // the stream's last packet, and FFmpeg's parser cuts packets at any
     // frame header it finds. A stretch that hands its last frame on with
     // everything after it must not pass over what whole refuses.
+    const auto frameStartsOf = [] (const juce::File& file)
+    {
+        FfmpegDecoder probe (file, *InputFormatTable::findForFileName ("x.flac"));
+        std::vector<size_t> starts;
+
+        if (probe.open() != FfmpegDecoder::Status::ok)
+            return starts;
+
+        FlacFrameReader reader (file, probe.getFramesStartByte(), 1 << 20);
+
+        if (reader.start (probe.getFramesStartByte(), LLONG_MAX) != FlacFrameReader::Result::frame)
+            return starts;
+
+        auto* packet = av_packet_alloc();
+
+        while (reader.next (*packet) == FlacFrameReader::Result::frame)
+            starts.push_back ((size_t) (reader.getNextFrameByte() - packet->size));
+
+        av_packet_free (&packet);
+        return starts;
+    };
+
     const auto original = makeFlac ("original.flac", 2, 16, 60000);
-    FfmpegDecoder probe (original, *InputFormatTable::findForFileName ("x.flac"));
-    ASSERT_EQ (probe.open(), FfmpegDecoder::Status::ok);
-
-    std::vector<juce::int64> frameStarts;
-    FlacFrameReader reader (original, probe.getFramesStartByte(), 1 << 20);
-    ASSERT_EQ (reader.start (probe.getFramesStartByte(), LLONG_MAX), FlacFrameReader::Result::frame);
-    auto* packet = av_packet_alloc();
-
-    while (reader.next (*packet) == FlacFrameReader::Result::frame)
-        frameStarts.push_back (reader.getNextFrameByte() - packet->size);
-
-    av_packet_free (&packet);
+    const auto frameStarts = frameStartsOf (original);
     ASSERT_GT (frameStarts.size(), 8u);
+
+    // Silence: frames so short that the whole stream is one stretch.
+    const auto silent = folder.getChildFile ("silent.flac");
+    juce::FlacAudioFormat flac;
+    ASSERT_TRUE (TestSignals::write (flac, silent, TestSignals::constant (2, 60000, 0.0f), rate, 16));
+    const auto silentStarts = frameStartsOf (silent);
+    ASSERT_GT (silentStarts.size(), 8u);
+    const auto silentBytes = TestSignals::loadBytes (silent);
 
     const auto bytes = TestSignals::loadBytes (original);
     const auto size = bytes.getSize();
-    const auto lastFrame = (size_t) frameStarts.back(), beforeLast = (size_t) frameStarts[frameStarts.size() - 2];
+    const auto lastFrame = frameStarts.back(), beforeLast = frameStarts[frameStarts.size() - 2];
     const auto blockSize = (juce::int64) ((static_cast<const uint8_t*> (bytes.getData())[10] << 8) | static_cast<const uint8_t*> (bytes.getData())[11]);
 
     juce::MemoryBlock junk (37), tag (128), tagWithHeader (128);
@@ -525,6 +544,7 @@ TEST_F (SegmentedDecodingTest, BytesAfterTheDeclaredEndComeOutAsDecodingWholeMak
     {
         const char* what;
         std::function<void (juce::MemoryBlock&)> edit;
+        const juce::MemoryBlock* source = nullptr; // the random signal unless given
     };
 
     const auto append = [] (const juce::MemoryBlock& more)
@@ -573,12 +593,20 @@ TEST_F (SegmentedDecodingTest, BytesAfterTheDeclaredEndComeOutAsDecodingWholeMak
               declareTwoBlocksLess (b);
               flip ((lastFrame + size) / 2) (b);
           } },
+        // The reader cannot vouch for a frame past the declared end, and
+        // whole finds a frame after it: no stretch begins there to notice.
+        { "a damaged frame past the declared end, one stretch", [&] (juce::MemoryBlock& b)
+          {
+              declareTwoBlocksLess (b);
+              flip (silentStarts[silentStarts.size() - 2] + 8) (b);
+          },
+          &silentBytes },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        juce::MemoryBlock changed (bytes);
+        juce::MemoryBlock changed (c.source != nullptr ? *c.source : bytes);
         c.edit (changed);
 
         const auto input = folder.getChildFile ("changed.flac");
