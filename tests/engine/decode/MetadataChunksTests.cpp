@@ -3,6 +3,7 @@
 // the file still converts with its tags.
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
+#include "FfmpegFileInput.h"
 #include "InputTags.h"
 #include "MetadataChunks.h"
 #include "TemporaryFolder.h"
@@ -11,6 +12,11 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+
+extern "C"
+{
+#include <libavformat/avio.h>
+}
 
 namespace
 {
@@ -244,4 +250,43 @@ TEST (MetadataChunks, AFileWithAHugeCommentConvertsWithItsTags)
         EXPECT_LT (written.getSize(), (size_t) 128 * 1024);
         output.deleteFile();
     }
+}
+
+TEST (MetadataChunks, AHiddenChunkReadsAsJunkWhereverTheReadsFall)
+{
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile ("bytes.bin");
+    std::string bytes (200000, '\0');
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char) ('a' + i % 26);
+
+    ASSERT_TRUE (TestSignals::saveBytes (file, bytes.data(), bytes.size()));
+
+    // At the start, across the I/O buffer's 64 KiB, and at the very end.
+    const juce::int64 hidden[] = { 0, 65534, 131070, 199996 };
+    FfmpegFileInput input (file);
+
+    for (const auto position : hidden)
+        input.hideChunkAt (position);
+
+    ASSERT_TRUE (input.open());
+    auto expected = bytes;
+
+    for (const auto position : hidden)
+        expected.replace ((size_t) position, 4, "JUNK");
+
+    std::string got;
+    std::vector<unsigned char> piece (7919);
+
+    for (int n; (n = avio_read (input.getContext(), piece.data(), (int) piece.size())) > 0;)
+        got.append (reinterpret_cast<const char*> (piece.data()), (size_t) n);
+
+    EXPECT_TRUE (got == expected);
+
+    // And after a seek back into the middle of one.
+    ASSERT_EQ (avio_seek (input.getContext(), 65536, SEEK_SET), 65536);
+    unsigned char two[2];
+    ASSERT_EQ (avio_read (input.getContext(), two, 2), 2);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (two), 2), "NK");
 }
