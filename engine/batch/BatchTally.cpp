@@ -35,6 +35,8 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::emptyEntry:
         case ConversionOutcome::entryTooLong:
         case ConversionOutcome::outputUnfinished:
+        case ConversionOutcome::sampleRateOutOfRange:
+        case ConversionOutcome::resamplerFailed:
             ++notConverted;
             break;
     }

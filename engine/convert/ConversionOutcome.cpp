@@ -48,6 +48,10 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: longer than any path (paths separated by NUL? then use -0)";
         case ConversionOutcome::outputUnfinished:
             return "not converted: an unfinished (empty) output is in its place";
+        case ConversionOutcome::sampleRateOutOfRange:
+            return "not converted: the sample rate is outside what this program converts (1000 Hz to 6144 kHz)";
+        case ConversionOutcome::resamplerFailed:
+            return "not converted: the resampler failed";
     }
 
     return {};

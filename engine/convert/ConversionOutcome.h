@@ -27,11 +27,13 @@ enum class ConversionOutcome
     cannotCreateOutputFolder, // the output's folder is missing and could not be made
     emptyEntry, // the entry is empty or holds a NUL byte: it names no file
     entryTooLong, // the entry is longer than any path (NUL-separated paths read as one line)
-    outputUnfinished // an empty file, what a run stopped while naming its output leaves, is at the output name
+    outputUnfinished, // an empty file, what a run stopped while naming its output leaves, is at the output name
+    sampleRateOutOfRange, // the input's rate is below or above any rate of sound converted (see convertToWav)
+    resamplerFailed // the resampler could not be set up for the two rates, or failed while converting
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::outputUnfinished;
+constexpr auto lastConversionOutcome = ConversionOutcome::resamplerFailed;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

@@ -151,7 +151,7 @@ public:
     ConversionOutcome run (PcmWavWriter& writerToUse)
     {
         if (resampler != nullptr && ! resampler->isValid())
-            return ConversionOutcome::writeFailed;
+            return ConversionOutcome::resamplerFailed;
 
         writer = &writerToUse;
 
@@ -178,7 +178,7 @@ public:
             framesRead += numRead;
 
             if (! (resampler != nullptr ? resample (decoded, numRead) : emit (decoded, numRead)))
-                return ConversionOutcome::writeFailed;
+                return resamplerBroke ? ConversionOutcome::resamplerFailed : ConversionOutcome::writeFailed;
 
             if (observer != nullptr && expectedOutputFrames > 0)
                 observer->conversionProgress (juce::jmin (0.99, (double) framesWritten / (double) expectedOutputFrames));
@@ -192,7 +192,7 @@ public:
             return ConversionOutcome::writeFailed;
 
         if (resampler != nullptr && ! drain())
-            return ConversionOutcome::writeFailed;
+            return resamplerBroke ? ConversionOutcome::resamplerFailed : ConversionOutcome::writeFailed;
 
         if (! padWithSilence() || ! writer->finish())
             return ConversionOutcome::writeFailed;
@@ -216,7 +216,10 @@ private:
 
             // Neither taking nor giving would go round for ever.
             if (produced < 0 || (produced == 0 && consumed == 0))
+            {
+                resamplerBroke = true;
                 return false;
+            }
 
             if (! emit (resampled.getArrayOfReadPointers(), produced))
                 return false;
@@ -238,7 +241,10 @@ private:
             const auto produced = resampler->process (nullptr, 0, consumed, resampled.getArrayOfWritePointers(), blockFrames);
 
             if (produced < 0)
+            {
+                resamplerBroke = true;
                 return false;
+            }
 
             if (produced == 0)
                 break;
@@ -299,6 +305,7 @@ private:
     juce::HeapBlock<int32_t> quantised;
     std::array<TpdfQuantiser, 2> quantisers;
     std::unique_ptr<SoxrResampler> resampler;
+    bool resamplerBroke = false; // a failure of the resampler's, not the writer's
     PcmWavWriter* writer = nullptr;
 };
 } // namespace
@@ -380,6 +387,12 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
         return failWith (getOutcomeFor (status));
 
     const auto inputRate = decoder->getSampleRate();
+
+    // Checked before any output exists: a rate outside the range converted
+    // is a crafted header, whose output would be absurdly long or beyond
+    // what the resampler survives.
+    if (inputRate < lowestInputRate || inputRate > highestInputRate || ! SoxrResampler::canResample (inputRate, (double) sampleRate))
+        return failWith (ConversionOutcome::sampleRateOutOfRange);
 
     if (decoder->getPcmWavBits() == bitsPerSample
         && inputRate == (double) sampleRate

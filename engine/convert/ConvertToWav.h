@@ -29,6 +29,13 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     floor (inputLength * outputRate / inputRate), exact for whole rates. */
 juce::int64 computeOutputFrames (juce::int64 inputLength, double inputRate, double outputRate);
 
+/** The input rates converted (others get sampleRateOutOfRange). Real
+    recordings go down to a few thousand Hz (speech at 4000 Hz, data
+    decimated to 2000 Hz), while a header's 1 or 8 Hz would turn a few
+    kilobytes into gigabytes; above, 6144 kHz is eight times the fastest
+    converters (768 kHz). */
+constexpr double lowestInputRate = 1000.0, highestInputRate = 6144000.0;
+
 /** For tests: the shortest stream (in frames) that is decoded in pieces on
     several threads where its format allows, and the frames each thread
     hands on at a time (a piece is about half as many). */

@@ -5,6 +5,7 @@
 #include "FlacFrameReader.h"
 #include "InputAdmission.h"
 #include "InputTags.h"
+#include "MetadataChunks.h"
 #include "SampleConversion.h"
 #include "SpeakerMap.h"
 #include "StreamLength.h"
@@ -25,9 +26,6 @@ namespace
 {
 // What readPacket() returns when the range being decoded ends.
 constexpr int endOfRange = 1;
-
-// Far beyond any recording's rate: a header that says so is damaged.
-constexpr double maxInputRate = 6144000.0;
 
 } // namespace
 
@@ -79,7 +77,8 @@ FfmpegDecoder::Status FfmpegDecoder::open()
     if (const auto status = openCodec(); status != Status::ok)
         return status;
 
-    tags = InputTags::read (*ffmpeg->container, *ffmpeg->audio);
+    tags = InputTags::read (*ffmpeg->container, *ffmpeg->audio, hiddenTags);
+    hiddenTags.clear();
 
     if (! decodeNextFrame() && failure != Status::ok)
         return openedByExtensionOnly ? Status::notAudioFormat : failure;
@@ -100,7 +99,9 @@ FfmpegDecoder::Status FfmpegDecoder::open()
         return length.isWhole (0) ? Status::noAudio : Status::damaged;
     }
 
-    if (sampleRate < 1.0 || sampleRate > maxInputRate || numInputChannels <= 0)
+    // No rate at all is damage; which rates are converted is the caller's
+    // to say.
+    if (sampleRate < 1.0 || numInputChannels <= 0)
         return Status::damaged;
 
     numChannels = juce::jmin (2, numInputChannels);
@@ -123,6 +124,19 @@ void FfmpegDecoder::readDeclaredLength()
 FfmpegDecoder::Status FfmpegDecoder::openContainer()
 {
     auto& f = *ffmpeg;
+
+    // Before FFmpeg reads a byte: a WAV's or AIFF's metadata chunks it
+    // would read whole, where they are too large for that, are hidden from
+    // it, and their tags read here, cut short.
+    if (auto check = file.createInputStream(); check != nullptr)
+    {
+        auto found = MetadataChunks::scan (*check, InputTags::maxValueBytes);
+
+        for (const auto position : found.hidden)
+            f.input.hideChunkAt (position);
+
+        hiddenTags = std::move (found.tags);
+    }
 
     if (! f.input.open())
         return Status::cannotRead;
@@ -447,10 +461,13 @@ bool FfmpegDecoder::failUnlessPastTheEnd()
     if (checkLengthAtEnd && length.getDeclared() > 0 && rawFrames >= length.getDeclared() && nothingFollows())
         return finishStream();
 
-    // So too in a range that has decoded the stream's last frame, and,
-    // for the caller to weigh against the declared length, in the last
-    // packet of a run that ends the stream.
-    if ((frameReader != nullptr && rangeFirstSample >= 0 && rangeFirstSample + (rangeFrames - rangeStartFrames) >= length.getDeclared())
+    // So too in a range that has decoded the stream's last frame, in a
+    // packet that runs to the end of the file, as the stream's last packet
+    // does (what the reader cannot vouch for is left to the usual way);
+    // and, for the caller to weigh against the declared length, in the
+    // last packet of a run that ends the stream.
+    if ((frameReader != nullptr && rangeFirstSample >= 0 && rangeFirstSample + (rangeFrames - rangeStartFrames) >= length.getDeclared()
+         && frameReader->getNextFrameByte() >= framesEndByte)
         || (inPacketRange && rangeEndsStream && nextRangePacket == rangePackets.size()))
     {
         rangeEndedOnError = inPacketRange;

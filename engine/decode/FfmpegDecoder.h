@@ -9,6 +9,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class FlacFrameReader;
@@ -190,6 +192,7 @@ private:
     juce::int64 lastFrameStart = -1; // where the frame taken last begins in the stream, or -1
     bool mixToMono = false;
     juce::StringPairArray tags;
+    std::vector<std::pair<std::string, std::string>> hiddenTags; // until open() has read the tags
 
     // The current frame's samples: until read, still in FFmpeg's frame
     // (pendingInFrame, from sample pendingFrom on), else in `mixed`.

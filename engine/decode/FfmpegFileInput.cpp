@@ -9,9 +9,19 @@ namespace
 {
 constexpr int ioBufferSize = 1 << 16;
 
-int readFromFile (void* opaque, uint8_t* buffer, int size)
+// A demuxer that would open another file (a playlist entry, an MP4 data
+// reference) gets nothing: only the file we were given is read.
+int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
 {
-    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
+    return AVERROR (EPERM);
+}
+} // namespace
+
+int FfmpegFileInput::read (void* opaque, uint8_t* buffer, int size)
+{
+    auto& input = *static_cast<FfmpegFileInput*> (opaque);
+    auto& stream = *input.stream;
+    const auto start = stream.getPosition();
     const auto numRead = stream.read (buffer, size);
 
     // A failed read is not the end of the file: where no length is
@@ -19,12 +29,16 @@ int readFromFile (void* opaque, uint8_t* buffer, int size)
     if (numRead < 0 || stream.getStatus().failed())
         return AVERROR (EIO);
 
+    for (const auto hidden : input.hiddenChunks)
+        for (juce::int64 i = juce::jmax (hidden, start); i < juce::jmin (hidden + 4, start + numRead); ++i)
+            buffer[i - start] = (uint8_t) "JUNK"[i - hidden];
+
     return numRead > 0 ? numRead : AVERROR_EOF;
 }
 
-int64_t seekInFile (void* opaque, int64_t offset, int whence)
+int64_t FfmpegFileInput::seek (void* opaque, int64_t offset, int whence)
 {
-    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
+    auto& stream = *static_cast<FfmpegFileInput*> (opaque)->stream;
 
     switch (whence & ~AVSEEK_FORCE)
     {
@@ -44,14 +58,6 @@ int64_t seekInFile (void* opaque, int64_t offset, int whence)
 
     return offset >= 0 && stream.setPosition (offset) ? offset : AVERROR (EIO);
 }
-
-// A demuxer that would open another file (a playlist entry, an MP4 data
-// reference) gets nothing: only the file we were given is read.
-int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-{
-    return AVERROR (EPERM);
-}
-} // namespace
 
 FfmpegFileInput::FfmpegFileInput (const juce::File& fileToRead)
     : file (fileToRead)
@@ -80,7 +86,7 @@ bool FfmpegFileInput::open()
     if (buffer == nullptr)
         return false;
 
-    io = avio_alloc_context (buffer, ioBufferSize, 0, stream.get(), readFromFile, nullptr, seekInFile);
+    io = avio_alloc_context (buffer, ioBufferSize, 0, this, read, nullptr, seek);
 
     if (io == nullptr)
     {

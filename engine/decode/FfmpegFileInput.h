@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 struct AVFormatContext;
 struct AVIOContext;
 
@@ -25,10 +27,18 @@ public:
     /** Makes `container` read through this input, and only this input. */
     void attachTo (AVFormatContext& container) const;
 
+    /** Before anything is read: the RIFF chunk whose id begins at
+        `position` reads as "JUNK", which demuxers skip over unread. */
+    void hideChunkAt (juce::int64 position) { hiddenChunks.push_back (position); }
+
 private:
+    static int read (void* opaque, uint8_t* buffer, int size);
+    static int64_t seek (void* opaque, int64_t offset, int whence);
+
     const juce::File file;
     std::unique_ptr<juce::FileInputStream> stream;
     AVIOContext* io = nullptr;
+    std::vector<juce::int64> hiddenChunks;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegFileInput)
 };

@@ -135,6 +135,28 @@ FlacFrameReader::Search FlacFrameReader::searchEnd (juce::int64 searchFrom, juce
     return Search::notFound;
 }
 
+bool FlacFrameReader::holdsHeader (juce::int64 from, juce::int64 to) const noexcept
+{
+    // The bytes are in the buffer, as the caller has filled it to `to`.
+    for (auto position = from; position < to;)
+    {
+        const auto* found = static_cast<const std::uint8_t*> (std::memchr (at (position), 0xff, (size_t) (to - position)));
+
+        if (found == nullptr)
+            return false;
+
+        const auto candidate = bufferStart + (found - buffer->data);
+        FlacFrameHeader any;
+
+        if (FlacFrameHeader::parse (found, (size_t) (bufferEnd - candidate), any))
+            return true;
+
+        position = candidate + 1;
+    }
+
+    return false;
+}
+
 FlacFrameReader::Result FlacFrameReader::findEnd()
 {
     uncheckedEnd = false;
@@ -156,6 +178,12 @@ FlacFrameReader::Result FlacFrameReader::findEnd()
 
     // The last frame runs to the end of the file.
     if (limit != fileEnd || ! fill (fileEnd))
+        return Result::unverified;
+
+    // Decoding whole, FFmpeg's parser may cut another packet at a header in
+    // there, and an error after the declared length is no damage only in
+    // the stream's last packet: only the usual way can tell.
+    if (holdsHeader (afterHeader, fileEnd))
         return Result::unverified;
 
     // Bytes after it (a tag) leave its CRC for the decoder to check, over

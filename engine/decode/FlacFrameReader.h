@@ -13,7 +13,8 @@ struct AVPacket;
     follows, and the frame's CRC-16 comes out 0 exactly there, or at the
     end of the file. A last frame followed by other bytes (a tag) is handed
     on to the end of the file with its CRC left to the decoder
-    (endsUnchecked). Anything else it does not guess about: it reports the
+    (endsUnchecked), unless a frame header parses anywhere in it after its
+    own. Anything else it does not guess about: it reports the
     frame unverified, and the caller has the file decoded the usual way.
     The work it does for a stretch is bounded by the stretch and a few
     frames' worth of bytes, whatever the bytes hold.
@@ -75,6 +76,7 @@ private:
     };
 
     Result findEnd();
+    bool holdsHeader (juce::int64 from, juce::int64 to) const noexcept;
     Search searchEnd (juce::int64 from, juce::int64 limit);
 
     std::unique_ptr<juce::FileInputStream> stream;

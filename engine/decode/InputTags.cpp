@@ -5,21 +5,30 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
-juce::StringPairArray InputTags::read (const AVFormatContext& container, const AVStream& stream)
+juce::StringPairArray InputTags::read (const AVFormatContext& container, const AVStream& stream, const std::vector<std::pair<std::string, std::string>>& more)
 {
     static const char* const names[] = { "title", "artist", "album", "date", "genre", "track", "comment" };
     juce::StringPairArray tags;
 
     for (const auto* name : names)
     {
+        const char* value = nullptr;
+
         for (auto* dictionary : { stream.metadata, container.metadata })
         {
             if (const auto* entry = av_dict_get (dictionary, name, nullptr, 0); entry != nullptr && *entry->value != 0)
             {
-                tags.set (name, makeValidUtf8 (entry->value));
+                value = entry->value;
                 break;
             }
         }
+
+        for (auto it = more.begin(); value == nullptr && it != more.end(); ++it)
+            if (it->first == name && ! it->second.empty())
+                value = it->second.c_str();
+
+        if (value != nullptr)
+            tags.set (name, makeValidUtf8 (value));
     }
 
     return tags;
@@ -28,12 +37,13 @@ juce::StringPairArray InputTags::read (const AVFormatContext& container, const A
 // Tag text as it is in the file may be anything (APE and RIFF tags are raw
 // bytes); JUCE's strings assume valid UTF-8 and read past the end of
 // anything else.
-juce::String InputTags::makeValidUtf8 (const char* text)
+juce::String InputTags::makeValidUtf8 (const char* text, std::size_t maxBytes)
 {
     juce::MemoryOutputStream valid;
     const auto* bytes = reinterpret_cast<const uint8_t*> (text);
 
-    for (size_t i = 0; bytes[i] != 0;)
+    // Each step writes at most 3 bytes (U+FFFD) or 4 (a character of 4).
+    for (size_t i = 0; bytes[i] != 0 && valid.getDataSize() + 4 <= maxBytes;)
     {
         const auto lead = bytes[i];
         int length = 0;

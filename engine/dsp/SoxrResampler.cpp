@@ -1,10 +1,20 @@
 #include "SoxrResampler.h"
 
+#include <cmath>
 #include <soxr.h>
+
+bool SoxrResampler::canResample (double inputRate, double outputRate) noexcept
+{
+    return std::isfinite (inputRate) && std::isfinite (outputRate) && inputRate > 0.0 && outputRate > 0.0
+           && outputRate <= inputRate * maxRatio && inputRate <= outputRate * maxRatio;
+}
 
 SoxrResampler::SoxrResampler (double inputRate, double outputRate, int channels, int outputBits)
     : numChannels (channels)
 {
+    if (! canResample (inputRate, outputRate) || numChannels < 1)
+        return;
+
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
 
     // 24-bit output gets a stop band below 24-bit noise. For 16 bits and
@@ -31,6 +41,11 @@ SoxrResampler::~SoxrResampler()
 
 int SoxrResampler::process (const float* const* input, int numInput, int& consumed, float* const* output, int outputCapacity)
 {
+    consumed = 0;
+
+    if (resampler == nullptr || numInput < 0 || outputCapacity < 0)
+        return -1;
+
     size_t inputDone = 0, outputDone = 0;
     auto* out = const_cast<float**> (output);
 
@@ -38,6 +53,14 @@ int SoxrResampler::process (const float* const* input, int numInput, int& consum
                            ? soxr_process (resampler, nullptr, 0, nullptr, out, (size_t) outputCapacity, &outputDone)
                            : soxr_process (resampler, input, (size_t) numInput, &inputDone, out, (size_t) outputCapacity, &outputDone);
 
+    if (error != nullptr || inputDone > (size_t) numInput || outputDone > (size_t) outputCapacity)
+    {
+        // An error leaves soxr's state undefined: nothing more goes through it.
+        soxr_delete (resampler);
+        resampler = nullptr;
+        return -1;
+    }
+
     consumed = (int) inputDone;
-    return error != nullptr ? -1 : (int) outputDone;
+    return (int) outputDone;
 }

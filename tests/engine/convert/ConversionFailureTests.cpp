@@ -265,7 +265,6 @@ TEST_F (ConversionFailureTest, DamagedInputIsRefusedAndLeavesNothing)
         { wav, "no-channels.wav", setBytes ("fmt ", 10, { 0, 0 }) },
         { wav, "many-channels.wav", setBytes ("fmt ", 10, { 0x60, 0xea }) },
         { wav, "no-rate.wav", setBytes ("fmt ", 12, { 0, 0, 0, 0 }) },
-        { wav, "absurd-rate.wav", setBytes ("fmt ", 12, { 0xff, 0xff, 0xff, 0x7f }) },
         { aiffFile, "half.aiff", cutInHalf },
         { flacFile, "half.flac", cutInHalf },
         { flacFile, "short.flac", cutLastBytes },
@@ -289,4 +288,61 @@ TEST_F (ConversionFailureTest, DamagedInputIsRefusedAndLeavesNothing)
     // The untouched originals convert.
     for (const auto& file : { wav, aiffFile, flacFile, oggFile })
         EXPECT_EQ (convert (file, folder.getChildFile (file.getFileName() + ".out.wav")).outcome, ConversionOutcome::written) << file.getFileName();
+}
+
+//==============================================================================
+TEST_F (ConversionFailureTest, RatesOutsideTheRangeConvertedAreRefusedBeforeAnyOutput)
+{
+    // A header's rate is a claim: 1 Hz to 192 kHz once crashed the
+    // resampler, 8 Hz turned 40 KB into gigabytes. The edges themselves
+    // convert, to the length they imply.
+    const auto source = makeWavInput ("source.wav", 20000);
+
+    struct Case
+    {
+        juce::uint32 rate;
+        float target;
+        ConversionOutcome expected;
+    };
+
+    const Case cases[] = {
+        { 1, 192000.0f, ConversionOutcome::sampleRateOutOfRange },
+        { 2, 192000.0f, ConversionOutcome::sampleRateOutOfRange },
+        { 8, 192000.0f, ConversionOutcome::sampleRateOutOfRange },
+        { 999, 8000.0f, ConversionOutcome::sampleRateOutOfRange },
+        { 6144001, 8000.0f, ConversionOutcome::sampleRateOutOfRange },
+        { 0x7fffffff, 44100.0f, ConversionOutcome::sampleRateOutOfRange },
+        { 1000, 768000.0f, ConversionOutcome::written },
+        { 2000, 8000.0f, ConversionOutcome::written },
+        { 6144000, 1000.0f, ConversionOutcome::written },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = "rate-" + juce::String ((juce::int64) c.rate);
+        SCOPED_TRACE (name);
+
+        // The sample rate is 12 bytes after "fmt ".
+        const auto input = makeEdited (source, name + ".wav", [&c] (juce::MemoryBlock& bytes)
+                                       {
+                                           auto* begin = static_cast<char*> (bytes.getData());
+                                           const char tag[] = "fmt ";
+                                           auto* fmt = std::search (begin, begin + bytes.getSize(), tag, tag + 4);
+                                           ASSERT_LT (fmt + 16, begin + bytes.getSize());
+                                           for (int i = 0; i < 4; ++i)
+                                               fmt[12 + i] = (char) (c.rate >> (8 * i)); });
+        const auto output = folder.getChildFile (name + "_out.wav");
+        const auto result = convert (input, output, nullptr, c.target, 16, 2);
+
+        EXPECT_EQ (result.outcome, c.expected);
+        EXPECT_EQ (output.existsAsFile(), c.expected == ConversionOutcome::written);
+
+        if (c.expected == ConversionOutcome::written)
+            EXPECT_EQ (result.frames, computeOutputFrames (20000, c.rate, c.target));
+
+        output.deleteFile();
+        input.deleteFile();
+    }
+
+    EXPECT_EQ (folder.listNames(), juce::StringArray ("source.wav"));
 }

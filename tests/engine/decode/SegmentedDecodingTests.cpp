@@ -481,3 +481,151 @@ TEST_F (SegmentedDecodingTest, FramesOnFfmpegsThreadsAreThoseOfOneThread)
     }
 }
 #endif
+
+TEST_F (SegmentedDecodingTest, BytesAfterTheDeclaredEndComeOutAsDecodingWholeMakesThem)
+{
+    // Past the declared length, decoding whole passes over an error only in
+    // the stream's last packet, and FFmpeg's parser cuts packets at any
+    // frame header it finds. A stretch that hands its last frame on with
+    // everything after it must not pass over what whole refuses.
+    const auto frameStartsOf = [] (const juce::File& file)
+    {
+        FfmpegDecoder probe (file, *InputFormatTable::findForFileName ("x.flac"));
+        std::vector<size_t> starts;
+
+        if (probe.open() != FfmpegDecoder::Status::ok)
+            return starts;
+
+        FlacFrameReader reader (file, probe.getFramesStartByte(), 1 << 20);
+
+        if (reader.start (probe.getFramesStartByte(), LLONG_MAX) != FlacFrameReader::Result::frame)
+            return starts;
+
+        auto* packet = av_packet_alloc();
+
+        while (reader.next (*packet) == FlacFrameReader::Result::frame)
+            starts.push_back ((size_t) (reader.getNextFrameByte() - packet->size));
+
+        av_packet_free (&packet);
+        return starts;
+    };
+
+    const auto original = makeFlac ("original.flac", 2, 16, 60000);
+    const auto frameStarts = frameStartsOf (original);
+    ASSERT_GT (frameStarts.size(), 8u);
+
+    // Silence: frames so short that the whole stream is one stretch.
+    const auto silent = folder.getChildFile ("silent.flac");
+    juce::FlacAudioFormat flac;
+    ASSERT_TRUE (TestSignals::write (flac, silent, TestSignals::constant (2, 60000, 0.0f), rate, 16));
+    const auto silentStarts = frameStartsOf (silent);
+    ASSERT_GT (silentStarts.size(), 8u);
+    const auto silentBytes = TestSignals::loadBytes (silent);
+
+    const auto bytes = TestSignals::loadBytes (original);
+    const auto size = bytes.getSize();
+    const auto lastFrame = frameStarts.back(), beforeLast = frameStarts[frameStarts.size() - 2];
+    const auto blockSize = (juce::int64) ((static_cast<const uint8_t*> (bytes.getData())[10] << 8) | static_cast<const uint8_t*> (bytes.getData())[11]);
+
+    juce::MemoryBlock junk (37), tag (128), tagWithHeader (128);
+    junk.fillWith (0x42);
+    tag.fillWith (' ');
+    tag.copyFrom ("TAGtitle", 0, 8);
+    tagWithHeader = tag;
+    // Frame 0 of 4096 frames, 44.1 kHz, stereo, 16 bits, with its CRC-8,
+    // and the start of a constant subframe.
+    const uint8_t header[] = { 0xff, 0xf8, 0xc9, 0x18, 0x00, 0xc2, 0x00 };
+    tagWithHeader.copyFrom (header, 64, sizeof (header));
+    juce::MemoryBlock junkAndHeader (junk);
+    junkAndHeader.append (header, sizeof (header));
+    junkAndHeader.append (tag.getData(), 16);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::MemoryBlock&)> edit;
+        const juce::MemoryBlock* source = nullptr; // the random signal unless given
+    };
+
+    const auto append = [] (const juce::MemoryBlock& more)
+    { return [&more] (juce::MemoryBlock& b)
+      { b.append (more.getData(), more.getSize()); }; };
+
+    const auto flip = [] (size_t at)
+    { return [at] (juce::MemoryBlock& b)
+      { static_cast<uint8_t*> (b.getData())[at] ^= 0x5a; }; };
+
+    // STREAMINFO's 36-bit count of samples, less two blocks: the last two
+    // frames lie past the declared end.
+    const auto declareTwoBlocksLess = [blockSize] (juce::MemoryBlock& b)
+    {
+        auto* data = static_cast<uint8_t*> (b.getData());
+        const auto total = (((juce::int64) (data[21] & 0x0f) << 32) | (juce::int64) juce::ByteOrder::bigEndianInt (data + 22)) - 2 * blockSize;
+        data[21] = (uint8_t) ((data[21] & 0xf0) | ((total >> 32) & 0x0f));
+
+        for (int i = 0; i < 4; ++i)
+            data[22 + i] = (uint8_t) (total >> (24 - 8 * i));
+    };
+
+    const Case cases[] = {
+        // Junk after the last frame, then a frame header: two packets
+        // whole, one in a stretch.
+        { "junk and a frame header after the last", append (junkAndHeader) },
+        // The same, past a stretch's end: the next stretch begins there.
+        { "junk and a repeated frame after the last", [&] (juce::MemoryBlock& b)
+          {
+              b.append (junk.getData(), junk.getSize());
+              b.append (static_cast<const char*> (bytes.getData()) + lastFrame, size - lastFrame);
+          } },
+        { "a tag holding a frame header", append (tagWithHeader) },
+        { "a tag after a damaged last frame", [&] (juce::MemoryBlock& b)
+          {
+              flip ((lastFrame + size) / 2) (b);
+              append (tag) (b);
+          } },
+        { "a damaged frame past the declared end, before the last", [&] (juce::MemoryBlock& b)
+          {
+              declareTwoBlocksLess (b);
+              flip ((beforeLast + lastFrame) / 2) (b);
+          } },
+        { "a damaged last frame past the declared end", [&] (juce::MemoryBlock& b)
+          {
+              declareTwoBlocksLess (b);
+              flip ((lastFrame + size) / 2) (b);
+          } },
+        // The reader cannot vouch for a frame past the declared end, and
+        // whole finds a frame after it: no stretch begins there to notice.
+        { "a damaged frame past the declared end, one stretch", [&] (juce::MemoryBlock& b)
+          {
+              declareTwoBlocksLess (b);
+              flip (silentStarts[silentStarts.size() - 2] + 8) (b);
+          },
+          &silentBytes },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryBlock changed (c.source != nullptr ? *c.source : bytes);
+        c.edit (changed);
+
+        const auto input = folder.getChildFile ("changed.flac");
+        ASSERT_TRUE (TestSignals::saveBytes (input, changed.getData(), changed.getSize()));
+        expectPiecesAsWhole (input);
+
+        // And through the conversion, in pieces of a few frames each.
+        wholeOnly();
+        const auto whole = convert (input, "whole.wav", 22050.0f, 16, 1);
+        setDecodingInPieces (1, 1000);
+        const auto pieces = convert (input, "pieces.wav", 22050.0f, 16, 1);
+        wholeOnly();
+
+        EXPECT_EQ (pieces.outcome, whole.outcome);
+
+        if (whole.wasWritten() && pieces.wasWritten())
+            EXPECT_TRUE (TestSignals::loadBytes (folder.getChildFile ("whole.wav")) == TestSignals::loadBytes (folder.getChildFile ("pieces.wav")));
+
+        folder.getChildFile ("whole.wav").deleteFile();
+        folder.getChildFile ("pieces.wav").deleteFile();
+    }
+}

@@ -1,0 +1,104 @@
+#!/bin/bash
+# Peak memory (GNU time's maximum resident set) of sondrel-convert, one file
+# in flight, for inputs made to exhaust it, with an ordinary file to compare:
+#  - 1 GiB on standard input without a single separator;
+#  - a WAV whose LIST/INFO comment is 400 MB;
+#  - WAVs that declare 1 Hz (15,000 frames) and 8 Hz (20,000 frames),
+#    converted to 192 kHz;
+#  - a 10-minute FLAC (44.1 kHz stereo), converted to 48 kHz/24/stereo.
+# The target is 64 MB or less for each; the first row, no file at all, is
+# what the program takes before any. The window's clipboard rows are
+# added by bench/memory-clipboard.sh where it exists (see desktop_rows).
+#
+#   bench/memory-hostile.sh <build folder> [data folder]
+set -euo pipefail
+
+build=${1:?usage: memory-hostile.sh <build folder> [data folder]}
+data=${2:-/tmp/sondrel-memory-bench}
+convert="$build/sondrel-convert"
+here="$(dirname "${BASH_SOURCE[0]}")"
+target_kb=$((64 * 1024))
+
+[ -x "$convert" ] || { echo "no $convert: build the sondrel-convert target first" >&2; exit 1; }
+for tool in ffmpeg bc /usr/bin/time; do
+    command -v "$tool" > /dev/null || { echo "$tool is missing (sudo apt-get install ffmpeg bc time)" >&2; exit 1; }
+done
+
+mkdir -p "$data"
+out="$data/out"
+
+# Little-endian 16 and 32-bit numbers, as bytes.
+le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
+le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
+
+# A 16-bit mono PCM WAV: rate, frames of silence, and bytes of an ICMT
+# comment in a LIST/INFO chunk before the data (0: none).
+make_wav() {
+    local file=$1 rate=$2 frames=$3 comment=$4
+    local data_bytes=$((frames * 2)) list_bytes=0
+    [ "$comment" -gt 0 ] && list_bytes=$((8 + 4 + 8 + comment + (comment & 1)))
+    {
+        printf RIFF; le32 $((4 + 24 + list_bytes + 8 + data_bytes))
+        printf 'WAVEfmt '; le32 16; le16 1; le16 1; le32 "$rate"; le32 $((rate * 2)); le16 2; le16 16
+        if [ "$comment" -gt 0 ]; then
+            printf LIST; le32 $((list_bytes - 8)); printf 'INFOICMT'; le32 "$comment"
+            head -c "$comment" /dev/zero | tr '\0' c
+            [ $((comment & 1)) = 0 ] || printf '\0'
+        fi
+        printf data; le32 "$data_bytes"
+        head -c "$data_bytes" /dev/zero
+    } > "$file"
+}
+
+[ -f "$data/info-400mb.wav" ] || make_wav "$data/info-400mb.wav" 44100 441000 $((400 * 1000 * 1000))
+[ -f "$data/rate-1hz.wav" ] || make_wav "$data/rate-1hz.wav" 1 15000 0
+[ -f "$data/rate-8hz.wav" ] || make_wav "$data/rate-8hz.wav" 8 20000 0
+[ -f "$data/ten-minutes.flac" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=600:sample_rate=44100" \
+    -ac 2 -c:a flac "$data/ten-minutes.flac"
+
+over=0
+
+# report NAME STATUS: one row from the peak in $data/peak.
+report() {
+    local peak
+    peak=$(tail -n 1 "$data/peak")
+    [ "$peak" -le "$target_kb" ] || over=1
+    printf '%-36s %7.1f MB peak  %-4s exit %d: %s\n' "$1" "$(echo "$peak / 1024" | bc -l)" \
+        "$([ "$peak" -le "$target_kb" ] && echo ok || echo OVER)" "$2" "$(head -n 1 "$data/log" | cut -c 1-90)"
+}
+
+# measure NAME COMMAND...: the command's peak memory and exit status (1, a
+# file not converted, is an answer too).
+measure() {
+    local name=$1 status=0
+    shift
+    rm -rf "$out" && mkdir -p "$out"
+    /usr/bin/time -f %M -o "$data/peak" "$@" > "$data/log" 2>&1 || status=$?
+    report "$name" "$status"
+}
+
+# The same for a pipeline: the peak of sondrel-convert alone.
+measure_stdin() {
+    local status=0
+    rm -rf "$out" && mkdir -p "$out"
+    { head -c 1G /dev/zero | tr '\0' a | /usr/bin/time -f %M -o "$data/peak" "$convert" -o "$out" -; } > "$data/log" 2>&1 || status=$?
+    report "1 GiB on stdin, no separator" "$status"
+}
+
+# The slot for the window's rows (a 512 MiB clipboard, a clipboard that
+# drips): bench/memory-clipboard.sh, sourced where it exists, defines
+# desktop_rows with `measure` rows of its own.
+desktop_rows() { echo "clipboard rows: bench/memory-clipboard.sh not here, not measured"; }
+[ -f "$here/memory-clipboard.sh" ] && source "$here/memory-clipboard.sh"
+
+# What the program takes with no file in flight, for the rows below.
+measure "no file in flight (a missing one)" "$convert" -o "$out" "$data/missing.wav"
+measure_stdin
+measure "LIST/INFO comment of 400 MB" "$convert" -r 48000 -o "$out" "$data/info-400mb.wav"
+measure "1 Hz WAV to 192 kHz" "$convert" -r 192000 -b 24 -c 2 -o "$out" "$data/rate-1hz.wav"
+measure "8 Hz WAV to 192 kHz" "$convert" -r 192000 -b 24 -c 2 -o "$out" "$data/rate-8hz.wav"
+measure "10-minute FLAC (for comparison)" "$convert" -r 48000 -b 24 -c 2 -o "$out" "$data/ten-minutes.flac"
+desktop_rows
+
+rm -rf "$out" "$data/peak" "$data/log"
+exit "$over"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+/** The chunks of a WAV or AIFF file that FFmpeg's demuxers read whole into
+    memory (WAV: LIST, bext, ID3, cue, iXML, axml; AIFF: NAME, AUTH, (c),
+    ANNO, ID3) where they are too large for that: a 400 MB comment would
+    cost its size two or three times over. Those are hidden from FFmpeg
+    (FfmpegFileInput::hideChunkAt), and the tags they hold (a WAV's
+    LIST/INFO items, an AIFF's NAME and ANNO) read here instead, each value
+    cut to `maxValueBytes` and all of them to maxTagBytes.
+
+    Pure functions: callable from any thread. */
+class MetadataChunks
+{
+public:
+    /** Chunks of these kinds up to this size are FFmpeg's to read; so are
+        a WAV's LIST chunks only while they total no more. */
+    static constexpr juce::int64 maxChunkBytes = 1 << 20;
+
+    /** The most bytes of tag values kept from hidden chunks. */
+    static constexpr std::size_t maxTagBytes = 1 << 20;
+
+    struct Found
+    {
+        /** Where each chunk to hide begins (its id), in file order. */
+        std::vector<juce::int64> hidden;
+
+        /** Tags of the hidden chunks, under FFmpeg's names ("title",
+            "comment"...), as the raw bytes the file holds up to the first
+            zero; the first of each name. */
+        std::vector<std::pair<std::string, std::string>> tags;
+    };
+
+    /** Walks the chunks of a RIFF, RF64 or BW64 WAVE file, or of an AIFF or
+        AIFC file; finds nothing in anything else. */
+    static Found scan (juce::InputStream& stream, std::size_t maxValueBytes);
+};

@@ -1,0 +1,292 @@
+// A WAV's or AIFF's metadata chunks are claims of a size: those FFmpeg would read
+// whole are hidden from it when large, their tags read here with caps, and
+// the file still converts with its tags.
+#include "AudioFormats.h"
+#include "ConvertToWav.h"
+#include "FfmpegFileInput.h"
+#include "InputTags.h"
+#include "MetadataChunks.h"
+#include "TemporaryFolder.h"
+#include "TestPrinters.h"
+#include "TestSignals.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+extern "C"
+{
+#include <libavformat/avio.h>
+}
+
+namespace
+{
+constexpr int dataFrames = 4410;
+
+struct Chunk
+{
+    std::string id, payload;
+};
+
+std::string le32 (juce::uint32 value)
+{
+    std::string bytes (4, '\0');
+
+    for (int i = 0; i < 4; ++i)
+        bytes[(size_t) i] = (char) (value >> (8 * i));
+
+    return bytes;
+}
+
+std::string chunk (const std::string& id, const std::string& payload)
+{
+    return id + le32 ((juce::uint32) payload.size()) + payload + ((payload.size() & 1) != 0 ? std::string (1, '\0') : std::string());
+}
+
+/** A LIST/INFO chunk's payload from its items. */
+std::string info (const std::vector<Chunk>& items)
+{
+    std::string payload = "INFO";
+
+    for (const auto& item : items)
+        payload += chunk (item.id, item.payload + std::string (1, '\0'));
+
+    return payload;
+}
+
+/** A 16-bit mono 44.1 kHz WAV of a quiet ramp, with `before` ahead of its
+    data chunk and `after` behind it. */
+std::string makeWav (const std::vector<Chunk>& before, const std::vector<Chunk>& after = {})
+{
+    std::string body = "WAVE";
+    body += chunk ("fmt ", le32 (0x00010001) + le32 (44100) + le32 (88200) + le32 (0x00100002));
+
+    for (const auto& c : before)
+        body += chunk (c.id, c.payload);
+
+    std::string samples;
+
+    for (int i = 0; i < dataFrames; ++i)
+        samples += std::string { (char) (i & 0xff), (char) ((i >> 8) & 0x0f) };
+
+    body += chunk ("data", samples);
+
+    for (const auto& c : after)
+        body += chunk (c.id, c.payload);
+
+    return "RIFF" + le32 ((juce::uint32) body.size()) + body;
+}
+
+std::string be32 (juce::uint32 value)
+{
+    auto bytes = le32 (value);
+    std::reverse (bytes.begin(), bytes.end());
+    return bytes;
+}
+
+std::string aiffChunk (const std::string& id, const std::string& payload)
+{
+    return id + be32 ((juce::uint32) payload.size()) + payload + ((payload.size() & 1) != 0 ? std::string (1, '\0') : std::string());
+}
+
+/** The same as an AIFF file, its chunks around the sound data. */
+std::string makeAiff (const std::vector<Chunk>& before, const std::vector<Chunk>& after = {})
+{
+    // One channel, the frames, 16 bits, and 44.1 kHz as an 80-bit float.
+    std::string body = "AIFF" + aiffChunk ("COMM", std::string { 0, 1 } + be32 (dataFrames) + std::string { 0, 16 } + std::string ("\x40\x0e\xac\x44\0\0\0\0\0\0", 10));
+
+    for (const auto& c : before)
+        body += aiffChunk (c.id, c.payload);
+
+    std::string samples (8, '\0');
+
+    for (int i = 0; i < dataFrames; ++i)
+        samples += std::string { (char) ((i >> 8) & 0x0f), (char) (i & 0xff) };
+
+    body += aiffChunk ("SSND", samples);
+
+    for (const auto& c : after)
+        body += aiffChunk (c.id, c.payload);
+
+    return "FORM" + be32 ((juce::uint32) body.size()) + body;
+}
+
+MetadataChunks::Found scan (const std::string& bytes)
+{
+    juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+    return MetadataChunks::scan (stream, InputTags::maxValueBytes);
+}
+
+juce::int64 offsetOf (const std::string& bytes, const std::string& what, size_t from = 0)
+{
+    return (juce::int64) bytes.find (what, from);
+}
+} // namespace
+
+TEST (MetadataChunks, HidesWhatFfmpegWouldReadWholeOnlyWhereItIsLarge)
+{
+    const auto large = (size_t) MetadataChunks::maxChunkBytes + 1;
+    const std::string longComment (large, 'c');
+    const std::string smallList = info ({ { "INAM", "Small" } });
+
+    struct Case
+    {
+        const char* what;
+        std::string file;
+        std::vector<std::string> hidden; // the ids hidden, in file order, found from the start
+        std::vector<std::pair<std::string, std::string>> tags;
+    };
+
+    const Case cases[] = {
+        { "small tags", makeWav ({ { "LIST", info ({ { "INAM", "Title" }, { "ICMT", "A comment" } }) } }), {}, {} },
+        { "a large comment before the data",
+          makeWav ({ { "LIST", info ({ { "INAM", "Title" }, { "ICMT", longComment }, { "IART", "Artist" } }) } }),
+          { "LIST" },
+          { { "title", "Title" }, { "comment", std::string (InputTags::maxValueBytes, 'c') }, { "artist", "Artist" } } },
+        { "a large comment after the data", makeWav ({}, { { "LIST", info ({ { "ICMT", longComment } }) } }), { "LIST" }, { { "comment", std::string (InputTags::maxValueBytes, 'c') } } },
+        // Many lists, each small, add up: the ones beyond the cap are hidden.
+        { "small lists that add up", makeWav ({ { "LIST", smallList }, { "LIST", std::string (large / 2, 'x') }, { "LIST", std::string (large / 2, 'y') }, { "LIST", smallList } }), { "LIST", "LIST" }, { { "title", "Small" } } },
+        { "a large extension chunk", makeWav ({ { "bext", std::string (large, 'b') } }), { "bext" }, {} },
+        { "a large chunk FFmpeg skips anyway", makeWav ({ { "JUNK", std::string (large, 'j') } }), {}, {} },
+        // An item that claims more than its list holds is read no further.
+        { "an item longer than its list",
+          makeWav ({ { "LIST", "INFO" + std::string ("ICMT") + le32 (0x7fffffff) + std::string (large, 'z') } }),
+          { "LIST" },
+          { { "comment", std::string (InputTags::maxValueBytes, 'z') } } },
+        { "small AIFF tags", makeAiff ({ { "NAME", "Title" }, { "ANNO", "A comment" } }), {}, {} },
+        { "a large AIFF comment, and a title after the sound",
+          makeAiff ({ { "ANNO", longComment } }, { { "NAME", std::string (large, 't') } }),
+          { "ANNO", "NAME" },
+          { { "comment", std::string (InputTags::maxValueBytes, 'c') }, { "title", std::string (InputTags::maxValueBytes, 't') } } },
+        { "a large AIFF author, a tag not kept", makeAiff ({ { "AUTH", std::string (large, 'a') } }), { "AUTH" }, {} },
+        { "neither WAV nor AIFF", "FORM" + be32 (4) + "8SVX" + std::string (large, 'x'), {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto found = scan (c.file);
+        ASSERT_EQ (found.hidden.size(), c.hidden.size());
+
+        for (size_t i = 0; i < found.hidden.size(); ++i)
+            EXPECT_EQ (c.file.substr ((size_t) found.hidden[i], 4), c.hidden[i]);
+
+        EXPECT_TRUE (found.tags == c.tags) << found.tags.size() << " tags";
+    }
+
+    // The hidden chunks are those past the cap, not the first small one.
+    const auto& addingUp = cases[3].file;
+    const auto found = scan (addingUp);
+    ASSERT_EQ (found.hidden.size(), 2u);
+    EXPECT_GT (found.hidden[0], offsetOf (addingUp, "xxxx"));
+}
+
+TEST (InputTags, AValueIsCutAtACharacterWithinItsCap)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string unit; // what the text repeats
+    };
+
+    // One, two, three and four bytes a character, and a byte that is none.
+    const Case cases[] = {
+        { "ASCII", std::string (200000, 'a'), "a" },
+        { "two bytes", "", "\xc3\xa9" },
+        { "three bytes", "", "\xe2\x82\xac" },
+        { "four bytes", "", "\xf0\x9f\x8e\xb5" },
+        { "not UTF-8", "", "\xff" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto text = c.text;
+
+        while (text.size() < 200000)
+            text += c.unit;
+
+        const auto valid = InputTags::makeValidUtf8 (text.c_str());
+        const auto bytes = valid.getNumBytesAsUTF8();
+        const auto unitBytes = c.unit == "\xff" ? (size_t) 3 : c.unit.size();
+
+        EXPECT_LE (bytes, InputTags::maxValueBytes);
+        EXPECT_GT (bytes + 4, InputTags::maxValueBytes);
+        EXPECT_EQ (bytes % unitBytes, 0u);
+    }
+
+    EXPECT_EQ (InputTags::makeValidUtf8 ("short"), "short");
+}
+
+TEST (MetadataChunks, AFileWithAHugeCommentConvertsWithItsTags)
+{
+    TemporaryFolder folder;
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+
+    const std::string comment (3 << 20, 'c');
+    const std::pair<const char*, std::string> inputs[] = {
+        { "long comment.wav", makeWav ({ { "LIST", info ({ { "INAM", "Harbour" }, { "ICMT", comment } }) } }) },
+        { "long comment.aiff", makeAiff ({ { "NAME", "Harbour" }, { "ANNO", comment } }) },
+    };
+
+    for (const auto& [name, bytes] : inputs)
+    {
+        SCOPED_TRACE (name);
+        const auto input = folder.getChildFile (name);
+        ASSERT_TRUE (TestSignals::saveBytes (input, bytes.data(), bytes.size()));
+
+        const auto output = folder.getChildFile ("out.wav");
+        const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
+        ASSERT_EQ (result.outcome, ConversionOutcome::written);
+        EXPECT_EQ (result.frames, dataFrames / 2);
+
+        const auto written = TestSignals::loadBytes (output);
+        const std::string text (static_cast<const char*> (written.getData()), written.getSize());
+        ASSERT_NE (text.find ("INAM"), std::string::npos);
+        EXPECT_EQ (juce::String (text.c_str() + text.find ("INAM") + 8), "Harbour");
+        ASSERT_NE (text.find ("ICMT"), std::string::npos);
+        EXPECT_TRUE (juce::String (text.c_str() + text.find ("ICMT") + 8).containsOnly ("c"));
+        EXPECT_LT (written.getSize(), (size_t) 128 * 1024);
+        output.deleteFile();
+    }
+}
+
+TEST (MetadataChunks, AHiddenChunkReadsAsJunkWhereverTheReadsFall)
+{
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile ("bytes.bin");
+    std::string bytes (200000, '\0');
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char) ('a' + i % 26);
+
+    ASSERT_TRUE (TestSignals::saveBytes (file, bytes.data(), bytes.size()));
+
+    // At the start, across the I/O buffer's 64 KiB, and at the very end.
+    const juce::int64 hidden[] = { 0, 65534, 131070, 199996 };
+    FfmpegFileInput input (file);
+
+    for (const auto position : hidden)
+        input.hideChunkAt (position);
+
+    ASSERT_TRUE (input.open());
+    auto expected = bytes;
+
+    for (const auto position : hidden)
+        expected.replace ((size_t) position, 4, "JUNK");
+
+    std::string got;
+    std::vector<unsigned char> piece (7919);
+
+    for (int n; (n = avio_read (input.getContext(), piece.data(), (int) piece.size())) > 0;)
+        got.append (reinterpret_cast<const char*> (piece.data()), (size_t) n);
+
+    EXPECT_TRUE (got == expected);
+
+    // And after a seek back into the middle of one.
+    ASSERT_EQ (avio_seek (input.getContext(), 65536, SEEK_SET), 65536);
+    unsigned char two[2];
+    ASSERT_EQ (avio_read (input.getContext(), two, 2), 2);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (two), 2), "NK");
+}
