@@ -1,3 +1,55 @@
+#include "FilePath.h"
 #include "TamblinApplication.h"
 
+#if JUCE_WINDOWS
 START_JUCE_APPLICATION (TamblinApplication)
+#else
+#include <cerrno>
+#include <unistd.h>
+
+JUCE_CREATE_APPLICATION_DEFINE (TamblinApplication)
+
+namespace
+{
+/** An argument as JUCE may take it: JUCE makes text of every argument, so
+    one that is no UTF-8 (a file name in Latin-1) goes in as the file URI
+    of its full path's bytes, which the window reads back into that path. */
+std::string asText (const char* argument)
+{
+    auto path = FilePath::fromBytes (argument);
+
+    if (path.isText())
+        return argument;
+
+    if (! path.isAbsolute())
+    {
+        std::string folder (4096, '\0');
+
+        while (::getcwd (folder.data(), folder.size()) == nullptr && errno == ERANGE)
+            folder.resize (folder.size() * 2);
+
+        path = FilePath::fromBytes (folder.c_str()).getChild (argument);
+    }
+
+    return path.toEntryText().toStdString();
+}
+} // namespace
+
+extern "C" int main (int argc, char* argv[])
+{
+    std::vector<std::string> arguments;
+
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back (asText (argv[i]));
+
+    std::vector<const char*> pointers;
+
+    for (const auto& argument : arguments)
+        pointers.push_back (argument.c_str());
+
+    pointers.push_back (nullptr);
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, pointers.data());
+}
+#endif

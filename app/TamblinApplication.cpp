@@ -70,8 +70,16 @@ juce::StringArray TamblinApplication::pathsFromCommandLine (const juce::StringAr
             continue;
 
         // Only a URI needs reading: a file manager passes names as they are.
-        const auto path = argument.startsWithIgnoreCase ("file:") ? InputPaths::toPath (argument) : argument;
-        paths.add (juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : workingFolder.getChildFile (path).getFullPathName());
+        // A name that is no text arrives as the URI of its bytes (Main.cpp)
+        // and stays one.
+        const auto path = argument.startsWithIgnoreCase ("file:") ? InputPaths::pathOf (argument) : FilePath::fromText (argument);
+
+        if (! path.isText())
+            paths.add (path.toEntryText());
+        else if (path.isAbsolute())
+            paths.add (path.toFile().getFullPathName());
+        else
+            paths.add (workingFolder.getChildFile (path.toDisplayText()).getFullPathName());
     }
 
     return paths;

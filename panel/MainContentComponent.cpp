@@ -1,5 +1,6 @@
 #include "MainContentComponent.h"
 
+#include "EntryPath.h"
 #include "HID_Write_Thread.h"
 #include "InputFormatTable.h"
 #include "SettingKeys.h"
@@ -494,7 +495,7 @@ void MainContentComponent::applyRunState (int state)
 
         // A batch that wrote nothing leaves the folder of the last one.
         if (batchTallyKnown && batchTally.firstWritten.isNotEmpty())
-            folderToOpen = batchOutputFolder.isNotEmpty() ? juce::File (batchOutputFolder) : juce::File (batchTally.firstWritten).getParentDirectory();
+            folderToOpen = batchOutputFolder.isNotEmpty() ? juce::File (batchOutputFolder) : EntryPath::toPath (batchTally.firstWritten).getParent().toFile();
 
         openOutputFolderButton->setEnabled (folderToOpen.isDirectory());
 

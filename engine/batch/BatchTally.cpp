@@ -32,6 +32,8 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::outputNameTooLong:
         case ConversionOutcome::noAudioFilesInFolder:
         case ConversionOutcome::cannotCreateOutputFolder:
+        case ConversionOutcome::notRegularFile:
+        case ConversionOutcome::pathTooLong:
             ++notConverted;
             break;
     }

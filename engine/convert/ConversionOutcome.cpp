@@ -42,6 +42,10 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: no audio files in this folder";
         case ConversionOutcome::cannotCreateOutputFolder:
             return "not converted: cannot create the output folder";
+        case ConversionOutcome::notRegularFile:
+            return "not converted: not a regular file";
+        case ConversionOutcome::pathTooLong:
+            return "not converted: the path is too long";
     }
 
     return {};

@@ -1,0 +1,207 @@
+#include "FilePath.h"
+
+#include "FileUri.h"
+
+namespace
+{
+/** The length of the valid UTF-8 sequence at `at`, or 0 if none starts
+    there. */
+size_t sequenceAt (const std::string& bytes, size_t at) noexcept
+{
+    const auto byte = [&bytes] (size_t i)
+    { return i < bytes.size() ? (unsigned char) bytes[i] : 0u; };
+    const auto lead = byte (at);
+
+    if (lead >= 0x01 && lead < 0x80)
+        return 1;
+
+    size_t length;
+    unsigned lowest, highest = 0xbf; // the second byte's range
+
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2, lowest = 0x80;
+    else if (lead == 0xe0)
+        length = 3, lowest = 0xa0; // no overlong forms
+    else if (lead == 0xed)
+        length = 3, lowest = 0x80, highest = 0x9f; // no surrogates
+    else if (lead >= 0xe1 && lead <= 0xef)
+        length = 3, lowest = 0x80;
+    else if (lead == 0xf0)
+        length = 4, lowest = 0x90;
+    else if (lead >= 0xf1 && lead <= 0xf3)
+        length = 4, lowest = 0x80;
+    else if (lead == 0xf4)
+        length = 4, lowest = 0x80, highest = 0x8f; // nothing past U+10FFFF
+    else
+        return 0;
+
+    if (byte (at + 1) < lowest || byte (at + 1) > highest)
+        return 0;
+
+    for (size_t i = 2; i < length; ++i)
+        if (byte (at + i) < 0x80 || byte (at + i) > 0xbf)
+            return 0;
+
+    return length;
+}
+} // namespace
+
+FilePath::FilePath (const juce::File& file)
+    : FilePath (fromText (file.getFullPathName()))
+{
+}
+
+FilePath FilePath::fromBytes (std::string pathBytes)
+{
+    // "/a/b/" and "/a/b" name the same folder; the root keeps its slash.
+    // Anything else is kept as given.
+    while (pathBytes.size() > 1 && isSeparator (pathBytes.back()) && FilePath (pathBytes).isAbsolute())
+    {
+#if JUCE_WINDOWS
+        if (pathBytes.size() == 3 && pathBytes[1] == ':')
+            break;
+#endif
+        pathBytes.pop_back();
+    }
+
+    return FilePath (std::move (pathBytes));
+}
+
+FilePath FilePath::fromText (const juce::String& text)
+{
+    return fromBytes (text.toStdString());
+}
+
+bool FilePath::isSeparator (char c) noexcept
+{
+#if JUCE_WINDOWS
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+bool FilePath::isUtf8 (const std::string& text) noexcept
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto length = sequenceAt (text, i);
+
+        if (length == 0)
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
+juce::String FilePath::decodeForDisplay (const std::string& text)
+{
+    std::string valid;
+    valid.reserve (text.size());
+
+    for (size_t i = 0; i < text.size();)
+    {
+        if (const auto length = sequenceAt (text, i); length > 0)
+        {
+            valid.append (text, i, length);
+            i += length;
+        }
+        else
+        {
+            valid += "\xef\xbf\xbd";
+            ++i;
+        }
+    }
+
+    return juce::String::fromUTF8 (valid.data(), (int) valid.size());
+}
+
+bool FilePath::isText() const noexcept
+{
+    return isUtf8 (bytes);
+}
+
+juce::String FilePath::toDisplayText() const
+{
+    return decodeForDisplay (bytes);
+}
+
+juce::String FilePath::toEntryText() const
+{
+    return isText() ? decodeForDisplay (bytes) : FileUri::encode (*this);
+}
+
+juce::File FilePath::toFile() const
+{
+    if (! isText() || ! isAbsolute())
+        return {};
+
+    return juce::File (decodeForDisplay (bytes));
+}
+
+bool FilePath::isAbsolute() const noexcept
+{
+#if JUCE_WINDOWS
+    return juce::File::isAbsolutePath (decodeForDisplay (bytes));
+#else
+    return ! bytes.empty() && bytes[0] == '/';
+#endif
+}
+
+FilePath FilePath::getParent() const
+{
+    auto end = bytes.size();
+
+    while (end > 0 && ! isSeparator (bytes[end - 1]))
+        --end;
+
+    if (end == 0)
+        return {};
+
+    // "/a" is in "/", "/a/b" in "/a" (fromBytes drops the last slash).
+    return fromBytes (bytes.substr (0, end));
+}
+
+std::string FilePath::getFileName() const
+{
+    auto start = bytes.size();
+
+    while (start > 0 && ! isSeparator (bytes[start - 1]))
+        --start;
+
+    return bytes.substr (start);
+}
+
+juce::String FilePath::getFileNameForDisplay() const
+{
+    return decodeForDisplay (getFileName());
+}
+
+FilePath FilePath::getChild (const std::string& name) const
+{
+    if (bytes.empty())
+        return fromBytes (name);
+
+    if (isSeparator (bytes.back()))
+        return fromBytes (bytes + name);
+
+    return fromBytes (bytes + (char) juce::File::getSeparatorChar() + name);
+}
+
+FilePath FilePath::withSuffix (const std::string& suffix) const
+{
+    const auto name = getFileName();
+    const auto dot = name.rfind ('.');
+    const auto stemLength = bytes.size() - name.size() + (dot == std::string::npos ? name.size() : dot);
+    return fromBytes (bytes.substr (0, stemLength) + suffix);
+}
+
+bool FilePath::isInside (const FilePath& folder) const
+{
+    if (folder.bytes.empty() || bytes.size() <= folder.bytes.size() || bytes.compare (0, folder.bytes.size(), folder.bytes) != 0)
+        return false;
+
+    return isSeparator (folder.bytes.back()) || isSeparator (bytes[folder.bytes.size()]);
+}
