@@ -74,7 +74,8 @@ BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& ba
         Entry entry;
         entry.input = inputs[i];
         entry.path = EntryPath::toPath (entry.input);
-        entry.shown = entry.path.isText() ? entry.input : entry.path.toDisplayText();
+        // A URI (the text form of a path that is no text) is shown as its path.
+        entry.shown = entry.input.startsWithIgnoreCase ("file:") && entry.path.isAbsolute() ? entry.path.toDisplayText() : entry.input;
 
         // A relative path would be resolved against the working directory,
         // which means nothing to someone who typed it into a window.

@@ -50,7 +50,7 @@ private:
     struct Entry
     {
         juce::String input; // as given
-        juce::String shown; // as the log shows it: the input, or its path with U+FFFD for bytes that are no text
+        juce::String shown; // as the log shows it: the input, or a URI's path with U+FFFD for bytes that are no text
         FilePath path; // the file it names (EntryPath)
         FilePath output;
         ConversionOutcome outcome = ConversionOutcome::stopped;

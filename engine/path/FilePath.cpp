@@ -2,6 +2,8 @@
 
 #include "FileUri.h"
 
+#include <algorithm>
+
 namespace
 {
 /** The length of the valid UTF-8 sequence at `at`, or 0 if none starts
@@ -130,7 +132,13 @@ juce::String FilePath::toDisplayText() const
 
 juce::String FilePath::toEntryText() const
 {
-    return isText() ? decodeForDisplay (bytes) : FileUri::encode (*this);
+    // A line break would split the entry in two where entries are lines,
+    // and trimming would lose a space at the end.
+    const auto keepsAsLine = ! bytes.empty() && bytes.back() != ' '
+                             && std::none_of (bytes.begin(), bytes.end(), [] (char c)
+                                              { return (unsigned char) c < 0x20 || c == 0x7f; });
+
+    return isText() && (keepsAsLine || bytes.empty()) ? decodeForDisplay (bytes) : FileUri::encode (*this);
 }
 
 juce::File FilePath::toFile() const

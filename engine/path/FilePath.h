@@ -37,9 +37,11 @@ public:
     /** The path for people: undecodable bytes as U+FFFD. */
     juce::String toDisplayText() const;
 
-    /** Text that names exactly these bytes: the path itself where it is
-        text, else a `file://` URI with the bytes percent-encoded, which
-        InputPaths and the worker read back into the same bytes. */
+    /** Text that names exactly these bytes, on one line: the path itself
+        where it is text, else (and for a path with a control character or
+        a space at its end, which a line of the input list would not keep)
+        a `file://` URI with the bytes percent-encoded, which InputPaths and
+        the worker read back into the same bytes. */
     juce::String toEntryText() const;
 
     /** The JUCE file, for a path that is text; an empty one otherwise. */
