@@ -74,6 +74,45 @@ public:
         return found;
     }
 
+    /** File names of every byte but NUL and "/" (one each, before the
+        extension), and whole names in Latin-1, CP1252 and Shift-JIS, with
+        `extension` (".wav"). "d\xf0/" names one in a folder of that name. */
+    static std::vector<std::string> everyKindOfName (const std::string& extension)
+    {
+        std::vector<std::string> names;
+
+        for (int byte = 1; byte < 256; ++byte)
+            if (byte != '/')
+                names.push_back (std::string (1, (char) byte) + extension);
+
+        for (const auto* name : { "Voil\xe0 - une chanson", // Latin-1
+                                  "Voil\xe0 - une chanson\x85", // CP1252: the ellipsis
+                                  "\x83\x65\x83\x58\x83\x67", // Shift-JIS
+                                  "caf\xc3\xa9", // UTF-8, for contrast
+                                  "d\xf0/x",
+                                  "'quoted'" })
+            names.push_back (name + extension);
+
+        // As long as a name with our suffix may still be.
+        names.push_back ("\x80" + std::string (230, 'a') + extension);
+        return names;
+    }
+
+    /** Makes the folders the names hold and writes `contents` at each. */
+    bool writeAll (const std::vector<std::string>& names, const std::string& contents) const
+    {
+        for (const auto& name : names)
+        {
+            for (auto slash = name.find ('/'); slash != std::string::npos; slash = name.find ('/', slash + 1))
+                makeFolder (name.substr (0, slash));
+
+            if (! write (name, contents))
+                return false;
+        }
+
+        return true;
+    }
+
     static std::string read (const std::string& path)
     {
         std::ifstream in (path, std::ios::binary);
