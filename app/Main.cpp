@@ -11,24 +11,41 @@ JUCE_CREATE_APPLICATION_DEFINE (TamblinApplication)
 
 namespace
 {
-/** An argument as JUCE may take it: JUCE makes text of every argument, so
-    one that is no UTF-8 (a file name in Latin-1) goes in as the file URI
-    of its full path's bytes, which the window reads back into that path. */
+/** The working folder's bytes; empty if it cannot be read. */
+std::string workingFolder()
+{
+    std::string folder (4096, '\0');
+
+    while (::getcwd (folder.data(), folder.size()) == nullptr)
+    {
+        if (errno != ERANGE)
+            return {};
+
+        folder.resize (folder.size() * 2);
+    }
+
+    return folder.c_str();
+}
+
+/** An argument as JUCE may take it: JUCE makes text of every argument, and
+    of the working folder a relative one is read in, so a path that is no
+    UTF-8 (a file name in Latin-1) goes in as the file URI of its full
+    path's bytes, which the window reads back into that path. */
 std::string asText (const char* argument)
 {
     auto path = FilePath::fromBytes (argument);
 
-    if (path.isText())
+    if (argument[0] == '-' || (path.isText() && path.isAbsolute()))
         return argument;
 
     if (! path.isAbsolute())
     {
-        std::string folder (4096, '\0');
+        const auto folder = FilePath::fromBytes (workingFolder());
 
-        while (::getcwd (folder.data(), folder.size()) == nullptr && errno == ERANGE)
-            folder.resize (folder.size() * 2);
+        if (folder.isText() && path.isText())
+            return argument;
 
-        path = FilePath::fromBytes (folder.c_str()).getChild (argument);
+        path = folder.getChild (argument);
     }
 
     return path.toEntryText().toStdString();
