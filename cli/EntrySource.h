@@ -98,8 +98,6 @@ private:
         was set. */
     bool expand (const std::string& given, Entry& entry);
 
-
-
     const std::vector<std::string> inputs;
     const InputPaths& inputPaths;
     std::unique_ptr<LineReader> reader;

@@ -25,7 +25,7 @@ TEST (FilePath, BytesThatAreNoTextAreShownAsReplacementCharacters)
     const Case cases[] = {
         { "/music/caf\xc3\xa9 \xe9\x9f\xb3.flac", "/music/caf\xc3\xa9 \xe9\x9f\xb3.flac", true },
         { "Voil\xe0 - une chanson\x85.flac", "Voil\xef\xbf\xbd - une chanson\xef\xbf\xbd.flac", false }, // CP1252
-        { "\x83\x65\x83\x58\x83\x67.wav", "\xef\xbf\xbd" "e\xef\xbf\xbdX\xef\xbf\xbdg.wav", false }, // Shift-JIS
+        { "\x83\x65\x83\x58\x83\x67.wav", "\xef\xbf\xbd\x65\xef\xbf\xbd\x58\xef\xbf\xbd\x67.wav", false }, // Shift-JIS
         { "\x80", "\xef\xbf\xbd", false }, // a lone continuation byte
         { "a\xc3", "a\xef\xbf\xbd", false }, // cut short at the end
         { "\xe2\x82", "\xef\xbf\xbd\xef\xbf\xbd", false },
