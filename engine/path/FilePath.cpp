@@ -7,8 +7,9 @@
 namespace
 {
 /** The length of the valid UTF-8 sequence at `at`, or 0 if none starts
-    there. */
-size_t sequenceAt (const std::string& bytes, size_t at) noexcept
+    there; with `surrogates`, a surrogate's three bytes count as one too
+    (WTF-8, what a Windows name with an unpaired surrogate becomes). */
+size_t sequenceAt (const std::string& bytes, size_t at, bool surrogates = false) noexcept
 {
     const auto byte = [&bytes] (size_t i)
     { return i < bytes.size() ? (unsigned char) bytes[i] : 0u; };
@@ -25,7 +26,7 @@ size_t sequenceAt (const std::string& bytes, size_t at) noexcept
     else if (lead == 0xe0)
         length = 3, lowest = 0xa0; // no overlong forms
     else if (lead == 0xed)
-        length = 3, lowest = 0x80, highest = 0x9f; // no surrogates
+        length = 3, lowest = 0x80, highest = surrogates ? 0xbf : 0x9f; // no surrogates in UTF-8
     else if (lead >= 0xe1 && lead <= 0xef)
         length = 3, lowest = 0x80;
     else if (lead == 0xf0)
@@ -120,6 +121,25 @@ juce::String FilePath::decodeForDisplay (const std::string& text)
     return juce::String::fromUTF8 (valid.data(), (int) valid.size());
 }
 
+bool FilePath::isSystemText() const noexcept
+{
+#if JUCE_WINDOWS
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto length = sequenceAt (bytes, i, true);
+
+        if (length == 0)
+            return false;
+
+        i += length;
+    }
+
+    return true;
+#else
+    return isText();
+#endif
+}
+
 bool FilePath::isText() const noexcept
 {
     return isUtf8 (bytes);
@@ -143,10 +163,16 @@ juce::String FilePath::toEntryText() const
 
 juce::File FilePath::toFile() const
 {
-    if (! isText() || ! isAbsolute())
+    if (! isSystemText() || ! isAbsolute())
         return {};
 
+#if JUCE_WINDOWS
+    // JUCE's strings carry a lone surrogate through to the UTF-16 of the
+    // system call, as they brought it from a listing.
+    return juce::File (juce::String (juce::CharPointer_UTF8 (bytes.c_str()), bytes.size()));
+#else
     return juce::File (decodeForDisplay (bytes));
+#endif
 }
 
 bool FilePath::isAbsolute() const noexcept

@@ -44,8 +44,13 @@ public:
         the worker read back into the same bytes. */
     juce::String toEntryText() const;
 
-    /** The JUCE file, for a path that is text; an empty one otherwise. */
+    /** The JUCE file, for a path that is text (on Windows, WTF-8); an empty
+        one otherwise. */
     juce::File toFile() const;
+
+    /** True for a path JUCE's files can name: UTF-8, and on Windows WTF-8
+        (the UTF-16 of a name with an unpaired surrogate). */
+    bool isSystemText() const noexcept;
 
     bool isAbsolute() const noexcept;
 
