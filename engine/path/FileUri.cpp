@@ -106,8 +106,10 @@ juce::String FileUri::encode (const FilePath& path)
     // C:\x as file:///C:/x, \\server\share as file://server/share.
     std::replace (bytes.begin(), bytes.end(), '\\', '/');
 
+    // A share's server is the URI's host; "\x" is rooted on the current
+    // drive, "C:\x" on its own.
     if (bytes.rfind ("//", 0) != 0)
-        bytes = "///" + bytes;
+        bytes = (bytes.rfind ("/", 0) == 0 ? "//" : "///") + bytes;
 #else
     bytes = "//" + bytes;
 #endif

@@ -119,6 +119,21 @@ TEST (FilePath, NamePartsAreCutAtSeparatorsWhateverTheBytes)
 }
 #endif
 
+#if JUCE_WINDOWS
+TEST (FilePath, WindowsPathsWithALoneSurrogateTravelAsTextAndComeBack)
+{
+    // WTF-8: the UTF-16 unit D800 alone.
+    for (const std::string bytes : { "C:\\m\\a\xed\xa0\x80.wav", "\\\\server\\share\\\xed\xa0\x80.wav", "\\m\\\xed\xa0\x80.wav" })
+    {
+        const auto path = FilePath::fromBytes (bytes);
+        EXPECT_FALSE (path.isText());
+        EXPECT_TRUE (path.isSystemText());
+        EXPECT_EQ (EntryPath::toPath (path.toEntryText()).getBytes(), bytes) << path.toEntryText();
+        EXPECT_TRUE (path.getFileNameForDisplay().contains (juce::String::fromUTF8 ("\xef\xbf\xbd")));
+    }
+}
+#endif
+
 TEST (DisplayText, ControlCharactersAreShownEscapedOnOneLine)
 {
     struct Case
