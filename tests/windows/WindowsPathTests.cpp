@@ -67,7 +67,8 @@ TEST (WindowsPaths, ANameWithALoneSurrogateIsConvertedUnderItsOwnName)
     }
 
     const std::wstring dir = folder.get().getFullPathName().toWideCharPointer();
-    const auto input = dir + L"\\a\xd800" L"b.wav";
+    const std::wstring lone (1, (wchar_t) 0xd800);
+    const auto input = dir + L"\\a" + lone + L"b.wav";
 
     if (! CopyFileW (seed.getFullPathName().toWideCharPointer(), input.c_str(), TRUE))
         GTEST_SKIP() << "this file system takes no unpaired surrogate";
@@ -77,7 +78,7 @@ TEST (WindowsPaths, ANameWithALoneSurrogateIsConvertedUnderItsOwnName)
     const auto found = FolderWalk::findFiles (FilePath (folder.get()));
     ASSERT_EQ (found.size(), 1u);
     EXPECT_FALSE (found[0].isText());
-    EXPECT_EQ (found[0].getFileNameForDisplay(), juce::String::fromUTF8 ("a\xef\xbf\xbd" "b.wav"));
+    EXPECT_EQ (found[0].getFileNameForDisplay(), juce::String::fromUTF8 ("a\xef\xbf\xbd\x62.wav"));
 
     HID_Write_Thread worker;
     RecordingOwner owner;
@@ -90,5 +91,5 @@ TEST (WindowsPaths, ANameWithALoneSurrogateIsConvertedUnderItsOwnName)
 
     const auto shown = folder.get().getFullPathName() + juce::String::fromUTF8 ("\\a\xef\xbf\xbd");
     EXPECT_EQ (owner.getLines(), juce::StringArray (shown + "b.wav" + LogLine::arrow + shown + "b_22050_16_1.wav"));
-    EXPECT_NE (GetFileAttributesW ((dir + L"\\a\xd800" L"b_22050_16_1.wav").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE (GetFileAttributesW ((dir + L"\\a" + lone + L"b_22050_16_1.wav").c_str()), INVALID_FILE_ATTRIBUTES);
 }
