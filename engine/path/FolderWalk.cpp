@@ -173,10 +173,33 @@ std::vector<FilePath> FolderWalk::findFiles (const FilePath& folder)
     Found found;
     std::set<std::pair<std::uint64_t, std::uint64_t>> above;
 
+    // The folders the given one is in count as above it too: a link up to
+    // one of them would lead back into the folder.
 #if JUCE_WINDOWS
+    for (auto parent = folder.toFile().getParentDirectory(); parent != parent.getParentDirectory(); parent = parent.getParentDirectory())
+        if (std::uint64_t volume = 0, index = 0; identify (parent, volume, index))
+            above.insert ({ volume, index });
+
     if (folder.toFile().isDirectory())
         walk (folder.toFile(), above, found);
 #else
+    auto real = folder;
+
+    if (auto* resolved = ::realpath (folder.getBytes().c_str(), nullptr))
+    {
+        real = FilePath::fromBytes (resolved);
+        std::free (resolved);
+    }
+
+    for (auto parent = real.getParent(); ! parent.isEmpty(); parent = parent.getParent())
+    {
+        if (struct stat info; ::stat (parent.getBytes().c_str(), &info) == 0)
+            above.insert ({ (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino });
+
+        if (parent == parent.getParent())
+            break;
+    }
+
     const auto handle = ::open (folder.getBytes().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (handle >= 0)

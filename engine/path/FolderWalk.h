@@ -8,8 +8,9 @@
     a path longer than the system takes whole).
 
     Links to folders are followed, but never into a folder already being
-    walked above (a link back up the tree): a folder is known by its device
-    and inode (on Windows, its volume's serial number and its file index).
+    walked above, nor one the given folder is in (a link back up the tree):
+    a folder is known by its device and inode (on Windows, its volume's
+    serial number and its file index).
     A file reached by several paths is listed once, by the shortest.
 
     Pure function of the file system: callable from any thread. */

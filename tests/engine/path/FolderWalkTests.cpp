@@ -34,6 +34,7 @@ TEST (FolderWalk, LinksAreFollowedButEachFileIsFoundOnceAndNoLoopIsWalked)
 
     const Case cases[] = {
         { "a link back up its own tree", { "d\xf0" }, { "d\xf0/x.flac" }, { { "d\xf0/up", ".." } }, { "d\xf0/x.flac" } },
+        { "a link up past the folder walked", { "d\xf0", "d\xf0/e" }, { "d\xf0/x.flac", "d\xf0/e/y.flac" }, { { "d\xf0/e/up", "../.." } }, { "d\xf0/e/y.flac" }, "d\xf0/e" },
         { "a link to the folder itself", { "d" }, { "d/x.flac" }, { { "d/self", "." } }, { "d/x.flac" } },
         { "two folders linked to each other", { "a", "b" }, { "a/1.flac", "b/2.flac" }, { { "a/to-b", "../b" }, { "b/to-a", "../a" } }, { "a/1.flac", "b/2.flac" } },
         { "a link to a sibling file", { "a" }, { "a/long-name.flac" }, { { "a/s.flac", "long-name.flac" } }, { "a/s.flac" } },
