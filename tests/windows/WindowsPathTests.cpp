@@ -93,3 +93,26 @@ TEST (WindowsPaths, ANameWithALoneSurrogateIsConvertedUnderItsOwnName)
     EXPECT_EQ (owner.getLines(), juce::StringArray (shown + "b.wav" + LogLine::arrow + shown + "b_22050_16_1.wav"));
     EXPECT_NE (GetFileAttributesW ((dir + L"\\a" + lone + L"b_22050_16_1.wav").c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+// A link back up its own tree is no loop: a folder is known by its volume
+// and file index, whatever the path that leads to it.
+TEST (WindowsPaths, AFolderLinkBackUpItsTreeIsNotWalkedAgain)
+{
+    TemporaryFolder folder;
+    const auto inner = folder.getChildFile ("a");
+    ASSERT_TRUE (inner.createDirectory());
+    ASSERT_TRUE (inner.getChildFile ("x.wav").replaceWithText ("x"));
+
+    const auto link = inner.getChildFile ("up");
+
+    // Where links are made but not followed (Wine), there is no loop to find.
+    if (! CreateSymbolicLinkW (link.getFullPathName().toWideCharPointer(), folder.get().getFullPathName().toWideCharPointer(), SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+        || ! link.getChildFile ("a").isDirectory())
+        GTEST_SKIP() << "no folder links here";
+
+    const auto found = FolderWalk::findFiles (FilePath (folder.get()));
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].toFile(), inner.getChildFile ("x.wav"));
+    EXPECT_EQ (FolderWalk::findFiles (FilePath (inner)).size(), 1u);
+    RemoveDirectoryW (link.getFullPathName().toWideCharPointer());
+}
