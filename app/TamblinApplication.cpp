@@ -7,6 +7,8 @@
 #include "SondrelVersion.h"
 #include "VBlankFallback.h"
 
+#include <algorithm>
+
 TamblinApplication::TamblinApplication()
     : lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme())
 {
@@ -57,7 +59,12 @@ void TamblinApplication::initialise (const juce::String&)
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(), &settings);
 
     // Each copy of the program opens its own window with its own files.
-    mainWindow->openFiles (pathsFromCommandLine (getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory()));
+    // Only a relative path needs the working folder, whose name JUCE would
+    // make text of: one is left only where that name is text (Main.cpp).
+    const auto arguments = getCommandLineParameterArray();
+    const auto relative = std::any_of (arguments.begin(), arguments.end(), [] (const juce::String& argument)
+                                       { return argument.isNotEmpty() && ! argument.startsWithChar ('-') && ! argument.startsWithIgnoreCase ("file:") && ! juce::File::isAbsolutePath (argument); });
+    mainWindow->openFiles (pathsFromCommandLine (arguments, relative ? juce::File::getCurrentWorkingDirectory() : juce::File()));
 }
 
 juce::StringArray TamblinApplication::pathsFromCommandLine (const juce::StringArray& arguments, const juce::File& workingFolder)
@@ -70,8 +77,16 @@ juce::StringArray TamblinApplication::pathsFromCommandLine (const juce::StringAr
             continue;
 
         // Only a URI needs reading: a file manager passes names as they are.
-        const auto path = argument.startsWithIgnoreCase ("file:") ? InputPaths::toPath (argument) : argument;
-        paths.add (juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : workingFolder.getChildFile (path).getFullPathName());
+        // A name that is no text arrives as the URI of its bytes (Main.cpp)
+        // and stays one.
+        const auto path = argument.startsWithIgnoreCase ("file:") ? InputPaths::pathOf (argument) : FilePath::fromText (argument);
+
+        if (! path.isText())
+            paths.add (path.toEntryText());
+        else if (path.isAbsolute())
+            paths.add (path.toFile().getFullPathName());
+        else
+            paths.add (workingFolder.getChildFile (path.toDisplayText()).getFullPathName());
     }
 
     return paths;

@@ -1,6 +1,7 @@
 #include "ConsoleReport.h"
 
 #include "AudioFormats.h"
+#include "DisplayText.h"
 #include "InterruptFlag.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -48,17 +49,36 @@ std::string ConsoleReport::toJson (const EntryReport& report)
         writer.String (utf8.data(), (rapidjson::SizeType) utf8.size());
     };
 
+    // A path that is no text is shown with U+FFFD, which no script can
+    // open: its bytes follow in hex, so the JSON stays UTF-8.
+    const auto bytesOf = [&writer] (const char* key, const FilePath& path)
+    {
+        if (path.isEmpty() || path.isText())
+            return;
+
+        static constexpr const char* hex = "0123456789abcdef";
+        std::string digits;
+
+        for (const auto byte : path.getBytes())
+            digits += { hex[(unsigned char) byte >> 4], hex[(unsigned char) byte & 15] };
+
+        writer.Key (key);
+        writer.String (digits.data(), (rapidjson::SizeType) digits.size());
+    };
+
     const auto reason = report.started ? juce::String (getOutcomeReasonKey (report.outcome)) : juce::String ("not started: stopped");
     const auto written = report.started && report.outcome == ConversionOutcome::written;
 
     writer.StartObject();
     writer.Key ("input");
     string (report.input);
+    bytesOf ("input_bytes", report.inputPath);
     writer.Key ("output");
     if (report.output.isNotEmpty())
         string (report.output);
     else
         writer.Null();
+    bytesOf ("output_bytes", report.outputPath);
     writer.Key ("outcome");
     writer.String (outcomeWord (report));
     writer.Key ("reason");
@@ -129,7 +149,8 @@ void ConsoleReport::setProgress (int, int, double fractionInProgress)
     lastProgressMs = now;
     std::fflush (output);
 
-    const auto name = juce::File::createFileWithoutCheckingPath (inProgress).getFileName();
+    // The entry comes shown, its control characters escaped.
+    const auto name = inProgress.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
     const auto text = juce::String (reported.load()) + " done, converting " + name;
     std::fprintf (progress, "\r\033[K%s", text.toRawUTF8());
     std::fflush (progress);

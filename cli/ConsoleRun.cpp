@@ -25,8 +25,7 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
     juce::String outputFolder;
     if (! options.outputFolder.empty())
     {
-        const auto given = juce::String::fromUTF8 (options.outputFolder.data(), (int) options.outputFolder.size());
-        outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (InputPaths::toPath (given)).getFullPathName();
+        outputFolder = EntrySource::absolutePathOf (options.outputFolder).toEntryText();
     }
 
     EntrySource source (options.inputs, inputPaths, standardInput, options.nullSeparated ? '\0' : '\n');

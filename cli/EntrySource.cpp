@@ -1,6 +1,12 @@
 #include "EntrySource.h"
 
 #include "EntryCheck.h"
+#include "PathCalls.h"
+
+#if ! JUCE_WINDOWS
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 EntrySource::EntrySource (std::vector<std::string> inputsToRead, const InputPaths& paths, int standardInput, char separator)
     : inputs (std::move (inputsToRead)),
@@ -9,19 +15,47 @@ EntrySource::EntrySource (std::vector<std::string> inputsToRead, const InputPath
 {
 }
 
-bool EntrySource::expand (const juce::String& given, Entry& entry)
+FilePath EntrySource::absolutePathOf (const std::string& given)
 {
-    // A path relative to where the command runs; quotes, a file URI or a
-    // leading ~/ as the window takes them.
-    const auto named = InputPaths::toPath (given);
-    const auto path = juce::File::isAbsolutePath (named) ? named : juce::File::getCurrentWorkingDirectory().getChildFile (named).getFullPathName();
-    const juce::File file (path);
+    // Quotes, a file URI or a leading ~/ as the window takes them; a path
+    // relative to where the command runs.
+    const auto named = InputPaths::pathOf (given);
 
-    if (file.isDirectory())
+    if (named.isAbsolute())
+        return named.isText() ? FilePath (named.toFile()) : named;
+
+#if JUCE_WINDOWS
+    return juce::File::getCurrentWorkingDirectory().getChildFile (named.toDisplayText());
+#else
+    // The working folder by its bytes: its name need not be text either.
+    std::string folder (4096, '\0');
+
+    while (::getcwd (folder.data(), folder.size()) == nullptr)
     {
-        folderFiles = inputPaths.expandFolder (file);
+        if (errno != ERANGE)
+            return named;
+
+        folder.resize (folder.size() * 2);
+    }
+
+    const auto working = FilePath::fromBytes (folder.c_str());
+
+    if (working.isText() && named.isText())
+        return juce::File (working.toDisplayText()).getChildFile (named.toDisplayText());
+
+    return working.getChild (named.getBytes());
+#endif
+}
+
+bool EntrySource::expand (const std::string& given, Entry& entry)
+{
+    const auto path = absolutePathOf (given);
+
+    if (PathCalls::kindOf (path) == PathCalls::Kind::folder)
+    {
+        folderFiles = inputPaths.expandFolder (path);
         nextInFolder = 0;
-        folderBase = file.getParentDirectory().getFullPathName();
+        folderBase = path.getParent().toEntryText();
 
         // A folder with nothing to convert is an entry of its own, so that
         // its line says so.
@@ -29,7 +63,7 @@ bool EntrySource::expand (const juce::String& given, Entry& entry)
             return false;
     }
 
-    entry = { path, {} };
+    entry = { path.toEntryText(), {} };
     return true;
 }
 

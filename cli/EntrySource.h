@@ -19,6 +19,7 @@ class EntrySource
 public:
     struct Entry
     {
+        /** The path as an entry's text (FilePath::toEntryText). */
         juce::String path;
 
         /** For a file found in a folder that was given, the folder its
@@ -58,7 +59,7 @@ public:
 
                 if (got == Got::record)
                 {
-                    if (refuse (record, entry) || expand (juce::String::fromUTF8 (record.data(), (int) record.size()), entry))
+                    if (refuse (record, entry) || expand (record, entry))
                         return Got::record;
 
                     continue;
@@ -80,10 +81,14 @@ public:
                 continue;
             }
 
-            if (refuse (input, entry) || expand (juce::String::fromUTF8 (input.data(), (int) input.size()), entry))
+            if (refuse (input, entry) || expand (input, entry))
                 return Got::record;
         }
     }
+
+    /** The path an argument or a line names, made absolute; bytes that need
+        not be text. */
+    static FilePath absolutePathOf (const std::string& given);
 
     /** True if standard input could not be read to its end. */
     bool inputFailed() const noexcept { return reader->failed(); }
@@ -96,7 +101,7 @@ private:
 
     /** An entry for a file, or the folder's files queued; true when `entry`
         was set. */
-    bool expand (const juce::String& given, Entry& entry);
+    bool expand (const std::string& given, Entry& entry);
 
     const std::vector<std::string> inputs;
     const InputPaths& inputPaths;

@@ -55,6 +55,36 @@ bool DialogProgram::start (const ArgumentBuilder& zenityArguments, const Argumen
     return false;
 }
 
+namespace
+{
+/** A chosen path as text: itself where it is UTF-8, else the file URI of
+    its bytes, which the input list reads back into the same path (a name
+    in Latin-1 is no text, and JUCE must never be handed it as such). */
+juce::String asText (const std::string& path)
+{
+    if (juce::CharPointer_UTF8::isValidString (path.data(), (int) path.size()))
+        return juce::String::fromUTF8 (path.data(), (int) path.size());
+
+    if (path.empty() || path[0] != '/')
+        return {};
+
+    static constexpr const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+
+    for (const auto byte : path)
+    {
+        const auto c = (unsigned char) byte;
+
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            uri += (char) c;
+        else
+            uri += { '%', hex[c >> 4], hex[c & 15] };
+    }
+
+    return juce::String (uri.c_str());
+}
+} // namespace
+
 DialogProgram::Answer DialogProgram::parseAnswer (int exitCode, const std::string& output)
 {
     if (exitCode == 1)
@@ -73,8 +103,8 @@ DialogProgram::Answer DialogProgram::parseAnswer (int exitCode, const std::strin
             end = output.size();
 
         // Only what is a path: a dialog's stray message is not one.
-        const auto line = juce::String::fromUTF8 (output.data() + start, (int) (end - start));
-        if (line.isNotEmpty() && juce::File::isAbsolutePath (line))
+        const auto line = asText (output.substr (start, end - start));
+        if (line.isNotEmpty() && (juce::File::isAbsolutePath (line) || line.startsWith ("file:///")))
             answer.paths.add (line);
 
         start = end + 1;

@@ -1,5 +1,7 @@
 #include "FontResolver.h"
 
+#include <limits>
+
 #if JUCE_WINDOWS
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -96,7 +98,9 @@ juce::File FontResolver::findFontFile (const juce::String& family, const juce::S
     if (auto* match = FcFontMatch (nullptr, pattern, &matchResult))
     {
         FcChar8* path = nullptr;
-        if (FcPatternGetString (match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
+        // A font file's name is bytes; JUCE is only handed one that is text.
+        if (FcPatternGetString (match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr
+            && juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (path), std::numeric_limits<int>::max()))
         {
             result = juce::File (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (path)));
 

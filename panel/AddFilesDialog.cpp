@@ -80,10 +80,7 @@ void AddFilesDialog::start (Mode mode, const juce::String& title, const juce::St
                                         {
                                             if (answer.kind == DialogProgram::Answer::Kind::chosen)
                                             {
-                                                juce::Array<juce::File> files;
-                                                for (const auto& path : answer.paths)
-                                                    files.add (juce::File (path));
-                                                deliver (mode, files);
+                                                deliver (mode, answer.paths);
                                             }
                                             else if (answer.kind == DialogProgram::Answer::Kind::failed)
                                             {
@@ -117,38 +114,48 @@ void AddFilesDialog::openJuceChooser (Mode mode, const juce::String& title, cons
                               {
                                   juceChooserOpen = false;
 
-                                  juce::Array<juce::File> files;
+                                  juce::StringArray paths;
                                   for (const auto& file : chooser.getResults())
                                       if (file != juce::File())
-                                          files.add (file);
+                                          paths.add (file.getFullPathName());
 
-                                  if (! files.isEmpty())
-                                      deliver (mode, files);
+                                  if (! paths.isEmpty())
+                                      deliver (mode, paths);
                               });
 }
 
-void AddFilesDialog::deliver (Mode mode, const juce::Array<juce::File>& files)
+void AddFilesDialog::deliver (Mode mode, const juce::StringArray& paths)
 {
+    // The next dialog shows the chosen folder among its neighbours: one the
+    // dialog can be given, a path that is text.
+    const auto remember = [this] (const juce::String& path)
+    {
+        if (juce::File::isAbsolutePath (path))
+            lastFolder = juce::File (path).getParentDirectory();
+    };
+
     if (mode == Mode::folder)
     {
-        // The next dialog shows the chosen folder among its neighbours.
-        const auto folder = files.getFirst();
-        lastFolder = folder.getParentDirectory();
+        remember (paths[0]);
 
         if (onFolderChosen != nullptr)
-            onFolderChosen (folder);
+            onFolderChosen (paths[0]);
         return;
     }
 
-    lastFolder = files.getLast().getParentDirectory();
+    remember (paths[paths.size() - 1]);
 
     // Select all in a folder of converted files takes the outputs along:
-    // they are left out as a drop of that folder leaves them out.
-    auto kept = files;
-    const auto outputsLeftOut = leaveOutOutputs (kept, inputPaths);
+    // they are left out as a drop of that folder leaves them out. The name
+    // of a URI still ends in our suffix, which is ASCII.
+    juce::StringArray kept;
+
+    for (const auto& path : paths)
+        if (! inputPaths.isOutputName (path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false)))
+            kept.add (path);
 
     if (onFilesChosen != nullptr)
-        onFilesChosen (kept, outputsLeftOut);
+        onFilesChosen (kept, paths.size() - kept.size());
 }
 
 //==============================================================================

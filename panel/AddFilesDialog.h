@@ -23,9 +23,10 @@ class AddFilesDialog
 {
 public:
     /** The files chosen, less our outputs, and how many outputs were left
-        out; called even when all were. */
-    using FilesChosen = std::function<void (const juce::Array<juce::File>& files, int outputsLeftOut)>;
-    using FolderChosen = std::function<void (const juce::File& folder)>;
+        out; called even when all were. Each is a path, or the file URI of
+        a path that is no UTF-8 text (as the input list takes it). */
+    using FilesChosen = std::function<void (const juce::StringArray& paths, int outputsLeftOut)>;
+    using FolderChosen = std::function<void (const juce::String& folder)>;
 
     /** `extensions` are without dots, in any case; `parent` is the
         component the JUCE chooser is shown over; `inputPaths` tells our
@@ -102,7 +103,7 @@ private:
 
     void start (Mode mode, const juce::String& title, const juce::String& filterName);
     void openJuceChooser (Mode mode, const juce::String& title, const juce::File& startFolder);
-    void deliver (Mode mode, const juce::Array<juce::File>& files);
+    void deliver (Mode mode, const juce::StringArray& paths);
 
     juce::Component& parent;
     juce::StringArray extensions;

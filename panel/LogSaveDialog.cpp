@@ -95,9 +95,10 @@ LogSaveDialog::Answer LogSaveDialog::fileToWrite (const DialogProgram::Answer& a
     if (answer.kind != DialogProgram::Answer::Kind::chosen)
         return { answer.kind, {} };
 
-    // The last path that names a file: a folder is no file to write.
+    // The last path that names a file: a folder is no file to write, nor is
+    // the URI of a path that is no text.
     for (int i = answer.paths.size(); --i >= 0;)
-        if (! answer.paths[i].endsWithChar (juce::File::getSeparatorChar()))
+        if (! answer.paths[i].endsWithChar (juce::File::getSeparatorChar()) && juce::File::isAbsolutePath (answer.paths[i]))
             return { Answer::Kind::chosen, juce::File (answer.paths[i]) };
 
     return { Answer::Kind::cancelled, {} };

@@ -1,5 +1,6 @@
 #include "MainContentComponent.h"
 
+#include "EntryPath.h"
 #include "HID_Write_Thread.h"
 #include "InputFormatTable.h"
 #include "SettingKeys.h"
@@ -497,7 +498,7 @@ void MainContentComponent::applyRunState (int state)
 
         // A batch that wrote nothing leaves the folder of the last one.
         if (batchTallyKnown && batchTally.firstWritten.isNotEmpty())
-            folderToOpen = batchOutputFolder.isNotEmpty() ? juce::File (batchOutputFolder) : juce::File (batchTally.firstWritten).getParentDirectory();
+            folderToOpen = batchOutputFolder.isNotEmpty() ? juce::File (batchOutputFolder) : EntryPath::toPath (batchTally.firstWritten).getParent().toFile();
 
         openOutputFolderButton->setEnabled (folderToOpen.isDirectory());
 
@@ -734,12 +735,17 @@ void MainContentComponent::addInputFile (const juce::File& file)
 
 void MainContentComponent::addInputFiles (const juce::Array<juce::File>& files)
 {
-    if (files.isEmpty())
-        return;
-
     juce::StringArray paths;
     for (const auto& file : files)
         paths.add (file.getFullPathName());
+
+    addInputPaths (paths);
+}
+
+void MainContentComponent::addInputPaths (const juce::StringArray& paths)
+{
+    if (paths.isEmpty())
+        return;
 
     // One insertion for all of them, one step to undo. Never leave an empty
     // line, and never join a path onto another.
@@ -807,22 +813,18 @@ void MainContentComponent::makeAddDialog()
         *this,
         getAcceptedExtensions(),
         inputPaths,
-        [this] (const juce::Array<juce::File>& files, int outputsLeftOut)
+        [this] (const juce::StringArray& paths, int outputsLeftOut)
         {
-            addInputFiles (files);
-            reportAdded (files.size(), outputsLeftOut > 0 ? TRANS ("only this program's own outputs: nothing added") : juce::String());
+            addInputPaths (paths);
+            reportAdded (paths.size(), outputsLeftOut > 0 ? TRANS ("only this program's own outputs: nothing added") : juce::String());
         },
-        [this] (const juce::File& folder)
+        [this] (const juce::String& folder)
         {
             // Its files as a drop of it gives them, at the end as an Add puts them.
-            rememberGivenFolders ({ folder.getFullPathName() });
-            const auto drop = inputPaths.examineDrop ({ folder.getFullPathName() });
-            juce::Array<juce::File> files;
-            for (const auto& line : drop.lines)
-                files.add (juce::File (line));
-
-            addInputFiles (files);
-            reportAdded (files.size(), whyNothingAdded (drop));
+            rememberGivenFolders ({ folder });
+            const auto drop = inputPaths.examineDrop ({ folder });
+            addInputPaths (drop.lines);
+            reportAdded (drop.lines.size(), whyNothingAdded (drop));
         });
 }
 

@@ -81,6 +81,10 @@ public:
     /** Adds chosen files at the end of the input list, each on a line of its own. */
     void addInputFiles (const juce::Array<juce::File>& files);
 
+    /** As addInputFiles, for paths as the list holds them (a path, or the
+        file URI of one that is no text). */
+    void addInputPaths (const juce::StringArray& paths);
+
     /** The input list's lines, trimmed (InputPaths::splitEntries). */
     static juce::StringArray splitEntries (const juce::String& inputText);
 

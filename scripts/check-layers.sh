@@ -16,13 +16,15 @@ echo "layers: the engine and the command line include no GUI module"
 # The layers each layer may include headers of, from the top: batch runs a
 # batch through convert, which decodes (decode), mixes, resamples and
 # dithers (dsp) and writes (output); decode mixes channels with dsp.
-# decode and output are side by side: neither uses the other.
+# decode and output are side by side: neither uses the other. path (a
+# path's bytes and the system calls on it) is below every layer.
 declare -A may_include=(
-    [batch]="convert decode dsp output"
-    [convert]="decode dsp output"
-    [decode]="dsp"
-    [dsp]=""
-    [output]=""
+    [batch]="convert decode dsp output path"
+    [convert]="decode dsp output path"
+    [decode]="dsp path"
+    [dsp]="path"
+    [output]="path"
+    [path]=""
 )
 
 # Every layer folder is an include directory, so a header is included by

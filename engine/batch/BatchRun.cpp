@@ -1,10 +1,12 @@
 #include "BatchRun.h"
 
 #include "ConvertToWav.h"
+#include "DisplayText.h"
 #include "EntryCheck.h"
 #include "EntryPath.h"
 #include "LogLine.h"
 #include "OutputName.h"
+#include "PathCalls.h"
 #include "TemporaryOutput.h"
 
 #include <algorithm>
@@ -53,7 +55,7 @@ public:
         return getDefaultFilesAtOnce() - juce::jmin (batch.numSlots, batch.filesInFlight.load() + toStart);
     }
 
-    bool prepareOutputFolder (const juce::File& folder) override { return batch.makeOutputFolder (folder); }
+    bool prepareOutputFolder (const FilePath& folder) override { return batch.makeOutputFolder (folder); }
 
 private:
     BatchRun& batch;
@@ -62,6 +64,7 @@ private:
 
 BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& baseFolders, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck)
     : settings (settingsToUse),
+      outputFolder (settings.outputFolder.isEmpty() ? FilePath() : EntryPath::toPath (settings.outputFolder)),
       suffix (OutputName::makeSuffix (settings.sampleRate, settings.bitsPerSample, settings.numChannels)),
       owner (ownerToTell),
       shouldStop (std::move (stopCheck))
@@ -81,16 +84,19 @@ BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& ba
             if (*entry.refusal == ConversionOutcome::entryTooLong)
                 entry.input = entry.input.substring (0, 60) + "...";
 
+            entry.shown = entry.input;
             entries.push_back (std::move (entry));
             continue;
         }
 
-        entry.path = EntryPath::resolve (entry.input);
+        entry.path = EntryPath::toPath (entry.input);
+        // A URI (the text form of a path that is no text) is shown as its path.
+        entry.shown = entry.input.startsWithIgnoreCase ("file:") && entry.path.isAbsolute() ? entry.path.toDisplayText() : entry.input;
 
         // A relative path would be resolved against the working directory,
         // which means nothing to someone who typed it into a window.
-        if (juce::File::isAbsolutePath (entry.path))
-            entry.output = OutputName::makePath (entry.path, suffix, settings.outputFolder, baseFolders[i]);
+        if (entry.path.isAbsolute())
+            entry.output = OutputName::makePath (entry.path, suffix, outputFolder, EntryPath::toPath (baseFolders[i]));
 
         entries.push_back (std::move (entry));
     }
@@ -106,14 +112,17 @@ int BatchRun::getDefaultFilesAtOnce()
 void BatchRun::buildChains()
 {
     const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
-    const auto keyFor = [caseSensitive] (const juce::String& path)
+    const auto keyFor = [caseSensitive] (const FilePath& path)
     {
-        const auto full = juce::File (path).getFullPathName();
-        return caseSensitive ? full : full.toLowerCase();
+        if (! path.isText())
+            return path.getBytes();
+
+        const auto full = path.toFile().getFullPathName();
+        return (caseSensitive ? full : full.toLowerCase()).toStdString();
     };
 
     // The chain that last wrote (or will write) each output path.
-    std::map<juce::String, size_t> chainWriting;
+    std::map<std::string, size_t> chainWriting;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -176,7 +185,7 @@ void BatchRun::weighEntries()
 
     for (auto& entry : entries)
     {
-        const auto size = entry.output.isEmpty() ? 0 : juce::File (entry.path).getSize();
+        const auto size = entry.output.isEmpty() ? 0 : PathCalls::sizeOf (entry.path);
         entry.weight = juce::jmax (leastWeight, (double) size);
         totalWeight += entry.weight;
     }
@@ -231,7 +240,7 @@ void BatchRun::run (int filesAtOnce)
             tally.add (entry.outcome);
 
             if (entry.outcome == ConversionOutcome::written && tally.firstWritten.isEmpty())
-                tally.firstWritten = entry.output;
+                tally.firstWritten = entry.output.toEntryText();
         }
         else
             ++tally.notStarted;
@@ -275,19 +284,18 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
 
     // The list keeps a folder in which nothing was found to convert, so
     // that the log can say so.
-    if (juce::File (entry.path).isDirectory())
+    if (PathCalls::kindOf (entry.path) == PathCalls::Kind::folder)
         return ConversionOutcome::noAudioFilesInFolder;
 
-    const juce::File outputFile (entry.output);
-    const auto folder = outputFile.getParentDirectory();
+    const auto folder = entry.output.getParent();
     folders.prepare (folder);
 
-    if (TemporaryOutput::inspectTarget (outputFile) == TemporaryOutput::TargetState::taken)
+    if (TemporaryOutput::inspectTarget (entry.output) == TemporaryOutput::TargetState::taken)
         return ConversionOutcome::outputExists;
 
     EntryObserver observer (*this, slot);
     const InFlight inFlight (filesInFlight);
-    owner.setEntryStarted (entry.input);
+    owner.setEntryStarted (DisplayText::escapeControls (entry.shown));
     const auto result = convertToWav (owner.getFormatManager(),
                                       entry.path,
                                       entry.output,
@@ -304,27 +312,30 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     return outcome;
 }
 
-bool BatchRun::makeOutputFolder (const juce::File& folder)
+bool BatchRun::makeOutputFolder (const FilePath& folder)
 {
+    const auto isFolder = [] (const FilePath& path)
+    { return PathCalls::kindOf (path) == PathCalls::Kind::folder; };
+
     // Next to its input, the folder is the input's own.
-    if (settings.outputFolder.isEmpty() || folder.isDirectory())
+    if (settings.outputFolder.isEmpty() || isFolder (folder))
         return true;
 
-    juce::Array<juce::File> missing;
+    std::vector<FilePath> missing;
 
-    for (auto f = folder; ! f.isDirectory() && f.getParentDirectory() != f; f = f.getParentDirectory())
-        missing.add (f);
+    for (auto f = folder; ! f.isEmpty() && ! isFolder (f) && f.getParent() != f; f = f.getParent())
+        missing.push_back (f);
 
     // From the top down, each one taken as made if it is there: another
     // thread may make the same folder, or one of its parents, at the same
-    // moment, which JUCE's recursive make reports as a failure.
-    for (int i = missing.size(); --i >= 0;)
-        if (! missing.getReference (i).createDirectory().wasOk() && ! missing.getReference (i).isDirectory())
+    // moment.
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made)
+        if (! PathCalls::makeFolder (*made))
             return false;
 
     // Each new folder's name must reach the disk too, with the outputs'.
     for (const auto& made : missing)
-        folders.noteWritten (made.getParentDirectory());
+        folders.noteWritten (made.getParent());
 
     return true;
 }
@@ -349,12 +360,13 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
 
 void BatchRun::reportEntry (const Entry& entry)
 {
-    owner.reportEntry ({ entry.input, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate });
+    const auto output = entry.output.toDisplayText();
+    owner.reportEntry ({ entry.shown, output, entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate });
 
     if (entry.finished)
-        owner.appendLog (LogLine::make (entry.input, entry.output, entry.outcome), LogLine::kindOf (entry.outcome));
+        owner.appendLog (LogLine::make (entry.shown, output, entry.outcome), LogLine::kindOf (entry.outcome));
     else
-        owner.appendLog (LogLine::makeNotStarted (entry.input), LogLine::Kind::failed);
+        owner.appendLog (LogLine::makeNotStarted (entry.shown), LogLine::Kind::failed);
 }
 
 void BatchRun::reportProgress()

@@ -50,9 +50,10 @@ public:
 private:
     struct Entry
     {
-        juce::String input; // as given, for the log
-        juce::String path; // the file it names (EntryPath)
-        juce::String output;
+        juce::String input; // as given
+        juce::String shown; // as the log shows it: the input, or a URI's path with U+FFFD for bytes that are no text
+        FilePath path; // the file it names (EntryPath)
+        FilePath output;
         std::optional<ConversionOutcome> refusal; // an entry that names no file (EntryCheck)
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
@@ -70,13 +71,14 @@ private:
     void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames);
     /** The owner's report and log line for an entry; under reportLock. */
     void reportEntry (const Entry& entry);
-    bool makeOutputFolder (const juce::File& folder);
+    bool makeOutputFolder (const FilePath& folder);
     void reportProgress();
     bool stopping() const { return shouldStop(); }
 
     std::vector<Entry> entries;
     std::vector<std::vector<size_t>> chains;
     const Settings settings;
+    const FilePath outputFolder;
     const juce::String suffix;
     BatchOwner& owner;
     const std::function<bool()> shouldStop;

@@ -37,6 +37,8 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::outputUnfinished:
         case ConversionOutcome::sampleRateOutOfRange:
         case ConversionOutcome::resamplerFailed:
+        case ConversionOutcome::notRegularFile:
+        case ConversionOutcome::pathTooLong:
             ++notConverted;
             break;
     }

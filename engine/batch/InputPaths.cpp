@@ -1,93 +1,19 @@
 #include "InputPaths.h"
 
 #include "EntryPath.h"
+#include "FileUri.h"
+#include "FolderWalk.h"
 #include "InputFormatTable.h"
 #include "OutputName.h"
+#include "PathCalls.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace
 {
-/** The text with each %XX replaced by its byte, read as UTF-8; empty if the
-    bytes are no UTF-8 text or hold a NUL, which no path can. */
-juce::String percentDecoded (const juce::String& text)
-{
-    const auto encoded = text.toStdString();
-    const auto hexAt = [&encoded] (size_t index)
-    { return index < encoded.size() ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) encoded[index]) : -1; };
-
-    std::string bytes;
-
-    for (size_t i = 0; i < encoded.size(); ++i)
-    {
-        const auto high = hexAt (i + 1);
-        const auto low = hexAt (i + 2);
-
-        // A % not followed by two hex digits is taken as it is.
-        if (encoded[i] == '%' && high >= 0 && low >= 0)
-        {
-            bytes += (char) (high * 16 + low);
-            i += 2;
-        }
-        else
-        {
-            bytes += encoded[i];
-        }
-    }
-
-    if (bytes.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
-        return {};
-
-    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-}
-
-/** The path of a `file:` URI (file:///p, file://localhost/p, file:/p), or
-    empty if it names none on this computer. */
-juce::String pathOfFileUri (const juce::String& uri)
-{
-    auto rest = uri.substring (5);
-    juce::String host;
-
-    if (rest.startsWith ("//"))
-    {
-        rest = rest.substring (2);
-        const auto slash = rest.indexOfChar ('/');
-
-        if (slash < 0)
-            return {};
-
-        host = rest.substring (0, slash);
-        rest = rest.substring (slash);
-    }
-
-    if (! rest.startsWithChar ('/'))
-        return {};
-
-    auto path = percentDecoded (rest);
-
-    if (path.isEmpty())
-        return {};
-
-    const auto local = host.isEmpty() || host.equalsIgnoreCase ("localhost");
-
-#if JUCE_WINDOWS
-    // file:///C:/x names C:\x; file://server/share/x names \\server\share\x.
-    if (! local)
-        path = "//" + host + path;
-    else if (path.length() >= 3 && juce::CharacterFunctions::isLetter (path[1]) && path[2] == ':')
-        path = path.substring (1);
-
-    return path.replaceCharacter ('/', '\\');
-#else
-    // Another computer's file is no path here.
-    return local ? path : juce::String();
-#endif
-}
-
 /** Natural order without regard to case, then with it, then by code
     points: two different names never compare equal. */
 int compareNames (const juce::String& a, const juce::String& b)
@@ -99,6 +25,30 @@ int compareNames (const juce::String& a, const juce::String& b)
         return result;
 
     return a.compare (b);
+}
+
+/** A text path as JUCE reads it ("//" and "/./" folded), as the entries
+    of a folder and the folders given are; other bytes as they are. */
+FilePath normalised (const FilePath& path)
+{
+    return path.isText() && path.isAbsolute() ? FilePath (path.toFile()) : path;
+}
+
+bool isFolder (const FilePath& path)
+{
+    return path.isAbsolute() && PathCalls::kindOf (path) == PathCalls::Kind::folder;
+}
+
+/** The bytes without the quotes a shell or a file manager puts around a
+    path, unless a file has the name with its quotes. */
+std::string withoutQuotes (const std::string& bytes)
+{
+    const auto quoted = bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') && bytes.back() == bytes.front();
+
+    if (! quoted || PathCalls::existsOrIsLink (EntryPath::resolve (FilePath::fromBytes (bytes))))
+        return bytes;
+
+    return bytes.substr (1, bytes.size() - 2);
 }
 } // namespace
 
@@ -118,12 +68,14 @@ InputPaths::Drop InputPaths::examineDrop (const juce::StringArray& droppedPaths)
 {
     Drop drop;
 
-    for (const auto& path : droppedPaths)
+    for (const auto& dropped : droppedPaths)
     {
-        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+        const auto path = EntryPath::toPath (dropped);
+
+        if (isFolder (path))
         {
             int outputs = 0;
-            const auto found = expandFolder (juce::File (path), outputs);
+            const auto found = expandFolder (path, outputs);
 
             if (found.isEmpty() && outputs > 0)
                 ++drop.foldersOfOutputsOnly;
@@ -132,9 +84,9 @@ InputPaths::Drop InputPaths::examineDrop (const juce::StringArray& droppedPaths)
 
             drop.lines.addArray (found);
         }
-        else if (InputFormatTable::isAcceptedFileName (path))
+        else if (InputFormatTable::isAcceptedFileName (path.getFileNameForDisplay()))
         {
-            drop.lines.add (path);
+            drop.lines.add (dropped);
         }
         else
         {
@@ -153,53 +105,57 @@ juce::StringArray InputPaths::forStart (const juce::String& inputText) const
 InputPaths::StartEntries InputPaths::forStart (const juce::String& inputText, const juce::StringArray& givenFolders) const
 {
     StartEntries entries;
-    juce::StringArray folders (givenFolders);
+    std::vector<FilePath> folders;
+
+    for (const auto& folder : givenFolders)
+        folders.push_back (EntryPath::toPath (folder));
 
     for (const auto& line : splitEntries (inputText))
     {
         if (line.isEmpty())
             continue;
 
-        const auto path = toPath (line);
+        const auto path = pathOf (line);
 
-        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+        if (isFolder (path))
         {
-            const auto found = expandFolder (juce::File (path));
+            const auto found = expandFolder (path);
 
             // A folder with nothing to convert stays, so that the log names it.
             if (! found.isEmpty())
             {
                 entries.paths.addArray (found);
-                folders.add (path);
+                folders.push_back (path);
                 continue;
             }
         }
 
-        entries.paths.add (path);
+        entries.paths.add (path.toEntryText());
     }
 
     // Each file's parents are looked up among the folders given, so a list
     // of 100,000 files costs a few lookups each, however many folders.
     const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
-    const auto keyOf = [caseSensitive] (const juce::String& path)
-    { return (caseSensitive ? path : path.toLowerCase()).toStdString(); };
+    const auto keyOf = [caseSensitive] (const FilePath& path)
+    { return caseSensitive ? path.getBytes() : path.toDisplayText().toLowerCase().toStdString(); };
 
     std::unordered_map<std::string, int> given;
 
     for (const auto& folder : folders)
-        if (juce::File::isAbsolutePath (folder))
-            given.emplace (keyOf (juce::File (folder).getFullPathName()), 0);
+        if (folder.isAbsolute())
+            given.emplace (keyOf (normalised (folder)), 0);
 
     entries.baseFolders.ensureStorageAllocated (entries.paths.size());
 
-    for (const auto& path : entries.paths)
+    for (const auto& entry : entries.paths)
     {
         juce::String base;
+        const auto path = EntryPath::toPath (entry);
 
-        if (! given.empty() && juce::File::isAbsolutePath (path))
-            for (auto folder = juce::File (path).getParentDirectory(); folder != folder.getParentDirectory(); folder = folder.getParentDirectory())
-                if (given.count (keyOf (folder.getFullPathName())) > 0)
-                    base = folder.getParentDirectory().getFullPathName();
+        if (! given.empty() && path.isAbsolute())
+            for (auto folder = normalised (path).getParent(); folder != folder.getParent(); folder = folder.getParent())
+                if (given.count (keyOf (folder)) > 0)
+                    base = folder.getParent().toEntryText();
 
         entries.baseFolders.add (base);
     }
@@ -211,9 +167,9 @@ juce::StringArray InputPaths::findFolders (const juce::StringArray& paths)
 {
     juce::StringArray folders;
 
-    for (const auto& path : paths)
-        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
-            folders.add (juce::File (path).getFullPathName());
+    for (const auto& entry : paths)
+        if (const auto path = EntryPath::toPath (entry); isFolder (path))
+            folders.add (path.isText() ? path.toFile().getFullPathName() : path.toEntryText());
 
     return folders;
 }
@@ -230,40 +186,46 @@ juce::StringArray InputPaths::splitEntries (const juce::String& inputText)
     return entries;
 }
 
-juce::String InputPaths::toPath (const juce::String& entry)
+FilePath InputPaths::pathOf (const juce::String& entry)
 {
-    auto text = entry;
-
-    // A path copied with the quotes a shell or a file manager puts around it.
-    if (text.length() >= 2 && (text[0] == '"' || text[0] == '\'') && text.getLastCharacter() == text[0])
-        text = text.substring (1, text.length() - 1);
-
-    if (text.startsWithIgnoreCase ("file:"))
-    {
-        const auto path = pathOfFileUri (text);
-
-        if (path.isNotEmpty())
-            return path;
-    }
-
-    return EntryPath::resolve (text);
+    return pathOf (entry.toStdString());
 }
 
-juce::StringArray InputPaths::expandFolder (const juce::File& folder) const
+FilePath InputPaths::pathOf (const std::string& entryBytes)
+{
+    const auto bytes = withoutQuotes (entryBytes);
+
+    if (FilePath::isUtf8 (bytes))
+    {
+        const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+        if (const auto decoded = FileUri::decode (text))
+            return *decoded;
+    }
+
+    return EntryPath::resolve (FilePath::fromBytes (bytes));
+}
+
+juce::String InputPaths::toPath (const juce::String& entry)
+{
+    return pathOf (entry).toEntryText();
+}
+
+juce::StringArray InputPaths::expandFolder (const FilePath& folder) const
 {
     int outputsLeftOut = 0;
     return expandFolder (folder, outputsLeftOut);
 }
 
-juce::StringArray InputPaths::expandFolder (const juce::File& folder, int& outputsLeftOut) const
+juce::StringArray InputPaths::expandFolder (const FilePath& folder, int& outputsLeftOut) const
 {
-    juce::StringArray paths;
+    std::vector<FilePath> kept;
 
     // JUCE matches wildcards case-sensitively where file names are, but
     // "SONG.WAV" is as much a WAV file as "song.wav".
-    for (const auto& path : findFilesOnce (folder))
+    for (auto& path : FolderWalk::findFiles (normalised (folder)))
     {
-        const auto name = juce::File (path).getFileName();
+        const auto name = path.getFileNameForDisplay();
 
         if (! InputFormatTable::isAcceptedFileName (name))
             continue;
@@ -272,11 +234,18 @@ juce::StringArray InputPaths::expandFolder (const juce::File& folder, int& outpu
         if (isOutputName (name))
             ++outputsLeftOut;
         else
-            paths.add (path);
+            kept.push_back (std::move (path));
     }
 
-    sortNaturally (paths);
-    return paths;
+    sortNaturally (kept);
+
+    juce::StringArray entries;
+    entries.ensureStorageAllocated ((int) kept.size());
+
+    for (const auto& path : kept)
+        entries.add (path.toEntryText());
+
+    return entries;
 }
 
 bool InputPaths::isOutputName (const juce::String& fileName) const
@@ -284,52 +253,22 @@ bool InputPaths::isOutputName (const juce::String& fileName) const
     return OutputName::isOutputName (fileName, rates, bits, channels);
 }
 
-juce::StringArray InputPaths::findFilesOnce (const juce::File& folder)
-{
-    // Links inside the folder (to a sibling, or two folders to each other)
-    // reach one file by several paths: it is listed once, by the shortest.
-    juce::StringArray paths;
-    std::unordered_map<std::string, int> indexOfTarget;
-
-    for (const auto& found : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))
-    {
-        const auto path = found.getFullPathName();
-        std::string target = path.toStdString();
-
-#if ! JUCE_WINDOWS
-        if (auto* resolved = ::realpath (path.toRawUTF8(), nullptr))
-        {
-            target = resolved;
-            std::free (resolved);
-        }
-#endif
-
-        const auto [entry, isNew] = indexOfTarget.emplace (target, paths.size());
-
-        if (isNew)
-            paths.add (path);
-        else if (path.length() < paths[entry->second].length())
-            paths.set (entry->second, path);
-    }
-
-    return paths;
-}
-
-void InputPaths::sortNaturally (juce::StringArray& paths)
+void InputPaths::sortNaturally (std::vector<FilePath>& paths)
 {
     // Compared name by name rather than as whole strings: a folder's files
-    // then stay together whatever the names of its neighbours hold.
+    // then stay together whatever the names of its neighbours hold. Names
+    // that are no text are compared as shown, then by their bytes.
     struct Keyed
     {
         juce::StringArray names;
-        juce::String path;
+        FilePath path;
     };
 
     std::vector<Keyed> keyed;
-    keyed.reserve ((size_t) paths.size());
+    keyed.reserve (paths.size());
 
-    for (const auto& path : paths)
-        keyed.push_back ({ juce::StringArray::fromTokens (path, juce::File::getSeparatorString(), {}), path });
+    for (auto& path : paths)
+        keyed.push_back ({ juce::StringArray::fromTokens (path.toDisplayText(), juce::File::getSeparatorString(), {}), std::move (path) });
 
     std::stable_sort (keyed.begin(), keyed.end(), [] (const Keyed& a, const Keyed& b)
                       {
@@ -339,10 +278,13 @@ void InputPaths::sortNaturally (juce::StringArray& paths)
                               if (const auto result = compareNames (a.names[i], b.names[i]))
                                   return result < 0;
 
-                          return a.names.size() < b.names.size(); });
+                          if (a.names.size() != b.names.size())
+                              return a.names.size() < b.names.size();
+
+                          return a.path < b.path; });
 
     paths.clear();
 
-    for (const auto& entry : keyed)
-        paths.add (entry.path);
+    for (auto& entry : keyed)
+        paths.push_back (std::move (entry.path));
 }

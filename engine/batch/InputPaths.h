@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FilePath.h"
 #include "ParameterList.h"
 
 #include <juce_core/juce_core.h>
+#include <string>
+#include <vector>
 
 /** What the user gives (dropped files and folders, typed lines) turned into
     the path entries of a batch.
@@ -12,6 +15,10 @@
     are outputs of this program (`stem_RATE_BITS_CHANNELS.wav` for values of
     the parameter list). A file named on its own is kept as named: the
     worker reports what it cannot convert.
+
+    Paths are bytes (FilePath); an entry is text, so a path that is no
+    UTF-8 travels as its `file://` URI (FilePath::toEntryText), which the
+    worker reads back into the same bytes.
 
     No widgets and no shared state: callable from any thread. */
 class InputPaths
@@ -62,27 +69,32 @@ public:
     /** The input list's lines, trimmed; blank lines inside stay blank. */
     static juce::StringArray splitEntries (const juce::String& inputText);
 
-    /** The path one entry names: without the quotes around it, or decoded
-        from a `file:` URI of this computer, with a leading "~/" taken as the
-        home folder (EntryPath); otherwise the entry itself. */
+    /** The path one entry names: without the quotes around it (unless a
+        file has the name with its quotes), or decoded from a `file:` URI of
+        this computer, with a leading "~/" taken as the home folder
+        (EntryPath); otherwise the entry itself. */
+    static FilePath pathOf (const juce::String& entry);
+
+    /** As pathOf, for an entry that need not be text (an argument, a line
+        of standard input). */
+    static FilePath pathOf (const std::string& entryBytes);
+
+    /** pathOf's path as an entry's text (FilePath::toEntryText). */
     static juce::String toPath (const juce::String& entry);
 
-    /** The files under `folder` that a drop of it lists. */
-    juce::StringArray expandFolder (const juce::File& folder) const;
+    /** The files under `folder` that a drop of it lists, as entries. */
+    juce::StringArray expandFolder (const FilePath& folder) const;
 
     /** True for a file name this program writes (OutputName) for values of
         the list. */
     bool isOutputName (const juce::String& fileName) const;
 
-    /** Every file under a folder, each once however many links lead to it. */
-    static juce::StringArray findFilesOnce (const juce::File& folder);
-
     /** Sorts paths folder by folder, each name in natural order without
         regard to case, so that a folder's files stay together. */
-    static void sortNaturally (juce::StringArray& paths);
+    static void sortNaturally (std::vector<FilePath>& paths);
 
 private:
-    juce::StringArray expandFolder (const juce::File& folder, int& outputsLeftOut) const;
+    juce::StringArray expandFolder (const FilePath& folder, int& outputsLeftOut) const;
 
     juce::Array<int> rates, bits, channels;
 };

@@ -1,5 +1,7 @@
 #include "LogLine.h"
 
+#include "DisplayText.h"
+
 LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
 {
     if (outcome == ConversionOutcome::written)
@@ -11,8 +13,12 @@ LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
     return Kind::failed;
 }
 
-juce::String LogLine::make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome)
+juce::String LogLine::make (const juce::String& shownEntry, const juce::String& shownOutput, ConversionOutcome outcome)
 {
+    // A name is one line of the log however many line breaks it holds.
+    const auto entry = DisplayText::escapeControls (shownEntry);
+    const auto outputPath = DisplayText::escapeControls (shownOutput);
+
     if (outcome == ConversionOutcome::written)
         return entry + arrow + outputPath;
 
@@ -28,5 +34,5 @@ juce::String LogLine::make (const juce::String& entry, const juce::String& outpu
 
 juce::String LogLine::makeNotStarted (const juce::String& entry)
 {
-    return entry + gap + TRANS ("not started: stopped");
+    return DisplayText::escapeControls (entry) + gap + TRANS ("not started: stopped");
 }

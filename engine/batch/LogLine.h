@@ -21,7 +21,8 @@ public:
 
     static Kind kindOf (ConversionOutcome outcome);
 
-    /** The line for one entry and what became of it. */
+    /** The line for one entry and what became of it; control characters
+        in the names escaped (DisplayText). */
     static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome);
 
     /** The line for an entry that a Stop kept from starting. */

@@ -40,6 +40,33 @@ juce::String OutputName::makePath (const juce::String& inputPath,
     return withSuffix (juce::File (outputFolder).getChildFile (relative).getFullPathName(), suffix);
 }
 
+FilePath OutputName::makePath (const FilePath& inputPath,
+                               const juce::String& suffix,
+                               const FilePath& outputFolder,
+                               const FilePath& baseFolder)
+{
+    // Text paths take JUCE's reading of the path ("//" and "/./" folded).
+    if (inputPath.isText() && outputFolder.isText() && baseFolder.isText())
+        return FilePath::fromText (makePath (inputPath.toDisplayText(), suffix, outputFolder.toDisplayText(), baseFolder.toDisplayText()));
+
+    const auto suffixBytes = suffix.toStdString();
+
+    if (outputFolder.isEmpty())
+        return inputPath.withSuffix (suffixBytes);
+
+    auto relative = inputPath.getFileName();
+
+    if (baseFolder.isAbsolute() && inputPath.isInside (baseFolder))
+    {
+        relative = inputPath.getBytes().substr (baseFolder.getBytes().size());
+
+        while (! relative.empty() && FilePath::isSeparator (relative.front()))
+            relative.erase (0, 1);
+    }
+
+    return outputFolder.getChild (relative).withSuffix (suffixBytes);
+}
+
 bool OutputName::isOutputName (const juce::String& fileName,
                                const juce::Array<int>& rates,
                                const juce::Array<int>& bits,

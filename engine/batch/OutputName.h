@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilePath.h"
+
 #include <juce_core/juce_core.h>
 
 /** The name of an output: the input's path without its extension, followed
@@ -28,6 +30,13 @@ public:
                                   const juce::String& suffix,
                                   const juce::String& outputFolder,
                                   const juce::String& baseFolder);
+
+    /** As above for paths of any bytes: the name keeps its bytes, only the
+        extension gives way to the suffix. */
+    static FilePath makePath (const FilePath& inputPath,
+                              const juce::String& suffix,
+                              const FilePath& outputFolder,
+                              const FilePath& baseFolder);
 
     /** True for a file name that ends in what makeSuffix() gives for a rate,
         bits and channels of the given values, in any case; the stem before

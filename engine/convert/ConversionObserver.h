@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilePath.h"
+
 #include <juce_core/juce_core.h>
 #include <thread>
 
@@ -27,7 +29,7 @@ public:
         puts outputs into folders of its own makes the folder here, so that
         a file that fails its checks leaves no empty folder. False: the
         folder could not be made, and the conversion ends there. */
-    virtual bool prepareOutputFolder (const juce::File& folder)
+    virtual bool prepareOutputFolder (const FilePath& folder)
     {
         (void) folder;
         return true;

@@ -52,6 +52,10 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: the sample rate is outside what this program converts (1000 Hz to 6144 kHz)";
         case ConversionOutcome::resamplerFailed:
             return "not converted: the resampler failed";
+        case ConversionOutcome::notRegularFile:
+            return "not converted: not a regular file";
+        case ConversionOutcome::pathTooLong:
+            return "not converted: the path is too long";
     }
 
     return {};

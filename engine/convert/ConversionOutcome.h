@@ -10,7 +10,7 @@ enum class ConversionOutcome
     alreadyInTargetForm, // the input is a WAV file with the target settings
     outputExists, // something already exists at the output name
     notAbsolutePath, // the entry is not an absolute path
-    cannotRead, // missing, a directory, not a regular file, or unreadable
+    cannotRead, // a directory, a dangling link, or unreadable
     noFormatForExtension, // the extension is not one the program reads
     contentMismatch, // a container (or codec) that the extension does not name
     damagedInput, // truncated data, less than declared, or a decoder error
@@ -29,11 +29,13 @@ enum class ConversionOutcome
     entryTooLong, // the entry is longer than any path (NUL-separated paths read as one line)
     outputUnfinished, // an empty file, what a run stopped while naming its output leaves, is at the output name
     sampleRateOutOfRange, // the input's rate is below or above any rate of sound converted (see convertToWav)
-    resamplerFailed // the resampler could not be set up for the two rates, or failed while converting
+    resamplerFailed, // the resampler could not be set up for the two rates, or failed while converting
+    notRegularFile, // a socket, FIFO or device: never opened, a read could block
+    pathTooLong // the input's path, or a name in it, is longer than the system takes
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::resamplerFailed;
+constexpr auto lastConversionOutcome = ConversionOutcome::pathTooLong;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

@@ -2,6 +2,8 @@
 
 #include "FfmpegDecoder.h"
 #include "InputFormatTable.h"
+#include "InputHandle.h"
+#include "PathCalls.h"
 #include "PcmWavWriter.h"
 #include "ReadAheadDecoder.h"
 #include "SegmentedDecoder.h"
@@ -14,10 +16,6 @@
 #include <cmath>
 #include <functional>
 #include <thread>
-
-#if ! JUCE_WINDOWS
-#include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -63,21 +61,23 @@ ConversionResult failWith (ConversionOutcome outcome)
     return { juce::File(), outcome };
 }
 
-// Opening a FIFO or a device for reading can block forever, so only
-// regular files (or links to them) are read at all.
-bool isRegularFile (const juce::File& file)
+ConversionOutcome getOutcomeFor (InputHandle::Status status)
 {
-#if JUCE_WINDOWS
-    return file.existsAsFile();
-#else
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-#endif
-}
+    switch (status)
+    {
+        case InputHandle::Status::missing:
+            return ConversionOutcome::noSuchFile;
+        case InputHandle::Status::notRegularFile:
+            return ConversionOutcome::notRegularFile;
+        case InputHandle::Status::pathTooLong:
+            return ConversionOutcome::pathTooLong;
+        case InputHandle::Status::opened: // not a failure; listed for the compiler
+        case InputHandle::Status::folder:
+        case InputHandle::Status::cannotRead:
+            break;
+    }
 
-bool isSomethingAt (const juce::File& file)
-{
-    return file.exists() || file.isSymbolicLink();
+    return ConversionOutcome::cannotRead;
 }
 
 ConversionOutcome getOutcomeFor (FfmpegDecoder::Status status)
@@ -350,12 +350,23 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
                                int numChannels,
                                ConversionObserver* observer)
 {
+    return convertToWav (formatManager, FilePath::fromText (inputPath), FilePath::fromText (outputPath), sampleRate, bitsPerSample, numChannels, observer);
+}
+
+ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
+                               const FilePath& inputPath,
+                               const FilePath& outputPath,
+                               float sampleRate,
+                               int bitsPerSample,
+                               int numChannels,
+                               ConversionObserver* observer)
+{
     juce::ignoreUnused (formatManager);
 
     if (inputPath.isEmpty())
         return failWith (ConversionOutcome::cannotRead);
 
-    if (! juce::File::isAbsolutePath (inputPath) || ! juce::File::isAbsolutePath (outputPath))
+    if (! inputPath.isAbsolute() || ! outputPath.isAbsolute())
         return failWith (ConversionOutcome::notAbsolutePath);
 
     const bool validTarget = sampleRate >= 1000.0f && sampleRate <= 768000.0f
@@ -366,12 +377,16 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (! validTarget)
         return failWith (ConversionOutcome::cannotCreateOutput);
 
-    const juce::File inputFile (inputPath);
+    // Held open to the end: the decoders read this very file, by a path
+    // JUCE can hold whatever bytes its name has.
+    InputHandle input (inputPath);
 
-    if (! isRegularFile (inputFile))
-        return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
+    if (const auto status = input.open(); status != InputHandle::Status::opened)
+        return failWith (getOutcomeFor (status));
 
-    const auto* format = InputFormatTable::findForFileName (inputFile.getFileName());
+    const auto inputFile = input.getReadableFile();
+
+    const auto* format = InputFormatTable::findForFileName (inputPath.getFileNameForDisplay());
 
     if (format == nullptr)
         return failWith (ConversionOutcome::noFormatForExtension);
@@ -397,12 +412,10 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (decoder->getPcmWavBits() == bitsPerSample
         && inputRate == (double) sampleRate
         && decoder->getNumInputChannels() == numChannels)
-        return { inputFile, ConversionOutcome::alreadyInTargetForm };
-
-    const juce::File outputFile (outputPath);
+        return { inputPath.toFile(), ConversionOutcome::alreadyInTargetForm };
 
     // An empty file there is no output; an old one is replaced at the end.
-    switch (TemporaryOutput::inspectTarget (outputFile))
+    switch (TemporaryOutput::inspectTarget (outputPath))
     {
         case TemporaryOutput::TargetState::free:
         case TemporaryOutput::TargetState::leftover:
@@ -413,10 +426,10 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
             return failWith (ConversionOutcome::outputUnfinished);
     }
 
-    if (observer != nullptr && ! observer->prepareOutputFolder (outputFile.getParentDirectory()))
+    if (observer != nullptr && ! observer->prepareOutputFolder (outputPath.getParent()))
         return failWith (ConversionOutcome::cannotCreateOutputFolder);
 
-    TemporaryOutput output (outputFile);
+    TemporaryOutput output (outputPath);
 
     switch (output.create())
     {
@@ -483,7 +496,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     switch (output.commit())
     {
         case TemporaryOutput::CommitResult::committed:
-            return { outputFile, ConversionOutcome::written, conversion.getFramesWritten() };
+            return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten() };
         case TemporaryOutput::CommitResult::targetExists:
             return failWith (ConversionOutcome::outputExists);
         case TemporaryOutput::CommitResult::targetUnfinished:

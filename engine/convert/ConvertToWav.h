@@ -2,6 +2,7 @@
 
 #include "ConversionObserver.h"
 #include "ConversionResult.h"
+#include "FilePath.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,7 +17,18 @@
     The output is written to a temporary file in the output's folder and
     renamed to `outputPath` only when complete, never replacing anything:
     a file that exists at `outputPath` is never touched, and no partial or
-    temporary file is left behind on any path. */
+    temporary file is left behind on any path.
+
+    Both paths are bytes: a name need not be text. */
+ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
+                               const FilePath& inputPath,
+                               const FilePath& outputPath,
+                               float sampleRate,
+                               int bitsPerSample,
+                               int numChannels,
+                               ConversionObserver* observer = nullptr);
+
+/** As above, for paths that are text. */
 ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
                                const juce::String& inputPath,
                                const juce::String& outputPath,

@@ -7,11 +7,18 @@ extern "C"
 
 namespace
 {
-juce::String getExtension (const juce::String& fileName)
+juce::String getExtension (const juce::String& path)
 {
+    const auto slash = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+    auto fileName = path.substring (slash + 1);
+
+    // A name saved with the quotes a shell put around it ('x.flac') is
+    // still a FLAC file.
+    if (fileName.length() > 2 && (fileName[0] == '\'' || fileName[0] == '"') && fileName.getLastCharacter() == fileName[0])
+        fileName = fileName.substring (1, fileName.length() - 1);
+
     const auto dot = fileName.lastIndexOfChar ('.');
-    const auto slash = juce::jmax (fileName.lastIndexOfChar ('/'), fileName.lastIndexOfChar ('\\'));
-    return dot > slash ? fileName.substring (dot + 1).toLowerCase() : juce::String();
+    return dot >= 0 ? fileName.substring (dot + 1).toLowerCase() : juce::String();
 }
 } // namespace
 

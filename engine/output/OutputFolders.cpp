@@ -1,5 +1,6 @@
 #include "OutputFolders.h"
 
+#include "PathCalls.h"
 #include "TemporaryOutput.h"
 
 #if ! JUCE_WINDOWS
@@ -7,29 +8,29 @@
 #include <unistd.h>
 #endif
 
-void OutputFolders::prepare (const juce::File& folder)
+void OutputFolders::prepare (const FilePath& folder)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
 
-        if (! prepared.insert (folder.getFullPathName()).second)
+        if (! prepared.insert (folder).second)
             return;
     }
 
     // Unnamed files leave nothing behind; only named ones need clearing.
-    if (folder.isDirectory() && ! TemporaryOutput::hasUnnamedFiles (folder))
+    if (PathCalls::kindOf (folder) == PathCalls::Kind::folder && ! TemporaryOutput::hasUnnamedFiles (folder))
         TemporaryOutput::removeStaleFiles (folder, juce::RelativeTime::hours (TemporaryOutput::staleAfterHours));
 }
 
-void OutputFolders::noteWritten (const juce::File& folder)
+void OutputFolders::noteWritten (const FilePath& folder)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    written.insert (folder.getFullPathName());
+    written.insert (folder);
 }
 
 void OutputFolders::syncAll()
 {
-    std::set<juce::String> folders;
+    std::set<FilePath> folders;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -42,7 +43,7 @@ void OutputFolders::syncAll()
 #else
     for (const auto& path : folders)
     {
-        const auto handle = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto handle = ::open (path.getBytes().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
         if (handle >= 0)
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilePath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <mutex>
@@ -16,15 +18,15 @@ class OutputFolders
 {
 public:
     /** Call before writing into `folder`; does its work the first time. */
-    void prepare (const juce::File& folder);
+    void prepare (const FilePath& folder);
 
     /** Call after an output got its name in `folder`. */
-    void noteWritten (const juce::File& folder);
+    void noteWritten (const FilePath& folder);
 
     /** Flushes every folder written into to the disk. */
     void syncAll();
 
 private:
     std::mutex lock;
-    std::set<juce::String> prepared, written;
+    std::set<FilePath> prepared, written;
 };

@@ -1,5 +1,8 @@
 #include "TemporaryOutput.h"
 
+#include "FolderWalk.h"
+#include "PathCalls.h"
+
 #if JUCE_WINDOWS
 #include <windows.h>
 #else
@@ -33,11 +36,11 @@ TemporaryOutput::TargetState stateOfEmptyFile (juce::Time modified)
 }
 
 #if JUCE_WINDOWS
-TemporaryOutput::TargetState stateOf (const juce::File& file)
+TemporaryOutput::TargetState stateOf (const FilePath& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA info;
 
-    if (! GetFileAttributesExW (file.getFullPathName().toWideCharPointer(), GetFileExInfoStandard, &info))
+    if (! GetFileAttributesExW (path.toFile().getFullPathName().toWideCharPointer(), GetFileExInfoStandard, &info))
         return TemporaryOutput::TargetState::free;
 
     if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 || info.nFileSizeLow != 0 || info.nFileSizeHigh != 0)
@@ -91,7 +94,7 @@ void TemporaryOutput::setSyncBeforeCommit (bool shouldSync) noexcept
     syncBeforeCommit = shouldSync;
 }
 
-TemporaryOutput::TemporaryOutput (const juce::File& targetFile)
+TemporaryOutput::TemporaryOutput (const FilePath& targetFile)
     : target (targetFile)
 {
 }
@@ -102,7 +105,7 @@ TemporaryOutput::~TemporaryOutput()
 
 #if JUCE_WINDOWS
     if (temporaryExists)
-        temporary.deleteFile();
+        temporary.toFile().deleteFile();
 #else
     // An unnamed file vanishes with its last handle.
     if (fileHandle >= 0)
@@ -111,9 +114,9 @@ TemporaryOutput::~TemporaryOutput()
     if (temporaryExists && ! unnamed)
     {
         if (folderHandle >= 0)
-            ::unlinkat (folderHandle, temporary.getFileName().toRawUTF8(), 0);
+            ::unlinkat (folderHandle, temporary.getFileName().c_str(), 0);
         else
-            temporary.deleteFile();
+            PathCalls::removeFile (temporary);
     }
 
     if (folderHandle >= 0)
@@ -121,18 +124,31 @@ TemporaryOutput::~TemporaryOutput()
 #endif
 }
 
-juce::String TemporaryOutput::makeTemporaryName (const juce::String& targetName, juce::Random& random)
+std::string TemporaryOutput::makeTemporaryName (const std::string& targetName, juce::Random& random)
 {
     // A name may have 255 bytes (UTF-8 here, UTF-16 units on Windows, never
     // more than the bytes): the dot, the random part and ".part" take 23 of
-    // them, so a long target name is cut, at a whole character.
+    // them, so a long target name is cut, at a whole character: never
+    // inside a sequence, which would leave a name that is no text.
     constexpr size_t maxNameBytes = 255 - 23;
-    auto kept = targetName;
+    auto kept = targetName.substr (0, std::min (targetName.size(), maxNameBytes));
 
-    while (kept.getNumBytesAsUTF8() > maxNameBytes)
-        kept = kept.dropLastCharacters (1);
+    if (kept.size() < targetName.size())
+    {
+        auto start = kept.size();
 
-    return "." + kept + "." + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + ".part";
+        while (start > 0 && ((unsigned char) targetName[start] & 0xc0) == 0x80 && kept.size() - start < 4)
+            --start;
+
+        kept.resize (((unsigned char) targetName[start] & 0xc0) == 0x80 ? kept.size() : start);
+    }
+
+    return "." + kept + "." + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16).toStdString() + ".part";
+}
+
+bool TemporaryOutput::isTemporaryName (const std::string& name)
+{
+    return isTemporaryName (FilePath::decodeForDisplay (name));
 }
 
 bool TemporaryOutput::isTemporaryName (const juce::String& name)
@@ -147,17 +163,30 @@ bool TemporaryOutput::isTemporaryName (const juce::String& name)
     return tail[0] == '.' && tail.substring (1, 17).containsOnly ("0123456789abcdef");
 }
 
-int TemporaryOutput::removeStaleFiles (const juce::File& folder, juce::RelativeTime maxAge)
+int TemporaryOutput::removeStaleFiles (const FilePath& folder, juce::RelativeTime maxAge)
 {
     const auto cutOff = juce::Time::getCurrentTime() - maxAge;
     int removed = 0;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*.part", juce::File::findFiles))
+    // Listed by bytes: a folder may hold names that are no text.
+    for (const auto& name : FolderWalk::listFileNames (folder))
     {
-        const auto file = entry.getFile();
+        if (! isTemporaryName (name))
+            continue;
 
-        if (isTemporaryName (file.getFileName()) && ! entry.isDirectory() && entry.getModificationTime() < cutOff && file.deleteFile())
+        const auto path = folder.getChild (name);
+#if JUCE_WINDOWS
+        const auto file = path.toFile();
+
+        if (file.existsAsFile() && file.getLastModificationTime() < cutOff && file.deleteFile())
             ++removed;
+#else
+        struct stat info;
+
+        if (::lstat (path.getBytes().c_str(), &info) == 0 && S_ISREG (info.st_mode)
+            && juce::Time ((juce::int64) info.st_mtime * 1000) < cutOff && PathCalls::removeFile (path))
+            ++removed;
+#endif
     }
 
     return removed;
@@ -165,9 +194,9 @@ int TemporaryOutput::removeStaleFiles (const juce::File& folder, juce::RelativeT
 
 TemporaryOutput::CreateResult TemporaryOutput::create()
 {
-    const auto folder = target.getParentDirectory();
+    const auto folder = target.getParent();
 
-    if (! folder.isDirectory())
+    if (PathCalls::kindOf (folder) != PathCalls::Kind::folder)
         return CreateResult::failed;
 
 #if JUCE_WINDOWS
@@ -180,17 +209,17 @@ TemporaryOutput::CreateResult TemporaryOutput::create()
     // rename after the whole conversion.
     struct stat info;
 
-    if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENAMETOOLONG)
+    if (::lstat (target.getBytes().c_str(), &info) != 0 && errno == ENAMETOOLONG)
         return CreateResult::nameTooLong;
 
-    folderHandle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folderHandle = ::open (folder.getBytes().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (folderHandle < 0)
         return failedBecauseOf (errno);
 
     // Not every file system checks a name's length on a lookup, and an
     // unnamed file has no name to check until the very end.
-    if (const auto maxName = ::fpathconf (folderHandle, _PC_NAME_MAX); maxName > 0 && target.getFileName().getNumBytesAsUTF8() > (size_t) maxName)
+    if (const auto maxName = ::fpathconf (folderHandle, _PC_NAME_MAX); maxName > 0 && target.getFileName().size() > (size_t) maxName)
         return CreateResult::nameTooLong;
 
     if (! createUnnamed() && ! createNamed())
@@ -253,13 +282,13 @@ bool TemporaryOutput::streamFailed() const
 }
 #endif
 
-bool TemporaryOutput::hasUnnamedFiles (const juce::File& folder)
+bool TemporaryOutput::hasUnnamedFiles (const FilePath& folder)
 {
 #if ! JUCE_WINDOWS && defined(O_TMPFILE)
     if (! unnamedFilesAllowed)
         return false;
 
-    const auto handle = ::open (folder.getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const auto handle = ::open (folder.getBytes().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 
     if (handle < 0)
         return errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL;
@@ -274,23 +303,23 @@ bool TemporaryOutput::hasUnnamedFiles (const juce::File& folder)
 
 bool TemporaryOutput::createNamed()
 {
-    const auto folder = target.getParentDirectory();
+    const auto folder = target.getParent();
     juce::Random random;
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto name = makeTemporaryName (target.getFileName(), random);
-        const auto candidate = folder.getChildFile (name);
+        const auto candidate = folder.getChild (name);
 
 #if JUCE_WINDOWS
-        auto handle = CreateFileW (candidate.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        auto handle = CreateFileW (candidate.toFile().getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
 
         if (handle != INVALID_HANDLE_VALUE)
         {
             CloseHandle (handle);
             temporary = candidate;
             temporaryExists = true;
-            auto fileStream = std::make_unique<juce::FileOutputStream> (temporary, streamBufferSize);
+            auto fileStream = std::make_unique<juce::FileOutputStream> (temporary.toFile(), streamBufferSize);
             const auto ok = fileStream->openedOk() && fileStream->getPosition() == 0;
             stream = std::move (fileStream);
             return ok;
@@ -301,7 +330,7 @@ bool TemporaryOutput::createNamed()
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             return false;
 #else
-        fileHandle = ::openat (folderHandle, name.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fileHandle = ::openat (folderHandle, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 
         if (fileHandle >= 0)
         {
@@ -332,7 +361,7 @@ bool TemporaryOutput::finish (juce::int64 expectedSize)
 
     // The stream cannot report a failure when the file is closed; a size
     // check afterwards catches data that never arrived.
-    if (! ok || temporary.getSize() != expectedSize)
+    if (! ok || temporary.toFile().getSize() != expectedSize)
         return false;
 
     if (! syncBeforeCommit)
@@ -340,7 +369,7 @@ bool TemporaryOutput::finish (juce::int64 expectedSize)
 
     // The move is written through, but not the data: flush it first, so a
     // power cut can never leave the name on a file without its contents.
-    auto handle = CreateFileW (temporary.getFullPathName().toWideCharPointer(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    auto handle = CreateFileW (temporary.toFile().getFullPathName().toWideCharPointer(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
 
     if (handle == INVALID_HANDLE_VALUE)
         return false;
@@ -365,14 +394,14 @@ bool TemporaryOutput::finish (juce::int64 expectedSize)
 #endif
 }
 
-TemporaryOutput::TargetState TemporaryOutput::inspectTarget (const juce::File& file)
+TemporaryOutput::TargetState TemporaryOutput::inspectTarget (const FilePath& file)
 {
     // Anything that cannot even be looked at is left for the create or the
     // commit to report.
 #if JUCE_WINDOWS
     return stateOf (file);
 #else
-    return stateOf (AT_FDCWD, file.getFullPathName().toRawUTF8());
+    return stateOf (AT_FDCWD, file.getBytes().c_str());
 #endif
 }
 
@@ -414,12 +443,12 @@ TemporaryOutput::CommitResult TemporaryOutput::nameTarget()
     return renameWithoutReplacing (temporary);
 }
 
-TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing (const juce::File& from)
+TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing (const FilePath& from)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails if the name is taken.
-    if (MoveFileExW (from.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(), MOVEFILE_WRITE_THROUGH))
+    if (MoveFileExW (from.toFile().getFullPathName().toWideCharPointer(), target.toFile().getFullPathName().toWideCharPointer(), MOVEFILE_WRITE_THROUGH))
     {
-        SetFileAttributesW (target.getFullPathName().toWideCharPointer(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW (target.toFile().getFullPathName().toWideCharPointer(), FILE_ATTRIBUTE_NORMAL);
         return CommitResult::committed;
     }
 
@@ -431,17 +460,17 @@ TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing (const juc
 bool TemporaryOutput::moveLeftoverAside()
 {
     juce::Random random;
-    const auto aside = target.getSiblingFile (makeTemporaryName (target.getFileName(), random));
+    const auto aside = target.getParent().getChild (makeTemporaryName (target.getFileName(), random));
 
     // Under a hidden name of ours first, so that only the empty file goes,
     // whatever another run may have put at the name meanwhile.
-    if (! MoveFileExW (target.getFullPathName().toWideCharPointer(), aside.getFullPathName().toWideCharPointer(), MOVEFILE_WRITE_THROUGH))
+    if (! MoveFileExW (target.toFile().getFullPathName().toWideCharPointer(), aside.toFile().getFullPathName().toWideCharPointer(), MOVEFILE_WRITE_THROUGH))
         return GetLastError() == ERROR_FILE_NOT_FOUND;
 
     reached (Step::movedAside);
 
     if (stateOf (aside) == TargetState::leftover)
-        return DeleteFileW (aside.getFullPathName().toWideCharPointer()) != 0;
+        return DeleteFileW (aside.toFile().getFullPathName().toWideCharPointer()) != 0;
 
     // Another run's output, or its fresh claim, arrived in between: it goes
     // back.
@@ -452,11 +481,11 @@ bool TemporaryOutput::moveLeftoverAside()
 TemporaryOutput::CommitResult TemporaryOutput::nameTarget()
 {
     if (! unnamed)
-        return renameWithoutReplacing (temporary.getFileName().toStdString());
+        return renameWithoutReplacing (temporary.getFileName());
 
     // The target by its full path: if the folder was moved away meanwhile,
     // the output must not turn up under a name nobody was told about.
-    const auto to = target.getFullPathName().toStdString();
+    const auto& to = target.getBytes();
 
     // linkat never replaces an existing name. Naming a file by its handle
     // alone (AT_EMPTY_PATH) needs a privilege; its /proc link does not.
@@ -477,7 +506,7 @@ TemporaryOutput::CommitResult TemporaryOutput::nameTarget()
 TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing (const std::string& from)
 {
     // `from` is in the folder we hold; the target by its full path, as above.
-    const auto to = target.getFullPathName().toStdString();
+    const auto& to = target.getBytes();
 
 #if JUCE_LINUX || JUCE_ANDROID
     if (renameWithoutReplacingAllowed)
@@ -531,8 +560,8 @@ TemporaryOutput::CommitResult TemporaryOutput::renameWithoutReplacing (const std
 bool TemporaryOutput::moveLeftoverAside()
 {
     juce::Random random;
-    const auto aside = makeTemporaryName (target.getFileName(), random).toStdString();
-    const auto from = target.getFullPathName().toStdString();
+    const auto aside = makeTemporaryName (target.getFileName(), random);
+    const auto& from = target.getBytes();
 
     // Under a hidden name of ours first, so that only the empty file goes,
     // whatever another run may have put at the name meanwhile. Killed here,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilePath.h"
+
 #include <juce_core/juce_core.h>
 
 /** Where an output is written before it gets its real name, so that the name
@@ -23,7 +25,7 @@
 class TemporaryOutput
 {
 public:
-    explicit TemporaryOutput (const juce::File& targetFile);
+    explicit TemporaryOutput (const FilePath& targetFile);
     ~TemporaryOutput();
 
     enum class CreateResult
@@ -65,7 +67,7 @@ public:
         leftover // an empty file older than that: what a run killed while naming its output left
     };
 
-    static TargetState inspectTarget (const juce::File& target);
+    static TargetState inspectTarget (const FilePath& target);
 
     /** How old a hidden file of ours, or an empty file at a target's name,
         must be before it is removed: old enough that no running conversion
@@ -77,15 +79,16 @@ public:
 
     /** Whether `folder`'s file system has unnamed files (always false on
         Windows, or after setUnnamedFilesAllowed (false)). */
-    static bool hasUnnamedFiles (const juce::File& folder);
+    static bool hasUnnamedFiles (const FilePath& folder);
 
     /** Deletes the hidden files this class names in `folder` that have not
         been modified for `maxAge`: what a killed run left behind. Returns
         how many went. */
-    static int removeStaleFiles (const juce::File& folder, juce::RelativeTime maxAge);
+    static int removeStaleFiles (const FilePath& folder, juce::RelativeTime maxAge);
 
     /** Whether a file name is one this class gives its hidden files. */
     static bool isTemporaryName (const juce::String& fileName);
+    static bool isTemporaryName (const std::string& fileNameBytes);
 
     /** For tests: behave as on a file system without unnamed files. */
     static void setUnnamedFilesAllowed (bool allowed) noexcept;
@@ -119,14 +122,16 @@ private:
     CommitResult nameTarget();
     bool moveLeftoverAside();
 
-    static juce::String makeTemporaryName (const juce::String& targetName, juce::Random& random);
+    /** The hidden name for a target's name: bytes, cut at a whole UTF-8
+        character where the name is text. */
+    static std::string makeTemporaryName (const std::string& targetName, juce::Random& random);
 
-    juce::File target, temporary;
+    FilePath target, temporary;
     std::unique_ptr<juce::OutputStream> stream;
     bool temporaryExists = false, unnamed = false;
 
 #if JUCE_WINDOWS
-    CommitResult renameWithoutReplacing (const juce::File& from);
+    CommitResult renameWithoutReplacing (const FilePath& from);
 #else
     CommitResult renameWithoutReplacing (const std::string& from);
     bool createUnnamed();

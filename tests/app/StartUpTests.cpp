@@ -68,6 +68,8 @@ TEST (StartUp, CommandLinePathsAsAFileManagerGivesThem)
         // From a desktop entry's %U or a drop onto the launcher.
         { { "file:///data/with%20space/%E5%B8%83.wav", "file://localhost/data/x.flac" },
           { "/data/with space/" + juce::String::fromUTF8 ("\xe5\xb8\x83") + ".wav", "/data/x.flac" } },
+        // A name that is no text stays the URI of its bytes (as main gives it).
+        { { "file:///data/Voil%E0.flac", "file:///data/d%F0" }, { "file:///data/Voil%E0.flac", "file:///data/d%F0" } },
         // Options are not files; a quote is part of a name, as the shell left it.
         { { "--some-option", "-x", "", "\"q\".wav" }, { "/home/user/music/\"q\".wav" } },
     };

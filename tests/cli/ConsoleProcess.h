@@ -159,6 +159,15 @@ public:
     void signal (int number) { ::kill (pid, number); }
 
     juce::String getOutput() const { return outFile.loadFileAsString(); }
+
+    /** Standard output as bytes, for output that must be checked to be
+        UTF-8 before it is made text. */
+    std::string getOutputBytes() const
+    {
+        juce::MemoryBlock bytes;
+        outFile.loadFileAsData (bytes);
+        return bytes.getSize() == 0 ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    }
     juce::String getErrors() const { return errFile.loadFileAsString(); }
 
     /** Standard output's lines, with the working folder's path written as

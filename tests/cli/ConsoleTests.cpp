@@ -100,7 +100,7 @@ TEST (Console, InvocationsGiveTheirLinesAndExitStatus)
         { "paths on standard input, NUL-separated, one with a line break",
           { "-0", "-" },
           "tone.wav\x01odd\nname.wav", // \x01 stands for the NUL
-          { "{dir}/tone.wav" + arrow + "{dir}/tone_44100_16_1.wav", "{dir}/odd", "name.wav    not converted: there is no such file" },
+          { "{dir}/tone.wav" + arrow + "{dir}/tone_44100_16_1.wav", "{dir}/odd\\nname.wav    not converted: there is no such file" },
           1,
           { "tone_44100_16_1.wav" } },
         { "an output folder keeps the sub-folders of a folder given",

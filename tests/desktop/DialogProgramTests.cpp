@@ -26,6 +26,8 @@ TEST (DialogProgram, AnswersAreReadByExitCodeAndLine)
         { "no final line break", 0, "/music/a.wav\n/music/b.wav", Kind::chosen, { "/music/a.wav", "/music/b.wav" } },
         { "not ASCII", 0, "/音乐/歌.flac\n", Kind::chosen, { juce::String (juce::CharPointer_UTF8 ("/音乐/歌.flac")) } },
         { "a stray message is no path", 0, "Gtk-Message: mapped\n/music/a.wav\n", Kind::chosen, { "/music/a.wav" } },
+        { "a name that is no UTF-8, as the URI of its bytes", 0, "/music/Voil\xe0 %.wav\n/d\xf0/x.wav\n", Kind::chosen, { "file:///music/Voil%E0%20%25.wav", "file:///d%F0/x.wav" } },
+        { "a stray message that is no UTF-8 is no path either", 0, "Gtk-Message: \xe9\n", Kind::cancelled, {} },
         { "cancelled", 1, "", Kind::cancelled, {} },
         { "cancelled, whatever it printed", 1, "/music/a.wav\n", Kind::cancelled, {} },
         { "nothing chosen", 0, "\n", Kind::cancelled, {} },

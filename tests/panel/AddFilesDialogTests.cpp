@@ -258,15 +258,17 @@ protected:
     AddFilesDialog dialog { parent,
                             { "wav", "flac" },
                             InputPaths (ParameterList()),
-                            [this] (const juce::Array<juce::File>& files, int outputs)
+                            [this] (const juce::StringArray& paths, int outputs)
                             {
-                                chosen = files;
+                                chosen.clear();
+                                for (const auto& path : paths)
+                                    chosen.add (juce::File (path));
                                 outputsLeftOut = outputs;
                                 ++deliveries;
                             },
-                            [this] (const juce::File& folder)
+                            [this] (const juce::String& folder)
                             {
-                                foldersChosen.add (folder);
+                                foldersChosen.add (juce::File (folder));
                                 ++deliveries;
                             } };
     FakeDialogProgram fake;
@@ -449,7 +451,7 @@ TEST (AddFilesDialogLifetime, DialogGoneWhileOpenEndsAndReapsTheProgram)
     FakeDialogProgram fake;
     juce::Component parent;
     int deliveries = 0;
-    auto dialog = std::make_unique<AddFilesDialog> (parent, juce::StringArray { "wav" }, InputPaths (ParameterList()), [&deliveries] (const juce::Array<juce::File>&, int)
+    auto dialog = std::make_unique<AddFilesDialog> (parent, juce::StringArray { "wav" }, InputPaths (ParameterList()), [&deliveries] (const juce::StringArray&, int)
                                                     { ++deliveries; });
     dialog->program.programs = { fake.getPath(), {} };
 
