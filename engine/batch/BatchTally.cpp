@@ -32,6 +32,7 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::outputNameTooLong:
         case ConversionOutcome::noAudioFilesInFolder:
         case ConversionOutcome::cannotCreateOutputFolder:
+        case ConversionOutcome::notRegularFile:
             ++notConverted;
             break;
     }

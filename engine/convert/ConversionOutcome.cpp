@@ -42,6 +42,8 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: no audio files in this folder";
         case ConversionOutcome::cannotCreateOutputFolder:
             return "not converted: cannot create the output folder";
+        case ConversionOutcome::notRegularFile:
+            return "not converted: not a regular file";
     }
 
     return {};

@@ -10,7 +10,7 @@ enum class ConversionOutcome
     alreadyInTargetForm, // the input is a WAV file with the target settings
     outputExists, // something already exists at the output name
     notAbsolutePath, // the entry is not an absolute path
-    cannotRead, // missing, a directory, not a regular file, or unreadable
+    cannotRead, // there, but unreadable (permissions, an I/O error, a dangling link)
     noFormatForExtension, // the extension is not one the program reads
     contentMismatch, // a container (or codec) that the extension does not name
     damagedInput, // truncated data, less than declared, or a decoder error
@@ -24,11 +24,12 @@ enum class ConversionOutcome
     outputFolderNotWritable, // the output's folder refuses writes (permissions, a read-only file system)
     outputNameTooLong, // the output's name or path is longer than its file system takes
     noAudioFilesInFolder, // the entry is a folder, and no file in it is one the program reads
-    cannotCreateOutputFolder // the output's folder is missing and could not be made
+    cannotCreateOutputFolder, // the output's folder is missing and could not be made
+    notRegularFile // a folder, a FIFO, a device (NUL, COM1 on Windows) or a socket: never read
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::cannotCreateOutputFolder;
+constexpr auto lastConversionOutcome = ConversionOutcome::notRegularFile;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

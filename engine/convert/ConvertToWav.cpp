@@ -4,6 +4,7 @@
 #include "InputFormatTable.h"
 #include "PcmWavWriter.h"
 #include "ReadAheadDecoder.h"
+#include "RegularFileStream.h"
 #include "SegmentedDecoder.h"
 #include "SoxrResampler.h"
 #include "TemporaryOutput.h"
@@ -14,10 +15,6 @@
 #include <cmath>
 #include <functional>
 #include <thread>
-
-#if ! JUCE_WINDOWS
-#include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -61,18 +58,6 @@ std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const Ffmpe
 ConversionResult failWith (ConversionOutcome outcome)
 {
     return { juce::File(), outcome };
-}
-
-// Opening a FIFO or a device for reading can block forever, so only
-// regular files (or links to them) are read at all.
-bool isRegularFile (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return file.existsAsFile();
-#else
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-#endif
 }
 
 bool isSomethingAt (const juce::File& file)
@@ -361,8 +346,19 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     const juce::File inputFile (inputPath);
 
-    if (! isRegularFile (inputFile))
-        return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
+    // Reading a FIFO or a device can wait for ever: only a regular file (or
+    // a link to one) is read, and every later open of it checks again.
+    switch (RegularFileStream::open (inputFile).refusal)
+    {
+        case RegularFileStream::Refusal::none:
+            break;
+        case RegularFileStream::Refusal::noSuchFile:
+            return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
+        case RegularFileStream::Refusal::notRegularFile:
+            return failWith (ConversionOutcome::notRegularFile);
+        case RegularFileStream::Refusal::cannotOpen:
+            return failWith (ConversionOutcome::cannotRead);
+    }
 
     const auto* format = InputFormatTable::findForFileName (inputFile.getFileName());
 

@@ -5,6 +5,7 @@
 #include "FlacFrameReader.h"
 #include "InputAdmission.h"
 #include "InputTags.h"
+#include "RegularFileStream.h"
 #include "SampleConversion.h"
 #include "SpeakerMap.h"
 #include "StreamLength.h"
@@ -151,7 +152,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     AVDictionary* options = nullptr;
 
     if (container->end == InputFormatTable::StreamEnd::wavDataChunk)
-        if (auto check = file.createInputStream(); check != nullptr && WavDataChunk::findDeclaredEnd (*check) < 0)
+        if (auto check = RegularFileStream::open (file).stream; check != nullptr && WavDataChunk::findDeclaredEnd (*check) < 0)
         {
             av_dict_set (&options, "ignore_length", "1", 0);
             sizesLeftOpen = true;
@@ -176,7 +177,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 
     if (container->end != InputFormatTable::StreamEnd::unchecked || container->heardLength == InputFormatTable::HeardLength::granule)
     {
-        auto check = file.createInputStream();
+        auto check = RegularFileStream::open (file).stream;
 
         if (check == nullptr)
             return Status::cannotRead;

@@ -11,12 +11,12 @@ constexpr int ioBufferSize = 1 << 16;
 
 int readFromFile (void* opaque, uint8_t* buffer, int size)
 {
-    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
+    auto& stream = *static_cast<RegularFileStream*> (opaque);
     const auto numRead = stream.read (buffer, size);
 
     // A failed read is not the end of the file: where no length is
     // declared, it would pass for one.
-    if (numRead < 0 || stream.getStatus().failed())
+    if (numRead < 0 || stream.hasFailed())
         return AVERROR (EIO);
 
     return numRead > 0 ? numRead : AVERROR_EOF;
@@ -24,7 +24,7 @@ int readFromFile (void* opaque, uint8_t* buffer, int size)
 
 int64_t seekInFile (void* opaque, int64_t offset, int whence)
 {
-    auto& stream = *static_cast<juce::FileInputStream*> (opaque);
+    auto& stream = *static_cast<RegularFileStream*> (opaque);
 
     switch (whence & ~AVSEEK_FORCE)
     {
@@ -70,7 +70,7 @@ FfmpegFileInput::~FfmpegFileInput()
 
 bool FfmpegFileInput::open()
 {
-    stream = file.createInputStream();
+    stream = RegularFileStream::open (file).stream;
 
     if (stream == nullptr)
         return false;

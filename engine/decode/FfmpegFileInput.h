@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegularFileStream.h"
+
 #include <juce_core/juce_core.h>
 
 struct AVFormatContext;
@@ -16,7 +18,8 @@ public:
     explicit FfmpegFileInput (const juce::File& file);
     ~FfmpegFileInput();
 
-    /** Opens the file; false if it cannot be read. */
+    /** Opens the file, only if it is a regular file (RegularFileStream);
+        false if it is not or cannot be read. */
     bool open();
 
     AVIOContext* getContext() const noexcept { return io; }
@@ -27,7 +30,7 @@ public:
 
 private:
     const juce::File file;
-    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<RegularFileStream> stream;
     AVIOContext* io = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegFileInput)

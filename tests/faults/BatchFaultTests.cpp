@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr const char* cannotRead = "not converted: cannot read the file";
+constexpr const char* notRegularFile = "not converted: not a regular file";
 constexpr const char* noSuchFile = "not converted: there is no such file";
 constexpr const char* notWritable = "not converted: the output folder cannot be written to";
 constexpr const char* nameTooLong = "not converted: the output name is too long for its file system";
@@ -393,7 +393,7 @@ TEST_F (BatchFaultTest, InputsThatAreNotRegularFilesAreRefusedWithoutHanging)
 
     juce::StringArray expected;
     for (const auto& input : inputs)
-        expected.add (failedLine (input, input == directory.getFullPathName() ? noAudioFiles : cannotRead));
+        expected.add (failedLine (input, input == directory.getFullPathName() ? noAudioFiles : notRegularFile));
 
     EXPECT_EQ (owner.getLines(), expected);
     EXPECT_FALSE (fifoOpened);

@@ -135,7 +135,7 @@ TEST_F (ConvertToWavTest, ChecksTheInputAndItsExtension)
         { "unknown.xyz", ConversionOutcome::noFormatForExtension },
         { "noextension", ConversionOutcome::noFormatForExtension },
         { "missing.wav", ConversionOutcome::noSuchFile },
-        { "folder.wav", ConversionOutcome::cannotRead },
+        { "folder.wav", ConversionOutcome::notRegularFile },
         { "garbage.wav", ConversionOutcome::notAudioFormat },
         { "empty.wav", ConversionOutcome::notAudioFormat },
     };
@@ -157,7 +157,7 @@ TEST_F (ConvertToWavTest, RefusesAFifoWithoutBlocking)
     const auto fifo = folder.getChildFile ("pipe.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
 
-    EXPECT_EQ (convert (fifo, "out.wav", 44100.0f, 16, 2).outcome, ConversionOutcome::cannotRead);
+    EXPECT_EQ (convert (fifo, "out.wav", 44100.0f, 16, 2).outcome, ConversionOutcome::notRegularFile);
     EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
 }
 #endif
