@@ -4,6 +4,7 @@
 #include "RunState.h"
 
 #include <unordered_set>
+#include <utility>
 
 HID_Write_Thread writeThread;
 
@@ -67,6 +68,17 @@ void HID_Write_Thread::stopAndWait()
     waitForThreadToExit (-1);
 }
 
+bool HID_Write_Thread::stopWithin (int milliseconds)
+{
+    if (! isThreadRunning())
+        return true;
+
+    stopRequested = true;
+    signalThreadShouldExit();
+    notify();
+    return waitForThreadToExit (milliseconds);
+}
+
 void HID_Write_Thread::run()
 {
     runBatch();
@@ -76,17 +88,28 @@ void HID_Write_Thread::runBatch()
 {
     jassert (owner != nullptr);
 
+    stopRequested = false;
+    const auto shouldStop = [this]
+    { return stopRequested.load() || threadShouldExit(); };
+
+    // Folders are walked off the message thread, and a Stop never waits
+    // for a walk that takes for ever.
+    if (auto walk = std::exchange (findEntries, nullptr); walk != nullptr)
+        if (auto found = EntryWalk::run (std::move (walk), shouldStop))
+        {
+            inputFiles = std::move (found->paths);
+            inputBaseFolders = std::move (found->baseFolders);
+        }
+
     // Blank entries are not files; they are dropped without a line.
     removeBlankAndRepeatedEntries (inputFiles, inputBaseFolders, outputFolder.isNotEmpty());
-    stopRequested = false;
 
     {
         BatchRun batch (inputFiles,
                         inputBaseFolders,
                         { sampleRate, bitsPerSample, numChannels, outputFolder },
                         *owner,
-                        [this]
-                        { return stopRequested.load() || threadShouldExit(); });
+                        shouldStop);
         inputFiles.clear();
         inputBaseFolders.clear();
         batch.run (filesAtOnce > 0 ? filesAtOnce : BatchRun::getDefaultFilesAtOnce());

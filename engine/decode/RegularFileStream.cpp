@@ -135,7 +135,8 @@ RegularFileStream::Opened RegularFileStream::open (const char* path)
     const auto handle = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
     if (handle < 0)
-        return { nullptr, errno == ENOENT || errno == ENOTDIR ? Refusal::noSuchFile : errno == ENXIO ? Refusal::notRegularFile : Refusal::cannotOpen };
+        return { nullptr, errno == ENOENT || errno == ENOTDIR ? Refusal::noSuchFile : errno == ENXIO ? Refusal::notRegularFile
+                                                                                                     : Refusal::cannotOpen };
 
     const auto flags = ::fcntl (handle, F_GETFL);
 
