@@ -1,5 +1,6 @@
 #include "TamblinApplication.h"
 
+#include "BatchRun.h"
 #include "DisplayScale.h"
 #include "EntryWalk.h"
 #include "HID_Write_Thread.h"
@@ -91,7 +92,7 @@ void TamblinApplication::shutdown()
     // hidden .part file that a later batch in its folder clears.
     constexpr int quitWaitMs = 3000;
 
-    if (! writeThread.stopWithin (quitWaitMs) || EntryWalk::anyUnderWay())
+    if (! writeThread.stopWithin (quitWaitMs) || BatchRun::anyThreadsLeft() || EntryWalk::anyUnderWay())
     {
         if (mainWindow != nullptr)
             mainWindow->saveSettings();

@@ -105,14 +105,14 @@ void HID_Write_Thread::runBatch()
     removeBlankAndRepeatedEntries (inputFiles, inputBaseFolders, outputFolder.isNotEmpty());
 
     {
-        BatchRun batch (inputFiles,
-                        inputBaseFolders,
-                        { sampleRate, bitsPerSample, numChannels, outputFolder },
-                        *owner,
-                        shouldStop);
+        const auto batch = std::make_shared<BatchRun> (inputFiles,
+                                                       inputBaseFolders,
+                                                       BatchRun::Settings { sampleRate, bitsPerSample, numChannels, outputFolder },
+                                                       *owner,
+                                                       shouldStop);
         inputFiles.clear();
         inputBaseFolders.clear();
-        batch.run (filesAtOnce > 0 ? filesAtOnce : BatchRun::getDefaultFilesAtOnce());
+        batch->run (filesAtOnce > 0 ? filesAtOnce : BatchRun::getDefaultFilesAtOnce());
     }
 
     owner->setRunState (Finished);
