@@ -4,6 +4,7 @@
 #include "EntryPath.h"
 #include "LogLine.h"
 #include "OutputName.h"
+#include "StoppableTask.h"
 
 #include <algorithm>
 #include <chrono>
@@ -223,11 +224,35 @@ void BatchRun::weighEntries()
     constexpr double leastWeight = 64.0 * 1024.0;
     totalWeight = 0.0;
 
-    for (auto& entry : entries)
+    // Read off this thread: a look at a file on a share that stopped
+    // answering never returns, and a Stop must not wait for it. Stopped,
+    // the batch starts nothing, and sizes do not matter.
+    std::vector<juce::String> paths;
+    paths.reserve (entries.size());
+
+    for (const auto& entry : entries)
+        paths.push_back (entry.output.isEmpty() ? juce::String() : entry.path);
+
+    std::function<std::vector<juce::int64>()> readSizes = [paths = std::move (paths)]
     {
-        const auto size = entry.output.isEmpty() ? 0 : juce::File (entry.path).getSize();
-        entry.weight = juce::jmax (leastWeight, (double) size);
-        totalWeight += entry.weight;
+        std::vector<juce::int64> found;
+        found.reserve (paths.size());
+
+        for (const auto& path : paths)
+            found.push_back (path.isEmpty() ? 0 : juce::File (path).getSize());
+
+        return found;
+    };
+
+    const auto sizes = runUnlessStopped (
+        std::move (readSizes), [this]
+        { return stopping(); },
+        threadsAlive);
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        entries[i].weight = juce::jmax (leastWeight, sizes.has_value() ? (double) (*sizes)[i] : 0.0);
+        totalWeight += entries[i].weight;
     }
 }
 
