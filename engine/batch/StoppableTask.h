@@ -17,7 +17,8 @@
     the task is left behind and what it returns is dropped, so it must own
     everything it touches. `underWay` counts the tasks that have not
     returned, those left behind included; nothing of a task outlives its
-    count. Without a thread to be had, the task runs on the calling one. */
+    count. Asked to stop already, it does not start the task; without a
+    thread to be had, it runs it on the calling one. */
 template <typename Result>
 std::optional<Result> runUnlessStopped (std::function<Result()> task, const std::function<bool()>& shouldStop, std::atomic<int>& underWay)
 {
@@ -28,6 +29,9 @@ std::optional<Result> runUnlessStopped (std::function<Result()> task, const std:
         bool done = false;
         std::optional<Result> result;
     };
+
+    if (shouldStop())
+        return std::nullopt;
 
     auto shared = std::make_shared<Shared>();
     auto work = std::make_shared<std::function<Result()>> (std::move (task));
