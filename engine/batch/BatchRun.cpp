@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -337,7 +338,26 @@ void BatchRun::run (int filesAtOnce)
         }
     }
 
-    folders.syncAll();
+    // The folders' sync waits on the disk too: after a stop, no longer
+    // than a conversion is waited for.
+    std::function<bool()> sync = [self]
+    {
+        self->folders.syncAll();
+        return true;
+    };
+
+    std::optional<std::chrono::steady_clock::time_point> stoppedAt;
+    const std::function<bool()> waitedLongEnough = [this, &stoppedAt]
+    {
+        if (! stopping())
+            return false;
+
+        const auto now = std::chrono::steady_clock::now();
+        stoppedAt = stoppedAt.value_or (now);
+        return now - *stoppedAt >= leaveBehindAfter;
+    };
+
+    runUnlessStopped (std::move (sync), waitedLongEnough, threadsAlive);
 
     owner.appendLog (tally.describe(), LogLine::Kind::summary);
     owner.setTally (tally);
