@@ -352,12 +352,12 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     {
         case RegularFileStream::Refusal::none:
             break;
-        case RegularFileStream::Refusal::noSuchFile:
-            return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
         case RegularFileStream::Refusal::notRegularFile:
             return failWith (ConversionOutcome::notRegularFile);
+        case RegularFileStream::Refusal::noSuchFile:
         case RegularFileStream::Refusal::cannotOpen:
-            return failWith (ConversionOutcome::cannotRead);
+            // A dangling link is there, but cannot be read.
+            return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
     }
 
     const auto* format = InputFormatTable::findForFileName (inputFile.getFileName());
