@@ -1,6 +1,9 @@
 #include "TamblinApplication.h"
 
+#include "BatchRun.h"
 #include "DisplayScale.h"
+#include "EntryWalk.h"
+#include "HID_Write_Thread.h"
 #include "InputPaths.h"
 #include "Localisation.h"
 #include "MainWindow.h"
@@ -8,6 +11,7 @@
 #include "VBlankFallback.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 TamblinApplication::TamblinApplication()
     : lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme())
@@ -94,6 +98,22 @@ juce::StringArray TamblinApplication::pathsFromCommandLine (const juce::StringAr
 
 void TamblinApplication::shutdown()
 {
+    // A conversion stuck in a read (a network share that stopped answering)
+    // cannot be interrupted, and it writes into the window's panel, as a
+    // folder walk left behind reads the program's tables: rather than wait
+    // for them for ever, or pull their data away, the program ends here
+    // with its settings saved. A file in progress leaves nothing, or a
+    // hidden .part file that a later batch in its folder clears.
+    constexpr int quitWaitMs = 3000;
+
+    if (! writeThread.stopWithin (quitWaitMs) || BatchRun::anyThreadsLeft() || EntryWalk::anyUnderWay())
+    {
+        if (mainWindow != nullptr)
+            mainWindow->saveSettings();
+
+        std::_Exit (0);
+    }
+
     mainWindow = nullptr;
     vblankFallback = nullptr;
 }

@@ -1,9 +1,12 @@
 #include "ConsoleRun.h"
 
+#include "BatchRun.h"
 #include "ConsoleReport.h"
 #include "EntrySource.h"
 #include "HID_Write_Thread.h"
 #include "InterruptFlag.h"
+
+#include <cstdlib>
 
 int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE* output, std::FILE* errors, bool showProgress)
 {
@@ -85,8 +88,17 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
     if (source.inputFailed())
         std::fputs ("sondrel-convert: standard input could not be read to its end\n", errors);
 
-    if (const auto status = InterruptFlag::exitStatus(); status != 0)
-        return status;
+    const auto status = InterruptFlag::exitStatus() != 0 ? InterruptFlag::exitStatus() : report.anyNotConverted() || source.inputFailed() ? 1
+                                                                                                                                          : 0;
 
-    return report.anyNotConverted() || source.inputFailed() ? 1 : 0;
+    // A conversion left behind in a read that never returns (a network
+    // share that stopped answering) still uses the program's data: the
+    // program ends here rather than tear that down under it.
+    if (BatchRun::anyThreadsLeft())
+    {
+        std::fflush (nullptr);
+        std::_Exit (status);
+    }
+
+    return status;
 }

@@ -9,14 +9,15 @@
 namespace
 {
 std::atomic<std::atomic<bool>*> stopFlag { nullptr };
-volatile std::sig_atomic_t caught = 0;
+// An atomic rather than a sig_atomic_t: the signal is read on the
+// conversion threads too, not only on the thread the handler ran on.
+std::atomic<int> caught { 0 };
 
-// Only what is safe in a signal handler: a lock-free atomic and a
-// sig_atomic_t.
+// Only what is safe in a signal handler: lock-free atomics.
 extern "C" void onSignal (int number)
 {
-    if (caught == 0)
-        caught = number;
+    int none = 0;
+    caught.compare_exchange_strong (none, number);
 
     if (auto* flag = stopFlag.load())
         flag->store (true);
@@ -30,7 +31,7 @@ extern "C" void onSignal (int number)
 
 void InterruptFlag::install (std::atomic<bool>& flag)
 {
-    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free,
+    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
                    "the stop flag must be safe to set in a signal handler");
     stopFlag = &flag;
 
@@ -63,5 +64,6 @@ int InterruptFlag::signalNumber() noexcept
 
 int InterruptFlag::exitStatus() noexcept
 {
-    return caught != 0 ? 128 + caught : 0;
+    const auto number = caught.load();
+    return number != 0 ? 128 + number : 0;
 }

@@ -385,24 +385,42 @@ void MainContentComponent::startBatch()
     // A notice from before the batch is no news about it.
     noticeUntilMs = 0.0;
 
-    // Typed folders and file URIs become the files they name here, so the
-    // worker gets plain paths and the progress counts files.
-    const auto entries = inputPaths.forStart (inputFilesEditor->getText(), givenFolders);
+    // Typed folders and file URIs become the files they name on the
+    // worker's side, so that a huge tree, or a share that stopped
+    // answering, never holds the window; the worker gets plain paths and
+    // the progress counts files. Should a Stop leave the walk behind, each
+    // line is reported as not started.
+    const auto text = inputFilesEditor->getText();
+    juce::StringArray lines;
+
+    for (const auto& line : InputPaths::splitEntries (text))
+        if (line.isNotEmpty())
+            lines.add (InputPaths::toPath (line));
 
     outputLogEditor->clear();
-    mailbox.clear (entries.paths.size());
+    mailbox.clear (walkingEntries);
     batchTallyKnown = false;
     pendingRunState = -1;
     applyRunState (Converting);
 
-    // Each entry's base folder stays at the entry's index.
+    writeThread.findEntries = [paths = inputPaths, text, folders = givenFolders, before = writeThread.inputFiles]
+    {
+        const auto found = paths.forStart (text, folders);
+
+        // Each entry's base folder stays at the entry's index.
+        InputPaths::StartEntries entries;
+        entries.paths = before;
+
+        for (int i = 0; i < before.size(); ++i)
+            entries.baseFolders.add ({});
+
+        entries.paths.addArray (found.paths);
+        entries.baseFolders.addArray (found.baseFolders);
+        return entries;
+    };
+
     writeThread.inputBaseFolders.clear();
-
-    for (int i = 0; i < writeThread.inputFiles.size(); ++i)
-        writeThread.inputBaseFolders.add ({});
-
-    writeThread.inputFiles.addArray (entries.paths);
-    writeThread.inputBaseFolders.addArray (entries.baseFolders);
+    writeThread.inputFiles.addArray (lines);
 
     const auto choice = getOutputFolderChoice();
     batchOutputFolder = choice.nextToEachInput ? juce::String() : choice.folder;
@@ -537,6 +555,10 @@ void MainContentComponent::refreshProgress()
 
 juce::String MainContentComponent::describeProgress (const BatchMailbox::Progress& progress, double fractionOfWork, std::optional<double> secondsLeft)
 {
+    // Before the batch's first report, its folders are being walked.
+    if (progress.entriesTotal == walkingEntries)
+        return TRANS ("looking for the files in the folders");
+
     auto text = TRANS ("converting") + " " + juce::String (progress.entriesDone) + " / " + juce::String (progress.entriesTotal);
 
     // The share of the work, so one long file shows that it moves.

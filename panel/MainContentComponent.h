@@ -239,6 +239,9 @@ private:
     // a flood of failures at once goes in over a few ticks.
     static constexpr int maxLogLinesPerTick = 10000;
 
+    // The mailbox's total while the worker is still walking folders.
+    static constexpr int walkingEntries = -1;
+
     bool dropHighlighted = false;
     // The last notice and until when it covers the progress in the bar.
     juce::String noticeText;

@@ -8,13 +8,24 @@
 #include "OutputName.h"
 #include "PathCalls.h"
 #include "TemporaryOutput.h"
+#include "StoppableTask.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 namespace
 {
+// How long after a stop a conversion may take to return before it is taken
+// for one stuck in a read; any other notices the stop within a block.
+constexpr auto leaveBehindAfter = std::chrono::seconds (2);
+
+// Conversion threads of every batch that have not returned.
+std::atomic<int> threadsAlive { 0 };
+
 /** Counts a conversion in flight for as long as it lives. */
 class InFlight
 {
@@ -62,13 +73,51 @@ private:
     const int slot;
 };
 
-BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& baseFolders, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck)
+/** One pass of a conversion thread through the gate to the owner; false
+    once the threads still running have been left behind. */
+class BatchRun::OwnerCall
+{
+public:
+    explicit OwnerCall (BatchRun& batchToCall) : batch (batchToCall)
+    {
+        const std::lock_guard<std::mutex> guard (batch.gateLock);
+        open = ! batch.gateClosed;
+
+        if (open)
+            ++batch.ownerCallsUnderWay;
+    }
+
+    ~OwnerCall()
+    {
+        if (! open)
+            return;
+
+        const std::lock_guard<std::mutex> guard (batch.gateLock);
+        --batch.ownerCallsUnderWay;
+        batch.gateIdle.notify_all();
+    }
+
+    explicit operator bool() const noexcept { return open; }
+
+private:
+    BatchRun& batch;
+    bool open = false;
+
+    JUCE_DECLARE_NON_COPYABLE (OwnerCall)
+};
+
+BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& baseFolders, Settings settingsToUse, BatchOwner& ownerToTell, std::function<bool()> stopCheck, ConvertFile convertFileWith)
     : settings (settingsToUse),
       outputFolder (settings.outputFolder.isEmpty() ? FilePath() : EntryPath::toPath (settings.outputFolder)),
       suffix (OutputName::makeSuffix (settings.sampleRate, settings.bitsPerSample, settings.numChannels)),
       owner (ownerToTell),
-      shouldStop (std::move (stopCheck))
+      shouldStop (std::move (stopCheck)),
+      convertFile (std::move (convertFileWith))
 {
+    if (convertFile == nullptr)
+        convertFile = [target = settings] (juce::AudioFormatManager& formats, const FilePath& input, const FilePath& output, ConversionObserver& observer)
+        { return convertToWav (formats, input, output, (float) target.sampleRate, target.bitsPerSample, target.numChannels, &observer); };
+
     entries.reserve ((size_t) inputs.size());
 
     for (int i = 0; i < inputs.size(); ++i)
@@ -107,6 +156,23 @@ BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& ba
 int BatchRun::getDefaultFilesAtOnce()
 {
     return juce::jmax (1, (int) std::thread::hardware_concurrency());
+}
+
+bool BatchRun::anyThreadsLeft() noexcept
+{
+    return threadsAlive.load() > 0;
+}
+
+bool BatchRun::stopping() const
+{
+    if (stopSeen.load())
+        return true;
+
+    if (! shouldStop())
+        return false;
+
+    stopSeen = true;
+    return true;
 }
 
 void BatchRun::buildChains()
@@ -183,11 +249,35 @@ void BatchRun::weighEntries()
     constexpr double leastWeight = 64.0 * 1024.0;
     totalWeight = 0.0;
 
-    for (auto& entry : entries)
+    // Read off this thread: a look at a file on a share that stopped
+    // answering never returns, and a Stop must not wait for it. Stopped,
+    // the batch starts nothing, and sizes do not matter.
+    std::vector<FilePath> paths;
+    paths.reserve (entries.size());
+
+    for (const auto& entry : entries)
+        paths.push_back (entry.output.isEmpty() ? FilePath() : entry.path);
+
+    std::function<std::vector<juce::int64>()> readSizes = [paths = std::move (paths)]
     {
-        const auto size = entry.output.isEmpty() ? 0 : PathCalls::sizeOf (entry.path);
-        entry.weight = juce::jmax (leastWeight, (double) size);
-        totalWeight += entry.weight;
+        std::vector<juce::int64> found;
+        found.reserve (paths.size());
+
+        for (const auto& path : paths)
+            found.push_back (path.isEmpty() ? 0 : PathCalls::sizeOf (path));
+
+        return found;
+    };
+
+    const auto sizes = runUnlessStopped (
+        std::move (readSizes), [this]
+        { return stopping(); },
+        threadsAlive);
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        entries[i].weight = juce::jmax (leastWeight, sizes.has_value() ? (double) (*sizes)[i] : 0.0);
+        totalWeight += entries[i].weight;
     }
 }
 
@@ -196,27 +286,57 @@ void BatchRun::run (int filesAtOnce)
     numSlots = juce::jlimit (1, juce::jmax (1, (int) chains.size()), filesAtOnce);
     slotFractions = std::make_unique<std::atomic<double>[]> ((size_t) numSlots);
     slotWeights = std::make_unique<std::atomic<double>[]> ((size_t) numSlots);
+    slotEntries = std::make_unique<std::atomic<std::int64_t>[]> ((size_t) numSlots);
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
         slotFractions[(size_t) slot] = 0.0;
         slotWeights[(size_t) slot] = 0.0;
+        slotEntries[(size_t) slot] = -1;
     }
 
     weighEntries();
 
     reportProgress();
 
-    std::vector<std::thread> helpers;
+    // Every conversion runs on a thread of its own, which holds the batch:
+    // one stuck in a read can be left behind.
+    auto self = shared_from_this();
+    threadsRunning = numSlots;
 
-    for (int slot = 1; slot < numSlots; ++slot)
-        helpers.emplace_back ([this, slot]
-                              { convertChains (slot); });
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        auto convert = [self, slot]() mutable
+        {
+            self->convertChains (slot);
 
-    convertChains (0);
+            {
+                const std::lock_guard<std::mutex> guard (self->threadsLock);
+                --self->threadsRunning;
+                self->threadEnded.notify_all();
+            }
 
-    for (auto& helper : helpers)
-        helper.join();
+            // Nothing of the batch may outlive the count.
+            self.reset();
+            --threadsAlive;
+        };
+
+        ++threadsAlive;
+
+        try
+        {
+            std::thread (convert).detach();
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: this one converts those chains itself.
+            convert();
+        }
+    }
+
+    waitForThreads();
+
+    BatchTally tally;
 
     // After a stop, what finished after a gap still gets its line, in order,
     // and so does every entry that never started.
@@ -227,27 +347,84 @@ void BatchRun::run (int filesAtOnce)
         {
             reportEntry (entries[nextToReport]);
         }
-    }
 
-    folders.syncAll();
-
-    BatchTally tally;
-
-    for (const auto& entry : entries)
-    {
-        if (entry.finished)
+        for (const auto& entry : entries)
         {
-            tally.add (entry.outcome);
+            if (entry.finished)
+            {
+                tally.add (entry.outcome);
 
-            if (entry.outcome == ConversionOutcome::written && tally.firstWritten.isEmpty())
-                tally.firstWritten = entry.output.toEntryText();
+                if (entry.outcome == ConversionOutcome::written && tally.firstWritten.isEmpty())
+                    tally.firstWritten = entry.output.toEntryText();
+            }
+            else
+                ++tally.notStarted;
         }
-        else
-            ++tally.notStarted;
     }
+
+    // The folders' sync waits on the disk too: after a stop, no longer
+    // than a conversion is waited for.
+    std::function<bool()> sync = [self]
+    {
+        self->folders.syncAll();
+        return true;
+    };
+
+    std::optional<std::chrono::steady_clock::time_point> stoppedAt;
+    const std::function<bool()> waitedLongEnough = [this, &stoppedAt]
+    {
+        if (! stopping())
+            return false;
+
+        const auto now = std::chrono::steady_clock::now();
+        stoppedAt = stoppedAt.value_or (now);
+        return now - *stoppedAt >= leaveBehindAfter;
+    };
+
+    runUnlessStopped (std::move (sync), waitedLongEnough, threadsAlive);
 
     owner.appendLog (tally.describe(), LogLine::Kind::summary);
     owner.setTally (tally);
+}
+
+void BatchRun::waitForThreads()
+{
+    std::unique_lock<std::mutex> guard (threadsLock);
+    const auto allEnded = [this]
+    { return threadsRunning == 0; };
+
+    // The stop flag wakes nothing here: it is looked at a few times a second.
+    while (! threadEnded.wait_for (guard, std::chrono::milliseconds (50), allEnded))
+        if (stopping())
+            break;
+
+    if (threadEnded.wait_for (guard, leaveBehindAfter, allEnded))
+        return;
+
+    guard.unlock();
+    leaveBehindThoseRunning();
+}
+
+void BatchRun::leaveBehindThoseRunning()
+{
+    {
+        std::unique_lock<std::mutex> gate (gateLock);
+        gateClosed = true;
+        gateIdle.wait (gate, [this]
+                       { return ownerCallsUnderWay == 0; });
+    }
+
+    const std::lock_guard<std::mutex> guard (reportLock);
+    leftBehind = true;
+
+    // The file a thread left behind is converting comes to nothing: once its
+    // read returns, it sees the stop and removes what it wrote.
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (const auto index = slotEntries[(size_t) slot].load(); index >= 0 && ! entries[(size_t) index].finished)
+        {
+            entries[(size_t) index].outcome = ConversionOutcome::stopped;
+            entries[(size_t) index].finished = true;
+        }
 }
 
 void BatchRun::convertChains (int slot)
@@ -265,11 +442,13 @@ void BatchRun::convertChains (int slot)
                 return;
 
             slotWeights[(size_t) slot] = entries[index].weight;
+            slotEntries[(size_t) slot] = (std::int64_t) index;
             juce::int64 frames = 0;
             const auto outcome = convertEntry (entries[index], slot, frames);
             slotFractions[(size_t) slot] = 0.0;
             slotWeights[(size_t) slot] = 0.0;
             finishEntry (index, outcome, frames);
+            slotEntries[(size_t) slot] = -1;
         }
     }
 }
@@ -295,14 +474,19 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
 
     EntryObserver observer (*this, slot);
     const InFlight inFlight (filesInFlight);
-    owner.setEntryStarted (DisplayText::escapeControls (entry.shown));
-    const auto result = convertToWav (owner.getFormatManager(),
-                                      entry.path,
-                                      entry.output,
-                                      (float) settings.sampleRate,
-                                      settings.bitsPerSample,
-                                      settings.numChannels,
-                                      &observer);
+    juce::AudioFormatManager* formats = nullptr;
+
+    {
+        const OwnerCall call (*this);
+
+        if (! call)
+            return ConversionOutcome::stopped;
+
+        owner.setEntryStarted (DisplayText::escapeControls (entry.shown));
+        formats = &owner.getFormatManager();
+    }
+
+    const auto result = convertFile (*formats, entry.path, entry.output, observer);
     const auto outcome = result.outcome;
     framesWritten = result.frames;
 
@@ -344,6 +528,12 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
 {
     {
         const std::lock_guard<std::mutex> guard (reportLock);
+        const OwnerCall call (*this);
+
+        // Its line was given when it was left behind.
+        if (leftBehind || ! call)
+            return;
+
         entries[index].outcome = outcome;
         entries[index].frames = frames;
         entries[index].finished = true;
@@ -371,6 +561,11 @@ void BatchRun::reportEntry (const Entry& entry)
 
 void BatchRun::reportProgress()
 {
+    const OwnerCall call (*this);
+
+    if (! call)
+        return;
+
     double inProgress = 0.0, workInProgress = 0.0;
 
     for (int slot = 0; slot < numSlots; ++slot)

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "BatchOwner.h"
+#include "ConversionObserver.h"
 #include "ConversionOutcome.h"
+#include "ConversionResult.h"
 #include "OutputFolders.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -18,11 +23,17 @@
     the other by one thread, so the later one still finds what the earlier
     one left. Chains are taken in order of their first entry.
 
-    Threads: construct it and call run() on one thread; run() starts the
-    other conversion threads itself and returns once all have ended. The
-    owner's functions are called from any of them, never two at a time.
-    `shouldStop` is polled from all of them. */
-class BatchRun
+    Threads: make it with std::make_shared and call run() on one thread;
+    run() starts the conversion threads itself and returns once all have
+    ended, or, after a stop, once those that have not are left behind: a
+    conversion looks at the stop flag between blocks, so one still running
+    a while after a stop is stuck in a read that no flag reaches (a network
+    share that stopped answering). Its entry is reported as stopped; the
+    thread keeps the batch alive until it returns and calls nothing of the
+    owner, nor `shouldStop`, again. The owner's functions are called from
+    any of the threads, never two at a time. `shouldStop` is polled from
+    all of them. */
+class BatchRun : public std::enable_shared_from_this<BatchRun>
 {
 public:
     struct Settings
@@ -37,7 +48,11 @@ public:
     /** `baseFolders` holds, at an entry's index, the folder that entry's
         sub-folders are kept from under the output folder; an entry past its
         end, or with an empty one, has none. */
-    BatchRun (const juce::StringArray& entries, const juce::StringArray& baseFolders, Settings settings, BatchOwner& owner, std::function<bool()> shouldStop);
+    /** How one entry's file is converted, into the output path given. */
+    using ConvertFile = std::function<ConversionResult (juce::AudioFormatManager& formats, const FilePath& input, const FilePath& output, ConversionObserver& observer)>;
+
+    /** `convertFile`: convertToWav with the settings, unless given. */
+    BatchRun (const juce::StringArray& entries, const juce::StringArray& baseFolders, Settings settings, BatchOwner& owner, std::function<bool()> shouldStop, ConvertFile convertFile = {});
 
     /** Converts every entry, at most `filesAtOnce` at a time, until done or
         stopped. The owner has had every line when it returns. */
@@ -46,6 +61,11 @@ public:
     /** How many files this machine converts at a time by default: one per
         hardware thread. */
     static int getDefaultFilesAtOnce();
+
+    /** True while a conversion thread of any batch has not returned: after
+        a batch has ended, one left behind. The program must not tear down
+        what it reads. */
+    static bool anyThreadsLeft() noexcept;
 
 private:
     struct Entry
@@ -64,6 +84,7 @@ private:
     void weighEntries();
 
     class EntryObserver;
+    class OwnerCall;
 
     void buildChains();
     void convertChains (int slot);
@@ -73,7 +94,9 @@ private:
     void reportEntry (const Entry& entry);
     bool makeOutputFolder (const FilePath& folder);
     void reportProgress();
-    bool stopping() const { return shouldStop(); }
+    void waitForThreads();
+    void leaveBehindThoseRunning();
+    bool stopping() const;
 
     std::vector<Entry> entries;
     std::vector<std::vector<size_t>> chains;
@@ -82,6 +105,7 @@ private:
     const juce::String suffix;
     BatchOwner& owner;
     const std::function<bool()> shouldStop;
+    ConvertFile convertFile;
     OutputFolders folders;
 
     std::atomic<size_t> nextChain { 0 };
@@ -95,7 +119,29 @@ private:
     double totalWeight = 0.0;
     std::atomic<double> finishedWeight { 0.0 };
 
-    // Guards the entries' outcomes, the owner's log and nextToReport.
+    // Guards the entries' outcomes, the owner's log, nextToReport and
+    // leftBehind.
     std::mutex reportLock;
     size_t nextToReport = 0;
+    bool leftBehind = false; // the threads still running were left behind
+
+    // A conversion thread calls the owner only through an OwnerCall: once
+    // the gate is closed, it calls it no more, and the calls under way have
+    // returned (an owner's call never waits on a read).
+    std::mutex gateLock;
+    std::condition_variable gateIdle;
+    bool gateClosed = false;
+    int ownerCallsUnderWay = 0;
+
+    // Once a stop is seen, shouldStop is not called again: its owner may be
+    // gone while a thread left behind runs on.
+    mutable std::atomic<bool> stopSeen { false };
+
+    // The entry each thread is converting (-1: none), for the report of
+    // those left behind.
+    std::unique_ptr<std::atomic<std::int64_t>[]> slotEntries;
+
+    std::mutex threadsLock;
+    std::condition_variable threadEnded;
+    int threadsRunning = 0;
 };

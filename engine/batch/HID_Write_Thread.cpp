@@ -5,6 +5,7 @@
 #include "RunState.h"
 
 #include <unordered_set>
+#include <utility>
 
 HID_Write_Thread writeThread;
 
@@ -74,6 +75,17 @@ void HID_Write_Thread::stopAndWait()
     waitForThreadToExit (-1);
 }
 
+bool HID_Write_Thread::stopWithin (int milliseconds)
+{
+    if (! isThreadRunning())
+        return true;
+
+    stopRequested = true;
+    signalThreadShouldExit();
+    notify();
+    return waitForThreadToExit (milliseconds);
+}
+
 void HID_Write_Thread::run()
 {
     runBatch();
@@ -83,21 +95,32 @@ void HID_Write_Thread::runBatch()
 {
     jassert (owner != nullptr);
 
+    stopRequested = false;
+    const auto shouldStop = [this]
+    { return stopRequested.load() || threadShouldExit(); };
+
+    // Folders are walked off the message thread, and a Stop never waits
+    // for a walk that takes for ever.
+    if (auto walk = std::exchange (findEntries, nullptr); walk != nullptr)
+        if (auto found = EntryWalk::run (std::move (walk), shouldStop))
+        {
+            inputFiles = std::move (found->paths);
+            inputBaseFolders = std::move (found->baseFolders);
+        }
+
     // An empty entry is not dropped but refused with a line of its own
     // (BatchRun): whatever sent it, it must never be taken for a folder.
     removeRepeatedEntries (inputFiles, inputBaseFolders, outputFolder.isNotEmpty());
-    stopRequested = false;
 
     {
-        BatchRun batch (inputFiles,
-                        inputBaseFolders,
-                        { sampleRate, bitsPerSample, numChannels, outputFolder },
-                        *owner,
-                        [this]
-                        { return stopRequested.load() || threadShouldExit(); });
+        const auto batch = std::make_shared<BatchRun> (inputFiles,
+                                                       inputBaseFolders,
+                                                       BatchRun::Settings { sampleRate, bitsPerSample, numChannels, outputFolder },
+                                                       *owner,
+                                                       shouldStop);
         inputFiles.clear();
         inputBaseFolders.clear();
-        batch.run (filesAtOnce > 0 ? filesAtOnce : BatchRun::getDefaultFilesAtOnce());
+        batch->run (filesAtOnce > 0 ? filesAtOnce : BatchRun::getDefaultFilesAtOnce());
     }
 
     owner->setRunState (Finished);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchOwner.h"
+#include "EntryWalk.h"
 
 #include <atomic>
 #include <juce_core/juce_core.h>
@@ -27,6 +28,11 @@ public:
         progress are abandoned at once; the thread is never killed. */
     void stopAndWait();
 
+    /** Asks a running batch to end and waits at most `milliseconds` for it
+        to; false if it is still running (a read stuck in the kernel, which
+        no flag reaches). */
+    bool stopWithin (int milliseconds);
+
     /** The whole batch. run() calls it on the worker's thread; tests call it
         directly on their own. */
     void runBatch();
@@ -44,6 +50,13 @@ public:
     /** Empty: each output next to its input. Otherwise the folder every
         output of the batch goes into (OutputName). */
     juce::String outputFolder;
+
+    /** Where set, run first, on a thread of its own (EntryWalk): the
+        entries and base folders it finds replace `inputFiles` and
+        `inputBaseFolders`. A stop during the walk leaves it behind, and
+        `inputFiles` as they were are each reported not started. Set like
+        `inputFiles`; the batch clears it. */
+    EntryWalk::Walk findEntries;
 
     std::atomic<bool> stopRequested { false };
     int sampleRate = 0;

@@ -10,7 +10,7 @@ enum class ConversionOutcome
     alreadyInTargetForm, // the input is a WAV file with the target settings
     outputExists, // something already exists at the output name
     notAbsolutePath, // the entry is not an absolute path
-    cannotRead, // a directory, a dangling link, or unreadable
+    cannotRead, // there, but unreadable (permissions, an I/O error, a dangling link)
     noFormatForExtension, // the extension is not one the program reads
     contentMismatch, // a container (or codec) that the extension does not name
     damagedInput, // truncated data, less than declared, or a decoder error

@@ -6,6 +6,7 @@
 #include "PathCalls.h"
 #include "PcmWavWriter.h"
 #include "ReadAheadDecoder.h"
+#include "RegularFileStream.h"
 #include "SegmentedDecoder.h"
 #include "SoxrResampler.h"
 #include "TemporaryOutput.h"
@@ -68,16 +69,21 @@ ConversionOutcome getOutcomeFor (InputHandle::Status status)
         case InputHandle::Status::missing:
             return ConversionOutcome::noSuchFile;
         case InputHandle::Status::notRegularFile:
+        case InputHandle::Status::folder:
             return ConversionOutcome::notRegularFile;
         case InputHandle::Status::pathTooLong:
             return ConversionOutcome::pathTooLong;
         case InputHandle::Status::opened: // not a failure; listed for the compiler
-        case InputHandle::Status::folder:
         case InputHandle::Status::cannotRead:
             break;
     }
 
     return ConversionOutcome::cannotRead;
+}
+
+bool isSomethingAt (const juce::File& file)
+{
+    return file.exists() || file.isSymbolicLink();
 }
 
 ConversionOutcome getOutcomeFor (FfmpegDecoder::Status status)
@@ -385,6 +391,21 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
         return failWith (getOutcomeFor (status));
 
     const auto inputFile = input.getReadableFile();
+
+    // Reading a FIFO or a device (on Windows, a reserved name such as AUX)
+    // can wait for ever: only a regular file is read, and every later open
+    // of it checks again.
+    switch (RegularFileStream::open (inputFile).refusal)
+    {
+        case RegularFileStream::Refusal::none:
+            break;
+        case RegularFileStream::Refusal::notRegularFile:
+            return failWith (ConversionOutcome::notRegularFile);
+        case RegularFileStream::Refusal::noSuchFile:
+        case RegularFileStream::Refusal::cannotOpen:
+            // A dangling link is there, but cannot be read.
+            return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
+    }
 
     const auto* format = InputFormatTable::findForFileName (inputPath.getFileNameForDisplay());
 

@@ -6,6 +6,7 @@
 #include "InputAdmission.h"
 #include "InputTags.h"
 #include "MetadataChunks.h"
+#include "RegularFileStream.h"
 #include "SampleConversion.h"
 #include "SpeakerMap.h"
 #include "StreamLength.h"
@@ -165,7 +166,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     AVDictionary* options = nullptr;
 
     if (container->end == InputFormatTable::StreamEnd::wavDataChunk)
-        if (auto check = file.createInputStream(); check != nullptr && WavDataChunk::findDeclaredEnd (*check) < 0)
+        if (auto check = RegularFileStream::open (file).stream; check != nullptr && WavDataChunk::findDeclaredEnd (*check) < 0)
         {
             av_dict_set (&options, "ignore_length", "1", 0);
             sizesLeftOpen = true;
@@ -190,7 +191,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 
     if (container->end != InputFormatTable::StreamEnd::unchecked || container->heardLength == InputFormatTable::HeardLength::granule)
     {
-        auto check = file.createInputStream();
+        auto check = RegularFileStream::open (file).stream;
 
         if (check == nullptr)
             return Status::cannotRead;

@@ -26,7 +26,7 @@ int FfmpegFileInput::read (void* opaque, uint8_t* buffer, int size)
 
     // A failed read is not the end of the file: where no length is
     // declared, it would pass for one.
-    if (numRead < 0 || stream.getStatus().failed())
+    if (numRead < 0 || stream.hasFailed())
         return AVERROR (EIO);
 
     for (const auto hidden : input.hiddenChunks)
@@ -76,7 +76,7 @@ FfmpegFileInput::~FfmpegFileInput()
 
 bool FfmpegFileInput::open()
 {
-    stream = file.createInputStream();
+    stream = RegularFileStream::open (file).stream;
 
     if (stream == nullptr)
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegularFileStream.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -18,7 +20,8 @@ public:
     explicit FfmpegFileInput (const juce::File& file);
     ~FfmpegFileInput();
 
-    /** Opens the file; false if it cannot be read. */
+    /** Opens the file, only if it is a regular file (RegularFileStream);
+        false if it is not or cannot be read. */
     bool open();
 
     AVIOContext* getContext() const noexcept { return io; }
@@ -36,7 +39,7 @@ private:
     static int64_t seek (void* opaque, int64_t offset, int whence);
 
     const juce::File file;
-    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<RegularFileStream> stream;
     AVIOContext* io = nullptr;
     std::vector<juce::int64> hiddenChunks;
 

@@ -22,7 +22,7 @@ constexpr int maxFalseStarts = 8;
 } // namespace
 
 FlacFrameReader::FlacFrameReader (const juce::File& file, juce::int64 start, std::size_t maxBytes, std::size_t minBytes)
-    : stream (file.createInputStream()),
+    : stream (RegularFileStream::open (file).stream),
       framesStart (start),
       fileEnd (stream != nullptr ? stream->getTotalLength() : 0),
       maxFrameBytes (maxBytes),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlacFrameHeader.h"
+#include "RegularFileStream.h"
 
 #include <juce_core/juce_core.h>
 
@@ -79,7 +80,7 @@ private:
     bool holdsHeader (juce::int64 from, juce::int64 to) const noexcept;
     Search searchEnd (juce::int64 from, juce::int64 limit);
 
-    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<RegularFileStream> stream;
     const juce::int64 framesStart, fileEnd;
     const std::size_t maxFrameBytes, minFrameBytes, capacity;
 

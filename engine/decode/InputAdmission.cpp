@@ -1,5 +1,7 @@
 #include "InputAdmission.h"
 
+#include "RegularFileStream.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -40,7 +42,7 @@ DecodeStatus InputAdmission::whenOpenFails (int error, bool byExtensionOnly, con
         return DecodeStatus::damaged;
 
     char start[8] = {};
-    auto stream = file.createInputStream();
+    auto stream = RegularFileStream::open (file).stream;
     const auto numRead = stream != nullptr ? stream->read (start, (int) sizeof (start)) : 0;
     const bool looksLikeIt = numRead > 0 && InputFormatTable::startsWithSignature (entry, start, (size_t) numRead);
     return looksLikeIt ? DecodeStatus::damaged : DecodeStatus::notAudioFormat;

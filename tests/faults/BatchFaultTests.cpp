@@ -17,9 +17,8 @@
 
 namespace
 {
-constexpr const char* cannotRead = "not converted: cannot read the file";
-constexpr const char* noSuchFile = "not converted: there is no such file";
 constexpr const char* notRegularFile = "not converted: not a regular file";
+constexpr const char* noSuchFile = "not converted: there is no such file";
 constexpr const char* notWritable = "not converted: the output folder cannot be written to";
 constexpr const char* nameTooLong = "not converted: the output name is too long for its file system";
 constexpr const char* noAudioFiles = "not converted: no audio files in this folder";

@@ -114,6 +114,8 @@ TEST (ProgressText, NamesTheCountTheShareTheTimeAndTheFile)
         { 0, 5, 0.0, std::nullopt, "", "converting 0 / 5 (0%)" },
         // Done: no time and no file.
         { 5, 5, 1.0, 0.0, "a.wav", "converting 5 / 5 (100%)" },
+        // Before the worker's first report: it is still walking the folders.
+        { 0, -1, 0.0, std::nullopt, "", "looking for the files in the folders" },
     };
 
     // The worker hands over full paths in the platform's form.

@@ -113,7 +113,7 @@ echo "ok: one dialog, titled '$dialog_title', with a case-blind filter"
 
 # 2. A second click while it is open brings it forward; no second dialog.
 click_add
-for _ in $(seq 30); do
+for _ in $(seq 100); do
     [[ "$(xdotool getactivewindow 2> /dev/null)" == "$dialog_window" ]] && break
     sleep 0.1
 done

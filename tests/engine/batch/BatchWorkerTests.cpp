@@ -2,11 +2,13 @@
 #include "ConvertToWav.h"
 #include "EntryCheck.h"
 #include "HID_Write_Thread.h"
+#include "LogLine.h"
 #include "RecordingOwner.h"
 #include "RunState.h"
 #include "ScopedTmpfs.h"
 #include "TemporaryFolder.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -495,4 +497,63 @@ TEST_F (BatchWorkerTest, FilesAtOnceMakeTheSameNewFoldersWithoutFailing)
         EXPECT_EQ (recorder.getSummary(), "written: 8") << round;
         EXPECT_EQ (out.findChildFiles (juce::File::findFiles, true).size(), 8) << round;
     }
+}
+
+TEST_F (BatchWorkerTest, FoldersFoundOffTheCallersThreadReplaceTheLinesGiven)
+{
+    const auto song = writeWav (folder.getChildFile ("album/song.wav"), 44100, 0.1);
+    std::thread::id walkedOn;
+
+    worker.inputFiles.add (folder.getChildFile ("album").getFullPathName());
+    worker.outputFolder = folder.getChildFile ("out").getFullPathName();
+    worker.findEntries = [&]
+    {
+        walkedOn = std::this_thread::get_id();
+        InputPaths::StartEntries entries;
+        entries.paths.add (song.getFullPathName());
+        entries.baseFolders.add (folder.get().getFullPathName());
+        return entries;
+    };
+    worker.runBatch();
+
+    EXPECT_NE (walkedOn, std::this_thread::get_id());
+    EXPECT_EQ (worker.findEntries, nullptr);
+    EXPECT_EQ (owner.getLines(), juce::StringArray (LogLine::make (song.getFullPathName(), folder.getChildFile ("out/album/song_22050_16_1.wav").getFullPathName(), ConversionOutcome::written)));
+}
+
+TEST_F (BatchWorkerTest, AStopLeavesAWalkThatNeverEndsBehind)
+{
+    // A walk stuck in a share that stopped answering: it returns only when
+    // the test lets it, long after the batch.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<void> walking;
+
+    const juce::StringArray lines { folder.getChildFile ("a").getFullPathName(), folder.getChildFile ("b.wav").getFullPathName() };
+    worker.inputFiles = lines;
+    worker.findEntries = [released, &walking]
+    {
+        walking.set_value();
+        released.wait();
+        return InputPaths::StartEntries { { "/never/used.wav" }, { {} } };
+    };
+
+    std::thread stopper ([&]
+                         {
+                             walking.get_future().wait();
+                             worker.stopRequested = true; });
+    worker.runBatch();
+    stopper.join();
+
+    EXPECT_TRUE (EntryWalk::anyUnderWay());
+    EXPECT_EQ (owner.getLines(), (juce::StringArray { lines[0] + "    not started: stopped", lines[1] + "    not started: stopped" }));
+    EXPECT_EQ (owner.getTally().statusText(), "stopped");
+    EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
+
+    release.set_value();
+
+    for (int i = 0; i < 2000 && EntryWalk::anyUnderWay(); ++i)
+        juce::Thread::sleep (5);
+
+    EXPECT_FALSE (EntryWalk::anyUnderWay());
 }

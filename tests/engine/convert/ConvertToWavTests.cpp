@@ -135,7 +135,7 @@ TEST_F (ConvertToWavTest, ChecksTheInputAndItsExtension)
         { "unknown.xyz", ConversionOutcome::noFormatForExtension },
         { "noextension", ConversionOutcome::noFormatForExtension },
         { "missing.wav", ConversionOutcome::noSuchFile },
-        { "folder.wav", ConversionOutcome::cannotRead },
+        { "folder.wav", ConversionOutcome::notRegularFile },
         { "garbage.wav", ConversionOutcome::notAudioFormat },
         { "empty.wav", ConversionOutcome::notAudioFormat },
     };
