@@ -7,8 +7,8 @@
 #include "LogLine.h"
 #include "OutputName.h"
 #include "PathCalls.h"
-#include "TemporaryOutput.h"
 #include "StoppableTask.h"
+#include "TemporaryOutput.h"
 
 #include <algorithm>
 #include <chrono>
