@@ -1,5 +1,6 @@
 #include "DialogProgram.h"
 
+#include "TextLines.h"
 #include "X11WindowRaiser.h"
 
 DialogProgram::Programs DialogProgram::Programs::findInstalled()
@@ -62,7 +63,7 @@ namespace
     in Latin-1 is no text, and JUCE must never be handed it as such). */
 juce::String asText (const std::string& path)
 {
-    if (juce::CharPointer_UTF8::isValidString (path.data(), (int) path.size()))
+    if (TextLines::isValidUtf8 (path.data(), path.size()))
         return juce::String::fromUTF8 (path.data(), (int) path.size());
 
     if (path.empty() || path[0] != '/')

@@ -1,6 +1,9 @@
 #include "FontResolver.h"
 
-#include <limits>
+#include "TextLines.h"
+
+#include <cstring>
+
 
 #if JUCE_WINDOWS
 #ifndef NOMINMAX
@@ -100,7 +103,7 @@ juce::File FontResolver::findFontFile (const juce::String& family, const juce::S
         FcChar8* path = nullptr;
         // A font file's name is bytes; JUCE is only handed one that is text.
         if (FcPatternGetString (match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr
-            && juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (path), std::numeric_limits<int>::max()))
+            && TextLines::isValidUtf8 (reinterpret_cast<const char*> (path), std::strlen (reinterpret_cast<const char*> (path))))
         {
             result = juce::File (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (path)));
 

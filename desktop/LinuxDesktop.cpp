@@ -6,6 +6,9 @@
 #if JUCE_LINUX
 
 #include "EmbeddedData.h"
+#include "TextLines.h"
+
+#include <cstring>
 
 namespace
 {
@@ -62,7 +65,8 @@ juce::String LinuxDesktop::readResources()
         return {};
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (const auto* resources = XResourceManagerString (display))
+    // Any program on the display may set them: only text is taken.
+    if (const auto* resources = XResourceManagerString (display); resources != nullptr && TextLines::isValidUtf8 (resources, std::strlen (resources)))
         return juce::String::fromUTF8 (resources);
 
     return {};
