@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-
 #if JUCE_WINDOWS
 #ifndef NOMINMAX
 #define NOMINMAX
