@@ -3,8 +3,10 @@
 #include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
 #include "SettingKeys.h"
+#include "X11DropTarget.h"
 
 #if JUCE_LINUX
+#include "FileUri.h"
 #include "LinuxDesktop.h"
 #elif JUCE_WINDOWS
 #include "WindowsDesktop.h"
@@ -307,7 +309,48 @@ void TamblinApplication::MainWindow::describeNewNativeWindow()
     {
         LinuxDesktop::setWindowName (nativeWindow, getName());
         LinuxDesktop::setWindowIcons (nativeWindow);
+        takeDropsOn (nativeWindow);
     }
+#endif
+}
+
+void TamblinApplication::MainWindow::takeDropsOn ([[maybe_unused]] void* nativeWindow)
+{
+#if JUCE_LINUX
+    // The target calls on a thread of its own; the panel is the message thread's.
+    using Safe = juce::Component::SafePointer<MainWindow>;
+    const auto onPanel = [] (Safe window, std::function<void (MainContentComponent&)> use)
+    {
+        juce::MessageManager::callAsync ([window, use]
+                                         {
+            if (window != nullptr)
+                if (auto* content = dynamic_cast<MainContentComponent*> (window->getContentComponent()))
+                    use (*content); });
+    };
+
+    X11DropTarget::Callbacks callbacks;
+    callbacks.dragEntered = [onPanel, window = Safe (this)]
+    { onPanel (window, [] (MainContentComponent& content)
+               { content.fileDragEnter ({}, 0, 0); }); };
+    callbacks.dragEnded = [onPanel, window = Safe (this)]
+    { onPanel (window, [] (MainContentComponent& content)
+               { content.fileDragExit ({}); }); };
+    callbacks.dropped = [onPanel, window = Safe (this)] (const juce::StringArray& uris)
+    {
+        // Each name as an entry: its text if UTF-8, else its bytes as a file URI.
+        juce::StringArray entries;
+        for (const auto& uri : uris)
+            if (const auto path = FileUri::decode (uri))
+                entries.add (path->toEntryText());
+
+        onPanel (window, [entries] (MainContentComponent& content)
+                 { content.filesDropped (entries, 0, 0); });
+    };
+
+    // A new native window (JUCE remakes it on some changes) gets a new target.
+    dropTarget.reset();
+    dropTarget = std::make_unique<X11DropTarget> (X11DropTarget::Options(), std::move (callbacks));
+    dropTarget->attach ((unsigned long) (juce::pointer_sized_uint) nativeWindow);
 #endif
 }
 
