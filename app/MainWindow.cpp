@@ -127,14 +127,20 @@ void TamblinApplication::MainWindow::openFiles (const juce::StringArray& paths)
     if (content == nullptr)
         return;
 
-    if (! paths.isEmpty())
-        content->filesDropped (paths, 0, 0);
-
     // The window tests cannot read the list back from a real window: when
-    // they name a file here, the list as it starts goes into it.
+    // they name a file here, the list as it starts goes into it, once the
+    // folders named are walked.
     const auto dump = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_START_LIST_DUMP", {});
-    if (juce::File::isAbsolutePath (dump))
-        juce::File (dump).replaceWithText (content->inputFilesEditor->getText(), false, false, "\n");
+    const auto dumpList = [content = juce::Component::SafePointer<MainContentComponent> (content), dump]
+    {
+        if (content != nullptr && juce::File::isAbsolutePath (dump))
+            juce::File (dump).replaceWithText (content->inputFilesEditor->getText(), false, false, "\n");
+    };
+
+    if (paths.isEmpty())
+        dumpList();
+    else
+        content->addDroppedPaths (paths, dumpList);
 }
 
 void TamblinApplication::MainWindow::saveSettings()
