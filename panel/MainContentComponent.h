@@ -39,7 +39,9 @@ public:
     void resized() override;
 
     /** Every drag is taken, during a batch too: what it adds goes to the
-        next batch, and a drop that adds nothing says why. */
+        next batch, and a drop that adds nothing says why. On X11 the
+        window calls these itself with the names as entries (its own drop
+        target); JUCE's drop code never sees the drag there. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
