@@ -3,8 +3,10 @@
 #include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
 #include "SettingKeys.h"
+#include "X11DropTarget.h"
 
 #if JUCE_LINUX
+#include "FileUri.h"
 #include "LinuxDesktop.h"
 #elif JUCE_WINDOWS
 #include "WindowsDesktop.h"
@@ -125,14 +127,20 @@ void TamblinApplication::MainWindow::openFiles (const juce::StringArray& paths)
     if (content == nullptr)
         return;
 
-    if (! paths.isEmpty())
-        content->filesDropped (paths, 0, 0);
-
     // The window tests cannot read the list back from a real window: when
-    // they name a file here, the list as it starts goes into it.
+    // they name a file here, the list as it starts goes into it, once the
+    // folders named are walked.
     const auto dump = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_START_LIST_DUMP", {});
-    if (juce::File::isAbsolutePath (dump))
-        juce::File (dump).replaceWithText (content->inputFilesEditor->getText(), false, false, "\n");
+    const auto dumpList = [content = juce::Component::SafePointer<MainContentComponent> (content), dump]
+    {
+        if (content != nullptr && juce::File::isAbsolutePath (dump))
+            juce::File (dump).replaceWithText (content->inputFilesEditor->getText(), false, false, "\n");
+    };
+
+    if (paths.isEmpty())
+        dumpList();
+    else
+        content->addDroppedPaths (paths, dumpList);
 }
 
 void TamblinApplication::MainWindow::saveSettings()
@@ -307,7 +315,48 @@ void TamblinApplication::MainWindow::describeNewNativeWindow()
     {
         LinuxDesktop::setWindowName (nativeWindow, getName());
         LinuxDesktop::setWindowIcons (nativeWindow);
+        takeDropsOn (nativeWindow);
     }
+#endif
+}
+
+void TamblinApplication::MainWindow::takeDropsOn ([[maybe_unused]] void* nativeWindow)
+{
+#if JUCE_LINUX
+    // The target calls on a thread of its own; the panel is the message thread's.
+    using Safe = juce::Component::SafePointer<MainWindow>;
+    const auto onPanel = [] (Safe window, std::function<void (MainContentComponent&)> use)
+    {
+        juce::MessageManager::callAsync ([window, use]
+                                         {
+            if (window != nullptr)
+                if (auto* content = dynamic_cast<MainContentComponent*> (window->getContentComponent()))
+                    use (*content); });
+    };
+
+    X11DropTarget::Callbacks callbacks;
+    callbacks.dragEntered = [onPanel, window = Safe (this)]
+    { onPanel (window, [] (MainContentComponent& content)
+               { content.fileDragEnter ({}, 0, 0); }); };
+    callbacks.dragEnded = [onPanel, window = Safe (this)]
+    { onPanel (window, [] (MainContentComponent& content)
+               { content.fileDragExit ({}); }); };
+    callbacks.dropped = [onPanel, window = Safe (this)] (const juce::StringArray& uris)
+    {
+        // Each name as an entry: its text if UTF-8, else its bytes as a file URI.
+        juce::StringArray entries;
+        for (const auto& uri : uris)
+            if (const auto path = FileUri::decode (uri))
+                entries.add (path->toEntryText());
+
+        onPanel (window, [entries] (MainContentComponent& content)
+                 { content.filesDropped (entries, 0, 0); });
+    };
+
+    // A new native window (JUCE remakes it on some changes) gets a new target.
+    dropTarget.reset();
+    dropTarget = std::make_unique<X11DropTarget> (X11DropTarget::Options(), std::move (callbacks));
+    dropTarget->attach ((unsigned long) (juce::pointer_sized_uint) nativeWindow);
 #endif
 }
 

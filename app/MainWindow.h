@@ -3,7 +3,10 @@
 #include "SettingsFile.h"
 #include "TamblinApplication.h"
 
+#include <memory>
 #include <optional>
+
+class X11DropTarget;
 
 /** The program's only top-level window; its content is the main panel.
 
@@ -57,6 +60,9 @@ protected:
 
 private:
     void describeNewNativeWindow();
+    /** On X11, takes the drops onto the native window ourselves: JUCE
+        would make text of the dropped names' bytes unchecked. */
+    void takeDropsOn (void* nativeWindow);
     /** Keeps the panel's minimum size as the least the window may show:
         JUCE's limits count the frame the window manager draws around it. */
     void updateResizeLimits();
@@ -73,6 +79,7 @@ private:
     bool inputListFocused = false;
     bool askingToQuit = false;
     SettingsFile* settings = nullptr;
+    std::unique_ptr<X11DropTarget> dropTarget;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -1,6 +1,8 @@
 #include "X11ClipboardOwner.h"
 
 #if JUCE_LINUX || JUCE_BSD
+#include "X11ErrorTrap.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -41,68 +43,6 @@ struct Content
     bool hasLatin1 = true;
 };
 
-//==============================================================================
-/** A requestor that vanishes makes our requests to its window fail. Xlib's
-    default handler would end the program for that; errors on our own
-    connections are only noted (on the thread that made the request, the
-    only one using that connection), all others go to the handler there
-    was before. */
-class ErrorTrap
-{
-public:
-    static void watch (Display* display)
-    {
-        std::call_once (installed, []
-                        { previous = XSetErrorHandler (handle); });
-        const std::lock_guard<std::mutex> lock (mutex);
-        displays().push_back (display);
-    }
-
-    static void unwatch (Display* display)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        auto& list = displays();
-        list.erase (std::remove (list.begin(), list.end(), display), list.end());
-    }
-
-    /** True if a request on this thread's connection failed since the last
-        call; waits for the server's answers first. */
-    static bool failedSinceLastCheck (Display* display)
-    {
-        XSync (display, False);
-        return std::exchange (errorSeen, false);
-    }
-
-private:
-    static int handle (Display* display, XErrorEvent* error)
-    {
-        bool ours = false;
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            const auto& list = displays();
-            ours = std::find (list.begin(), list.end(), display) != list.end();
-        }
-
-        if (ours)
-        {
-            errorSeen = true;
-            return 0;
-        }
-
-        return previous != nullptr ? previous (display, error) : 0;
-    }
-
-    static std::vector<Display*>& displays()
-    {
-        static std::vector<Display*> list;
-        return list;
-    }
-
-    static inline std::once_flag installed;
-    static inline std::mutex mutex;
-    static inline XErrorHandler previous = nullptr;
-    static inline thread_local bool errorSeen = false;
-};
 } // namespace
 
 //==============================================================================
@@ -127,7 +67,7 @@ public:
         wakeWriteEnd = fds[1];
         ::fcntl (wakeReadEnd, F_SETFL, O_NONBLOCK);
 
-        ErrorTrap::watch (display);
+        X11ErrorTrap::watch (display);
 
         // Never mapped: it only owns the selection.
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), -10, -10, 1, 1, 0, 0, 0);
@@ -163,7 +103,7 @@ public:
         // Destroying the window gives up the selection.
         XDestroyWindow (display, window);
         XSync (display, False);
-        ErrorTrap::unwatch (display);
+        X11ErrorTrap::unwatch (display);
         XCloseDisplay (display);
         ::close (wakeReadEnd);
         ::close (wakeWriteEnd);
@@ -354,7 +294,7 @@ private:
             notify (request, None);
 
         // A requestor gone meanwhile is no concern of ours.
-        if (ErrorTrap::failedSinceLastCheck (display))
+        if (X11ErrorTrap::failedSinceLastCheck (display))
             dropTransfersTo (request.requestor);
     }
 
@@ -433,7 +373,7 @@ private:
         transfer.sent += length;
         transfer.lastActivityMs = juce::Time::getMillisecondCounter();
 
-        const auto failed = ErrorTrap::failedSinceLastCheck (display);
+        const auto failed = X11ErrorTrap::failedSinceLastCheck (display);
 
         // The empty piece ends the transfer.
         if (failed || length == 0)
@@ -486,7 +426,7 @@ private:
         if (! stillUsed)
         {
             XSelectInput (display, requestor, NoEventMask);
-            ErrorTrap::failedSinceLastCheck (display);
+            X11ErrorTrap::failedSinceLastCheck (display);
         }
     }
 

@@ -16,6 +16,10 @@ MainContentComponent::MainContentComponent()
 {
     setLookAndFeel (&panelLookAndFeel);
 
+    // The walk keeps a copy of the rules: it may outlive this panel.
+    dropWalk = std::make_unique<DropWalk> ([rules = inputPaths] (const juce::StringArray& paths)
+                                           { return rules.examineDrop (paths); });
+
     makeLabel (bitUnitLabel, TRANS ("bit"), juce::Justification::centredLeft);
     makeLabel (hzUnitLabel, TRANS ("Hz"), juce::Justification::centredLeft);
 
@@ -667,33 +671,61 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
     addDroppedPaths (files);
 }
 
-void MainContentComponent::addDroppedPaths (const juce::StringArray& paths)
+void MainContentComponent::addDroppedPaths (const juce::StringArray& paths, std::function<void()> afterwards)
 {
     // During a batch the list is disabled but takes the lines all the same:
     // the batch has its own copy of its entries.
     rememberGivenFolders (paths);
-    const auto drop = inputPaths.examineDrop (paths);
+    showLookingForFiles();
+    dropWalk->walk (paths, [this, afterwards = std::move (afterwards)] (const InputPaths::Drop& drop)
+                    {
+        endLookingForFiles();
+        insertDropped (drop);
+        reportAdded (drop.lines.size(), whyNothingAdded (drop));
+        if (afterwards)
+            afterwards(); });
+}
+
+void MainContentComponent::insertDropped (const InputPaths::Drop& drop)
+{
     const auto& lines = drop.lines;
+    if (lines.isEmpty())
+        return;
 
-    if (! lines.isEmpty())
+    // Gathered first and inserted once: one step to undo.
+    auto insertion = lines.joinIntoString ("\n");
+
+    // Each path goes on a line of its own: if the caret's line already
+    // holds text, start a new line first; end with a line break unless
+    // the next line's own follows.
+    inputFilesEditor->moveCaretToEndOfLine (false);
+    const auto caret = inputFilesEditor->getCaretPosition();
+    if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
+        insertion = "\n" + insertion;
+    if (inputFilesEditor->getTextInRange ({ caret, caret + 1 }) != "\n")
+        insertion += "\n";
+
+    inputFilesEditor->insertAtCaret (insertion);
+}
+
+void MainContentComponent::showLookingForFiles()
+{
+    showNotice (TRANS ("looking for the files in the folders"));
+}
+
+void MainContentComponent::endLookingForFiles()
+{
+    // The next walk queued, if any, is still looking.
+    if (dropWalk->isWalking())
+        return;
+
+    if (noticeText == TRANS ("looking for the files in the folders"))
     {
-        // Gathered first and inserted once: one step to undo.
-        auto insertion = lines.joinIntoString ("\n");
-
-        // Each path goes on a line of its own: if the caret's line already
-        // holds text, start a new line first; end with a line break unless
-        // the next line's own follows.
-        inputFilesEditor->moveCaretToEndOfLine (false);
-        const auto caret = inputFilesEditor->getCaretPosition();
-        if (caret > 0 && inputFilesEditor->getTextInRange ({ caret - 1, caret }) != "\n")
-            insertion = "\n" + insertion;
-        if (inputFilesEditor->getTextInRange ({ caret, caret + 1 }) != "\n")
-            insertion += "\n";
-
-        inputFilesEditor->insertAtCaret (insertion);
+        if (statusLabel->getText() == noticeText)
+            setStatusText ({});
+        noticeText.clear();
+        noticeUntilMs = 0.0;
     }
-
-    reportAdded (lines.size(), whyNothingAdded (drop));
 }
 
 juce::String MainContentComponent::whyNothingAdded (const InputPaths::Drop& drop)
@@ -844,9 +876,12 @@ void MainContentComponent::makeAddDialog()
         {
             // Its files as a drop of it gives them, at the end as an Add puts them.
             rememberGivenFolders ({ folder });
-            const auto drop = inputPaths.examineDrop ({ folder });
-            addInputPaths (drop.lines);
-            reportAdded (drop.lines.size(), whyNothingAdded (drop));
+            showLookingForFiles();
+            dropWalk->walk ({ folder }, [this] (const InputPaths::Drop& drop)
+                            {
+                endLookingForFiles();
+                addInputPaths (drop.lines);
+                reportAdded (drop.lines.size(), whyNothingAdded (drop)); });
         });
 }
 

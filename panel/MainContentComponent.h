@@ -2,6 +2,7 @@
 
 #include "AddFilesDialog.h"
 #include "BatchMailbox.h"
+#include "DropWalk.h"
 #include "FolderOpener.h"
 #include "InputListEditor.h"
 #include "InputPaths.h"
@@ -38,12 +39,25 @@ public:
     void resized() override;
 
     /** Every drag is taken, during a batch too: what it adds goes to the
-        next batch, and a drop that adds nothing says why. */
+        next batch, and a drop that adds nothing says why. On X11 the
+        window calls these itself with the names as entries (its own drop
+        target); JUCE's drop code never sees the drag there. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Adds the lines a drop of `paths` gives, once their folders are
+        walked, and says what it did; then calls `afterwards`. */
+    void addDroppedPaths (const juce::StringArray& paths, std::function<void()> afterwards = {});
+
+    /** True while dropped or chosen folders are being walked for their files. */
+    bool isLookingForFiles() const noexcept { return dropWalk->isWalking(); }
+
+    /** Walks the folders dropped or chosen, off the message thread; the
+        tests put in one that waits for them. */
+    std::unique_ptr<DropWalk> dropWalk;
 
     /** True while files are dragged over the window: the input list is
         outlined, wherever the pointer is, since a drop anywhere adds to it. */
@@ -199,8 +213,11 @@ private:
     void chooseFileToAdd();
     void chooseFolderToAdd();
     void makeAddDialog();
-    /** Adds the lines a drop of `paths` gives, and says what it did. */
-    void addDroppedPaths (const juce::StringArray& paths);
+    /** Puts a walked drop's lines at the caret, each on a line of its own. */
+    void insertDropped (const InputPaths::Drop& drop);
+    /** The status row says so while a walk is under way. */
+    void showLookingForFiles();
+    void endLookingForFiles();
     /** Lines added during a batch are for the next one: the status row says
         so; with none added, it gives `whyNone`. */
     void reportAdded (int linesAdded, const juce::String& whyNone);

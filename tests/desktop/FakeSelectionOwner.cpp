@@ -157,7 +157,9 @@ private:
         if (setup.behaviour == Behaviour::neverAnswers)
             return;
 
-        const auto wanted = setup.behaviour == Behaviour::latin1Only ? (Atom) XA_STRING : utf8String;
+        const auto wanted = ! setup.target.empty()                     ? XInternAtom (display, setup.target.c_str(), False)
+                            : setup.behaviour == Behaviour::latin1Only ? (Atom) XA_STRING
+                                                                       : utf8String;
         if (request.target != wanted)
         {
             notify (request, None);

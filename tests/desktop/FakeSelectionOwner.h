@@ -31,6 +31,8 @@ public:
         size_t pieceSize = 4096;
         int piecesBeforeStall = 3;
         int dripIntervalMs = 10;
+        /** The one target answered (empty: UTF8_STRING, or STRING for latin1Only). */
+        std::string target;
     };
 
     /** A selection name no other test uses, even in another process. */

@@ -14,6 +14,7 @@ TEST_F (PanelTest, ADroppedFolderOfNamesThatAreNoTextIsConvertedUnderTheirBytes)
     ASSERT_TRUE (tree.writeAll ({ "Voil\xe0.wav", "d\xf0/x\x85.wav", "a\nb.wav" }, wav));
 
     panel->filesDropped ({ juce::String (tree.path()) }, 0, 0);
+    waitForDrops();
 
     const auto uri = juce::String ("file://") + juce::String (tree.path());
     EXPECT_EQ (droppedLines(), (juce::StringArray { uri + "/a%0Ab.wav", uri + "/d%F0/x%85.wav", uri + "/Voil%E0.wav" }));

@@ -18,6 +18,7 @@ TEST_F (PanelTest, DroppedFolderWithLinkLoopsListsEveryFileOnce)
     ASSERT_TRUE (root.getChildFile ("a").createSymbolicLink (root.getChildFile ("b/to-a"), true));
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
+    waitForDrops();
 
     auto lines = droppedLines();
     lines.sort (false);
@@ -48,6 +49,7 @@ TEST_F (PanelTest, DroppedFolderWithAnUnreadableSubFolder)
         }
 
         panel->filesDropped ({ root.getFullPathName() }, 0, 0);
+        waitForDrops();
     }
 
     ::chmod (closed, 0755);
@@ -76,6 +78,7 @@ TEST_F (PanelTest, DroppedFolderOfTenThousandFiles)
     }
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
+    waitForDrops();
 
     auto lines = droppedLines();
     ASSERT_EQ (lines.size(), 10000);

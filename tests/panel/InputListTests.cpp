@@ -15,6 +15,7 @@ TEST_F (PanelTest, DroppedFilesEachGetALine)
     const auto f = makeFile (folder.getChildFile ("take.Opus")).getFullPathName();
 
     panel->filesDropped ({ a, b, c, d, e, f, a }, 0, 0);
+    waitForDrops();
 
     // Unknown extensions are left out, and so are names that merely end in
     // the letters of one ("au", "wm"); a duplicate stays (the worker drops it).
@@ -33,6 +34,7 @@ TEST_F (PanelTest, DroppedFolderIsSearchedRecursively)
     makeFile (root.getChildFile ("sub/.hidden.flac"));
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
+    waitForDrops();
 
     auto lines = droppedLines();
     lines.sort (false);
@@ -56,6 +58,7 @@ TEST_F (PanelTest, DroppedFolderWithALinkLoopEnds)
     ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("self"), true));
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
+    waitForDrops();
     EXPECT_TRUE (panel->inputFilesEditor->getText().contains ("a.wav"));
 }
 
@@ -67,6 +70,7 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
     editor.setText ("/typed/one.wav");
     editor.moveCaretToEnd();
     panel->filesDropped ({ "/dropped/two.wav" }, 0, 0);
+    waitForDrops();
     EXPECT_EQ (editor.getText(), "/typed/one.wav\n/dropped/two.wav\n");
 
     // After a drop the text ends in a line break: an Add leaves no empty line.
@@ -77,6 +81,7 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
     EXPECT_EQ (editor.getText(), "/typed/one.wav\n/dropped/two.wav\n/added/three.wav\n/added/four.wav");
 
     panel->filesDropped ({ "/dropped/five.flac" }, 0, 0);
+    waitForDrops();
     EXPECT_EQ (MainContentComponent::splitEntries (editor.getText()).size(), 5);
     EXPECT_FALSE (editor.getText().contains ("\n\n"));
 
@@ -91,6 +96,7 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
     // leaves no empty line before the next.
     editor.setCaretPosition (3);
     panel->filesDropped ({ "/dropped/six.wav", "/dropped/seven.wav" }, 0, 0);
+    waitForDrops();
     EXPECT_EQ (editor.getText(), "/added/only.wav\n/dropped/six.wav\n/dropped/seven.wav\n/added/a b.wav\n/added/c.flac");
 }
 
@@ -143,6 +149,7 @@ TEST_F (PanelTest, DragOverTheWindowHighlightsTheListWhereverThePointerIs)
     // A drop ends the drag without an exit.
     panel->fileDragEnter ({ "/music/a.wav" }, 400, 100);
     panel->filesDropped ({ "/music/a.wav" }, 400, 100);
+    waitForDrops();
     EXPECT_FALSE (panel->isDropHighlighted());
 }
 
@@ -183,12 +190,14 @@ TEST_F (PanelTest, DropThatAddsNothingSaysWhy)
         SCOPED_TRACE (c.dropped.joinIntoString (", "));
         panel->setStatusText ({});
         panel->filesDropped (c.dropped, 0, 0);
+        waitForDrops();
         EXPECT_EQ (panel->getStatusRowText(), c.status);
         EXPECT_EQ (panel->inputFilesEditor->getText(), "/typed/one.wav\n");
     }
 
     // What a drop adds is plain to see: the last notice goes.
     panel->filesDropped ({ "/music/a.wav" }, 0, 0);
+    waitForDrops();
     EXPECT_EQ (panel->getStatusRowText(), "");
     EXPECT_EQ (droppedLines(), juce::StringArray ("/typed/one.wav", "/music/a.wav"));
 }
@@ -211,6 +220,7 @@ TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
 
     EXPECT_TRUE (panel->isInterestedInFileDrag ({ album.getFullPathName() }));
     panel->filesDropped ({ album.getFullPathName() }, 0, 0);
+    waitForDrops();
 
     EXPECT_EQ (droppedLines(), juce::StringArray (input.getFullPathName(), one, two));
     EXPECT_EQ (panel->getStatusRowText(), "added for the next batch: 2 files");
@@ -222,6 +232,7 @@ TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
     // Nor for ever; and a drop that adds nothing says why there too.
     panel->noticeMilliseconds = 0;
     panel->filesDropped ({ folder.getChildFile ("long.wav").getSiblingFile ("notes.txt").getFullPathName() }, 0, 0);
+    waitForDrops();
     EXPECT_EQ (panel->getStatusRowText(), "not a file this program reads");
     tick();
     EXPECT_TRUE (panel->getStatusRowText().startsWith ("converting 0 / 1")) << panel->getStatusRowText();

@@ -434,5 +434,6 @@ TEST_F (PanelTest, DroppedFolderListsItsFilesNaturallyWithoutOutputs)
     makeFile (root.getChildFile ("take9_48000_24_2.wav"));
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
+    waitForDrops();
     EXPECT_EQ (droppedLines(), pathsOf (root, { "take9.mp3", "Take10.WAV" }));
 }

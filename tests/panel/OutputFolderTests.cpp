@@ -43,6 +43,7 @@ TEST_F (PanelTest, ADroppedFolderKeepsItsSubFoldersInTheOutputFolder)
 
     panel->setOutputFolderChoice ({ false, out.getFullPathName() });
     panel->filesDropped ({ album.getFullPathName(), loose.getFullPathName() }, 0, 0);
+    waitForDrops();
     panel->startButton->triggerClick();
     runMessages();
     waitForBatchEnd();

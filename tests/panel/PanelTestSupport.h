@@ -37,6 +37,14 @@ protected:
         tick();
     }
 
+    /** Lets the drops' folder walks end and their lines arrive. */
+    void waitForDrops()
+    {
+        for (int i = 0; i < 3000 && panel->isLookingForFiles(); ++i)
+            runMessages (5);
+        ASSERT_FALSE (panel->isLookingForFiles());
+    }
+
     /** Lets asynchronous messages (selector notifications) run. */
     static void runMessages (int milliseconds = 20)
     {

@@ -40,6 +40,7 @@ TEST_F (PanelTest, WindowsPathsKeepOnePathPerLine)
     editor.setText ("C:\\typed\\one.wav");
     editor.moveCaretToEnd();
     panel->filesDropped ({ "C:\\dropped\\two.wav" }, 0, 0);
+    waitForDrops();
     EXPECT_EQ (editor.getText(), "C:\\typed\\one.wav\nC:\\dropped\\two.wav\n");
 
     panel->addInputFile (juce::File ("D:\\added\\three.wav"));
