@@ -1,44 +1,64 @@
 // One fuzz target per container family (SONDREL_FUZZ_EXTENSIONS, the
-// family's extensions). The first byte picks the target settings, the second
-// the extension; the rest is the input file, written to a RAM-backed folder
-// and converted there. Besides the sanitizers' findings,
-// a broken promise of convertToWav (a stray temporary file, an output left
-// after a failure, a missing one after success) aborts the run. A FLAC or MP3
-// file is also converted in pieces on several threads, when the first byte says
-// so, and must come out as the same outcome and the same bytes.
+// family's extensions). The first four bytes pick the target settings and
+// the input's name: byte 0 the rate, byte 1 the bits, the channels and
+// whether to convert in pieces too, byte 2 the extension, byte 3 the length
+// of the name's stem, whose bytes follow (any bytes but NUL and '/'; none
+// gives "in"); the rest is the input file. It is written under that name to
+// a RAM-backed folder, its path taken as the program takes it (found in a
+// dropped folder, or named on the console's command line; byte 1 says
+// which), and converted next to itself under the name the worker gives its
+// output.
+// Besides the sanitizers' findings, a broken promise of convertToWav (a
+// stray temporary file, an output left after a failure, a missing one after
+// success) aborts the run. A FLAC or MP3 file is also converted in pieces on
+// several threads, when byte 1 says so, and must come out as the same
+// outcome and the same bytes.
 #include "AudioFormats.h"
+#include "ConversionOutcome.h"
 #include "ConvertToWav.h"
+#include "EntrySource.h"
+#include "InputPaths.h"
+#include "OutputName.h"
+#include "ParameterList.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 struct Settings
 {
-    float rate;
-    int bits, channels;
+    int rate, bits, channels;
 };
-
-// Down- and upsampling, mono mixing and mono to stereo, every bit depth.
-constexpr Settings settingsChoices[] = { { 22050.0f, 16, 1 }, { 48000.0f, 24, 2 }, { 8000.0f, 8, 2 } };
-
-juce::File makeWorkFolder()
-{
-    const juce::File shm ("/dev/shm");
-    const auto base = shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto folder = base.getChildFile ("sondrel-fuzz-" + juce::String ((int) ::getpid()));
-    folder.deleteRecursively();
-    folder.createDirectory();
-    return folder;
-}
 
 void fail (const char* what)
 {
     std::fprintf (stderr, "convertToWav broke its promise: %s\n", what);
     std::abort();
+}
+
+// The work folder is handled as bytes: the names in it need not be text.
+std::string makeWorkFolder()
+{
+    struct stat shm
+    {
+    };
+    const std::string base = ::stat ("/dev/shm", &shm) == 0 && S_ISDIR (shm.st_mode) ? "/dev/shm" : "/tmp";
+    auto folder = base + "/sondrel-fuzz-" + std::to_string (::getpid());
+    juce::File (folder).deleteRecursively();
+
+    if (::mkdir (folder.c_str(), 0700) != 0)
+        fail ("cannot make the work folder");
+
+    return folder;
 }
 
 class Workspace
@@ -47,50 +67,105 @@ public:
     Workspace()
         : folder (makeWorkFolder()),
           extensions (juce::StringArray::fromTokens (SONDREL_FUZZ_EXTENSIONS, ",", {})),
-          output (folder.getChildFile ("in_out.wav"))
+          inputPaths (parameters),
+          rates (parameters.getValues ("samplerate")),
+          bits (parameters.getValues ("bit")),
+          channels (parameters.getValues ("channel"))
     {
         registerAudioFormats (formats);
+
+        if (rates.isEmpty() || bits.isEmpty() || channels.isEmpty())
+            fail ("the parameter list has an empty group");
     }
 
-    ~Workspace() { folder.deleteRecursively(); }
+    ~Workspace() { juce::File (folder).deleteRecursively(); }
 
     void run (const uint8_t* data, size_t size)
     {
-        if (size < 2)
+        constexpr size_t header = 4;
+
+        if (size < header)
             return;
 
-        const auto& settings = settingsChoices[data[0] % std::size (settingsChoices)];
-        const bool alsoInPieces = (data[0] / std::size (settingsChoices)) % 2 == 1;
-        const auto input = folder.getChildFile ("in." + extensions[data[1] % extensions.size()]);
-        data += 1;
-        size -= 1;
+        const auto choice = data[1];
+        const Settings settings { rates[data[0] % rates.size()],
+                                  bits[choice % bits.size()],
+                                  channels[(choice / bits.size()) % channels.size()] };
+        const auto settingChoices = bits.size() * channels.size();
+        const bool alsoInPieces = (choice / settingChoices) % 2 == 1;
+        const bool namedOnCommandLine = (choice / settingChoices / 2) % 2 == 1;
+        const auto extension = extensions[data[2] % extensions.size()].toStdString();
+        const auto stemLength = std::min<size_t> (data[3], size - header);
+        data += header;
+        size -= header;
 
-        // replaceWithData deletes the file when given nothing: an empty
-        // input is created as such.
-        if (! (size > 1 ? input.replaceWithData (data + 1, size - 1) : (input.deleteFile() && input.create().wasOk())))
-            fail ("cannot write the input (is the RAM folder full?)");
+        // A name is at most 255 bytes here; its output's may come out longer.
+        std::string name (reinterpret_cast<const char*> (data), std::min (stemLength, 254 - extension.size()));
+        std::replace (name.begin(), name.end(), '\0', '_');
+        std::replace (name.begin(), name.end(), '/', '_');
+        name = (name.empty() ? "in" : name) + "." + extension;
+        data += stemLength;
+        size -= stemLength;
+
+        writeInput (name, data, size);
+
+        const auto found = namedOnCommandLine ? takeAsArgument (folder + "/" + name) : inputPaths.expandFolder (juce::File (folder));
+
+        if (found.size() > 1)
+            fail ("the folder walk found more files than there are");
+
+        // A stem that ends like one of our outputs is left out of a folder,
+        // as it should.
+        if (found.size() == 1)
+            convert (found[0], settings, alsoInPieces);
+
+        clearFolder();
+    }
+
+private:
+    juce::StringArray takeAsArgument (const std::string& path) const
+    {
+        EntrySource source ({ path }, inputPaths, -1, '\n');
+        EntrySource::Entry entry;
+        juce::StringArray paths;
+
+        while (source.next (
+                   entry, []
+                   { return false; },
+                   true)
+               == EntrySource::Got::record)
+            paths.add (entry.path);
+
+        return paths;
+    }
+
+    void convert (const juce::String& input, const Settings& settings, bool alsoInPieces)
+    {
+        const auto output = OutputName::makePath (input, OutputName::makeSuffix (settings.rate, settings.bits, settings.channels));
 
         setDecodingInPieces (INT_MAX, 1 << 18);
-        const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), settings.rate, settings.bits, settings.channels);
+        const auto result = convertToWav (formats, input, output, (float) settings.rate, settings.bits, settings.channels);
+        const juce::File outputFile (output);
 
-        if (result.wasWritten() != output.existsAsFile())
+        // For triage: what a replayed input came to.
+        if (verbose)
+            std::fprintf (stderr, "%d Hz %d bits %d ch: %s\n", settings.rate, settings.bits, settings.channels, getOutcomeReasonKey (result.outcome).toRawUTF8());
+
+        if (result.wasWritten() != outputFile.existsAsFile())
             fail (result.wasWritten() ? "written, but no output" : "not written, but an output exists");
 
-        if (result.wasWritten() && output.getSize() < 44)
+        if (result.wasWritten() && outputFile.getSize() < 44)
             fail ("the output is shorter than a WAV header");
 
         // The input, the output if written, and nothing else (no ".part").
-        if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) != (result.wasWritten() ? 2 : 1))
+        if (countFolder() != (result.wasWritten() ? 2 : 1))
             fail ("a stray file was left in the output folder");
 
-        if (input.hasFileExtension ("flac;mp3") && alsoInPieces)
-            compareWithPieces (input, settings, result);
-
-        output.deleteFile();
-        input.deleteFile();
+        if (juce::File (input).hasFileExtension ("flac;mp3") && alsoInPieces)
+            compareWithPieces (input, outputFile, settings, result);
     }
 
-    void compareWithPieces (const juce::File& input, const Settings& settings, const ConversionResult& whole)
+    void compareWithPieces (const juce::String& input, const juce::File& output, const Settings& settings, const ConversionResult& whole)
     {
         juce::MemoryBlock wholeBytes;
 
@@ -101,7 +176,7 @@ public:
 
         // Pieces of a few frames each, so that even a short file has several.
         setDecodingInPieces (1, 1000);
-        const auto pieces = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), settings.rate, settings.bits, settings.channels);
+        const auto pieces = convertToWav (formats, input, output.getFullPathName(), (float) settings.rate, settings.bits, settings.channels);
         setDecodingInPieces (INT_MAX, 1 << 18);
 
         if (pieces.outcome != whole.outcome)
@@ -113,10 +188,74 @@ public:
             fail ("in pieces, other samples");
     }
 
-private:
-    juce::File folder;
+    void writeInput (const std::string& name, const uint8_t* data, size_t size)
+    {
+        const auto path = folder + "/" + name;
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+        if (fd < 0)
+            fail ("cannot make the input (is the RAM folder full?)");
+
+        for (size_t done = 0; done < size;)
+        {
+            const auto written = ::write (fd, data + done, size - done);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+                fail ("cannot write the input (is the RAM folder full?)");
+
+            done += (size_t) written;
+        }
+
+        ::close (fd);
+    }
+
+    template <typename Visit>
+    void forEachEntry (Visit&& visit) const
+    {
+        DIR* dir = ::opendir (folder.c_str());
+
+        if (dir == nullptr)
+            fail ("cannot read the work folder");
+
+        while (const auto* entry = ::readdir (dir))
+        {
+            const std::string name (entry->d_name);
+
+            if (name != "." && name != "..")
+                visit (name);
+        }
+
+        ::closedir (dir);
+    }
+
+    int countFolder() const
+    {
+        int count = 0;
+        forEachEntry ([&count] (const std::string&)
+                      { ++count; });
+        return count;
+    }
+
+    void clearFolder() const
+    {
+        std::vector<std::string> names;
+        forEachEntry ([&names] (const std::string& name)
+                      { names.push_back (name); });
+
+        for (const auto& name : names)
+            if (::unlink ((folder + "/" + name).c_str()) != 0)
+                fail ("cannot clear the work folder");
+    }
+
+    const bool verbose = std::getenv ("SONDREL_FUZZ_VERBOSE") != nullptr;
+    std::string folder;
     juce::StringArray extensions;
-    juce::File output;
+    ParameterList parameters;
+    InputPaths inputPaths;
+    juce::Array<int> rates, bits, channels;
     juce::AudioFormatManager formats;
 };
 } // namespace
