@@ -24,13 +24,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -45,6 +48,49 @@ void fail (const char* what)
     std::abort();
 }
 
+// Removed as bytes: JUCE's directory walk takes every name for UTF-8.
+void removeTree (const std::string& folder)
+{
+    ::nftw (
+        folder.c_str(), [] (const char* path, const struct stat*, int, struct FTW*)
+        {
+            ::remove (path); // what cannot go is left: the run goes on
+            return 0; },
+        16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+// A worker killed for a timeout or its memory leaves its folder behind:
+// those of processes that are gone are cleared, so that a long run does
+// not fill the RAM.
+void clearLeftFolders (const std::string& base)
+{
+    const std::string prefix = "sondrel-fuzz-";
+    DIR* dir = ::opendir (base.c_str());
+
+    if (dir == nullptr)
+        return;
+
+    std::vector<std::string> gone;
+
+    while (const auto* entry = ::readdir (dir))
+    {
+        const std::string name (entry->d_name);
+
+        if (name.compare (0, prefix.size(), prefix) != 0 || name.size() == prefix.size()
+            || name.find_first_not_of ("0123456789", prefix.size()) != std::string::npos || name.size() > prefix.size() + 9)
+            continue;
+
+        if (::kill ((pid_t) std::stol (name.substr (prefix.size())), 0) != 0 && errno == ESRCH)
+            gone.push_back (base + "/" + name);
+    }
+
+    ::closedir (dir);
+
+    for (const auto& folder : gone)
+        removeTree (folder);
+}
+
 // The work folder is handled as bytes: the names in it need not be text.
 std::string makeWorkFolder()
 {
@@ -52,8 +98,9 @@ std::string makeWorkFolder()
     {
     };
     const std::string base = ::stat ("/dev/shm", &shm) == 0 && S_ISDIR (shm.st_mode) ? "/dev/shm" : "/tmp";
+    clearLeftFolders (base);
     auto folder = base + "/sondrel-fuzz-" + std::to_string (::getpid());
-    juce::File (folder).deleteRecursively();
+    removeTree (folder);
 
     if (::mkdir (folder.c_str(), 0700) != 0)
         fail ("cannot make the work folder");
@@ -78,7 +125,7 @@ public:
             fail ("the parameter list has an empty group");
     }
 
-    ~Workspace() { juce::File (folder).deleteRecursively(); }
+    ~Workspace() { removeTree (folder); }
 
     void run (const uint8_t* data, size_t size)
     {

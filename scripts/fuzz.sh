@@ -16,6 +16,8 @@
 # fixed random seed, so that a run is the same on every machine (CI uses it:
 # a check must not fail by the luck of the draw; longer runs explore).
 # With several jobs, each job's log is build-fuzz/logs/<family>/fuzz-<n>.log.
+# SONDREL_FUZZ_PREPARE_ONLY=1 builds the targets and makes the seeds, and
+# runs nothing (scripts/fuzz-scale.sh runs them then).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$(realpath -m "${SONDREL_FUZZ_DIR:-$here/build-fuzz}")"
@@ -210,6 +212,8 @@ if [[ -d "$seeds/rules" ]]; then
         [[ -d "$seeds/$family" ]] && cp "$seeds/$family"/* "$seeds/rules/" 2> /dev/null || true
     done
 fi
+
+[[ ${SONDREL_FUZZ_PREPARE_ONLY:-} == 1 ]] && exit 0
 
 # Halt on the first report, leaks included; symbolised stacks.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:symbolize=1"
