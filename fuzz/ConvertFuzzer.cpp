@@ -12,11 +12,14 @@
 // stray temporary file, an output left after a failure, a missing one after
 // success) aborts the run. A FLAC or MP3 file is also converted in pieces on
 // several threads, when byte 1 says so, and must come out as the same
-// outcome and the same bytes.
+// outcome and the same bytes; the FLAC target's mutations keep frames' CRCs
+// right half the time.
 #include "AudioFormats.h"
 #include "ConversionOutcome.h"
 #include "ConvertToWav.h"
 #include "EntrySource.h"
+#include "FlacFrameCrc.h"
+#include "FlacFrameHeader.h"
 #include "InputPaths.h"
 #include "OutputName.h"
 #include "ParameterList.h"
@@ -196,7 +199,7 @@ private:
 
         // For triage: what a replayed input came to.
         if (verbose)
-            std::fprintf (stderr, "%d Hz %d bits %d ch: %s\n", settings.rate, settings.bits, settings.channels, getOutcomeReasonKey (result.outcome).toRawUTF8());
+            std::fprintf (stderr, "%d Hz %d bits %d ch: %s\n", settings.rate, settings.bits, settings.channels, result.wasWritten() ? "written" : getOutcomeReasonKey (result.outcome).toRawUTF8());
 
         if (result.wasWritten() != outputFile.existsAsFile())
             fail (result.wasWritten() ? "written, but no output" : "not written, but an output exists");
@@ -305,7 +308,54 @@ private:
     juce::Array<int> rates, bits, channels;
     juce::AudioFormatManager formats;
 };
+// Where a FLAC frame was changed, its CRC-16 made right again on every
+// second mutation: a frame that is damaged yet vouched for by its CRC is a
+// shape the fuzzer cannot make alone, and one that pieces and the whole
+// stream must take alike. Frames are those whose next frame's header
+// follows them; the last one is left as it is.
+void restoreFrameCrcs (uint8_t* data, size_t size)
+{
+    if (size < 4)
+        return;
+
+    const size_t start = 4 + std::min<size_t> (data[3], size - 4);
+    size_t frame = 0;
+    FlacFrameHeader header;
+    bool inFrame = false;
+
+    for (size_t at = start; at + 2 <= size; ++at)
+    {
+        FlacFrameHeader next;
+
+        if (data[at] != 0xff || (data[at + 1] & 0xfe) != 0xf8 || ! FlacFrameHeader::parse (data + at, size - at, next))
+            continue;
+
+        if (inFrame && header.isFollowedBy (next) && at - frame > header.length + 2)
+        {
+            const auto crc = FlacFrameCrc::compute (data + frame, at - frame - 2);
+            data[at - 2] = (uint8_t) (crc >> 8);
+            data[at - 1] = (uint8_t) crc;
+        }
+
+        frame = at;
+        header = next;
+        inFrame = true;
+    }
+}
 } // namespace
+
+extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    static const bool flac = juce::StringArray::fromTokens (SONDREL_FUZZ_EXTENSIONS, ",", {}).contains ("flac");
+    size = LLVMFuzzerMutate (data, size, maxSize);
+
+    if (flac && seed % 2 == 1)
+        restoreFrameCrcs (data, size);
+
+    return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

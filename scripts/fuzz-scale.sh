@@ -58,16 +58,20 @@ done
 
 SONDREL_FUZZ_PREPARE_ONLY=1 SONDREL_FUZZ_DIR="$build_dir" "$here/scripts/fuzz.sh" "${families[@]}"
 
-# Slices per convertToWav target: the number that leaves the fewest cores
-# idle once the slices are laid out in waves of CORES.
+# Slices per convertToWav target: the fewest that keep nine tenths of the
+# cores busy once laid out in waves of CORES (each slice starts by running
+# its target's whole corpus once), else the count that keeps most busy.
 slices=1
 if ((${#containers[@]})); then
     best=0
-    for ((count = 1; count <= cores; count++)); do
+    for ((count = cores; count >= 1; count--)); do
         total=$((${#containers[@]} * count + has_rules))
         waves=$(((total + cores - 1) / cores))
         use=$((total * 1000 / (waves * cores)))
-        if ((use > best)); then
+        if ((use >= 900)); then
+            best=1000
+            slices=$count
+        elif ((use > best)); then
             best=$use
             slices=$count
         fi

@@ -155,6 +155,13 @@ if tone "$seed_work/mono.wav" pcm_s16le 8000 1 -f wav -fflags +bitexact -flags:a
         { le32 "$rate"; le32 $((rate * 2)); } | dd of="$seed_work/rate.wav" bs=1 seek=24 conv=notrunc status=none
         seed riff 0 "rate_${rate}hz" "$seed_work/rate.wav"
     done
+    # 1 Hz at 192 kHz with 12,000 frames: past 2^31 output frames a block
+    # sizes overflow; at the other rates it would only take long.
+    if ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1.5" -c:a pcm_s16le \
+        -f wav -fflags +bitexact -flags:a +bitexact "$seed_work/many.wav" 2> /dev/null; then
+        { le32 1; le32 2; } | dd of="$seed_work/many.wav" bs=1 seek=24 conv=notrunc status=none
+        { header 0 1 0 ""; cat "$seed_work/many.wav"; } > "$seeds/riff/rate_1hz_12000_frames"
+    fi
     # A LIST/INFO title that claims 2 GB with 16 bytes there, and one of
     # 300 KB that is all there.
     info_wav() # output, declared title size, title bytes
