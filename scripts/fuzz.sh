@@ -160,7 +160,7 @@ if tone "$seed_work/mono.wav" pcm_s16le 8000 1 -f wav -fflags +bitexact -flags:a
     if ffmpeg -nostdin -v error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1.5" -c:a pcm_s16le \
         -f wav -fflags +bitexact -flags:a +bitexact "$seed_work/many.wav" 2> /dev/null; then
         { le32 1; le32 2; } | dd of="$seed_work/many.wav" bs=1 seek=24 conv=notrunc status=none
-        { header 0 1 0 ""; cat "$seed_work/many.wav"; } > "$seeds/riff/rate_1hz_12000_frames"
+        [[ -d "$seeds/riff" ]] && { header 0 1 0 ""; cat "$seed_work/many.wav"; } > "$seeds/riff/rate_1hz_12000_frames"
     fi
     # A LIST/INFO title that claims 2 GB with 16 bytes there, and one of
     # 300 KB that is all there.
@@ -203,7 +203,7 @@ noise "$seed_work/long.mp3" libmp3lame 15 2 -b:a 160k && seed mpeg 0 long_noise 
 # Names the program must carry as bytes: a newline, control characters,
 # Latin-1 (not UTF-8), UTF-8, a leading dash, a long name, through both
 # paths in (choices 1 and 13: from a folder, on the command line).
-if tone "$seed_work/named.wav" pcm_s16le 22050 1; then
+if [[ -d "$seeds/riff" ]] && tone "$seed_work/named.wav" pcm_s16le 22050 1; then
     long_name="$(head -c 240 /dev/zero | tr '\0' 'n')"
     index=0
     for name in $'two\nlines' $'bell\a esc\e[2J del\x7f' $'caf\xe9 d\xe9j\xe0 \xa0' $'\xc3\xa9t\xc3\xa9' '-o' "$long_name"; do
@@ -214,6 +214,14 @@ if tone "$seed_work/named.wav" pcm_s16le 22050 1; then
     done
 fi
 rm -rf "$seed_work"
+
+# Inputs that once broke something (fuzz/regressions/<family>/, minimised),
+# so that every pass tries them again.
+for family in "${extensions[@]}"; do
+    if [[ -d "$here/fuzz/regressions/$family" ]]; then
+        cp "$here/fuzz/regressions/$family"/* "$seeds/$family/"
+    fi
+done
 if [[ -d "$seeds/rules" ]]; then
     for family in riff ogg; do
         [[ -d "$seeds/$family" ]] && cp "$seeds/$family"/* "$seeds/rules/" 2> /dev/null || true
