@@ -51,16 +51,16 @@ void fail (const char* what)
     std::abort();
 }
 
+int removeEntry (const char* path, const struct stat*, int, struct FTW*)
+{
+    ::remove (path); // what cannot go stays: the run goes on
+    return 0;
+}
+
 // Removed as bytes: JUCE's directory walk takes every name for UTF-8.
 void removeTree (const std::string& folder)
 {
-    ::nftw (
-        folder.c_str(), [] (const char* path, const struct stat*, int, struct FTW*)
-        {
-            ::remove (path); // what cannot go is left: the run goes on
-            return 0; },
-        16,
-        FTW_DEPTH | FTW_PHYS);
+    ::nftw (folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // A worker killed for a timeout or its memory leaves its folder behind:
@@ -97,9 +97,7 @@ void clearLeftFolders (const std::string& base)
 // The work folder is handled as bytes: the names in it need not be text.
 std::string makeWorkFolder()
 {
-    struct stat shm
-    {
-    };
+    struct stat shm;
     const std::string base = ::stat ("/dev/shm", &shm) == 0 && S_ISDIR (shm.st_mode) ? "/dev/shm" : "/tmp";
     clearLeftFolders (base);
     auto folder = base + "/sondrel-fuzz-" + std::to_string (::getpid());
@@ -162,12 +160,12 @@ public:
         const auto found = namedOnCommandLine ? takeAsArgument (folder + "/" + name) : inputPaths.expandFolder (juce::File (folder));
 
         if (found.size() > 1)
-            fail ("the folder walk found more files than there are");
+            fail ("more inputs found than there are files");
 
         // A stem that ends like one of our outputs is left out of a folder,
         // as it should.
         if (found.size() == 1)
-            convert (found[0], settings, alsoInPieces);
+            convert (found[0], settings, alsoInPieces && (extension == "flac" || extension == "mp3"));
 
         clearFolder();
     }
@@ -179,11 +177,10 @@ private:
         EntrySource::Entry entry;
         juce::StringArray paths;
 
-        while (source.next (
-                   entry, []
-                   { return false; },
-                   true)
-               == EntrySource::Got::record)
+        const auto never = []
+        { return false; };
+
+        while (source.next (entry, never, true) == EntrySource::Got::record)
             paths.add (entry.path);
 
         return paths;
@@ -211,7 +208,7 @@ private:
         if (countFolder() != (result.wasWritten() ? 2 : 1))
             fail ("a stray file was left in the output folder");
 
-        if (juce::File (input).hasFileExtension ("flac;mp3") && alsoInPieces)
+        if (alsoInPieces)
             compareWithPieces (input, outputFile, settings, result);
     }
 
