@@ -3,10 +3,12 @@
 # short fixed pass instead): every target of the given families on CORES
 # cores at once, for a time or a number of executions, then prints the
 # executions of each target and its findings, and their sums.
-#   fuzz-scale.sh [-j CORES] [-t SECONDS] [-n EXECUTIONS] [family...]
+#   fuzz-scale.sh [-j CORES] [-t SECONDS] [-n EXECUTIONS] [-T SECONDS] [family...]
 # CORES: the machine's cores unless given. -t: the wall time of the whole
 # run (3600 unless -n is given); -n: the executions of all the convertToWav
-# targets together, shared out evenly (with -t too, whichever comes first).
+# targets together, shared out evenly (with -t too, whichever comes first);
+# -T: how long one input may take before it counts as a hang (10; a hang
+# found again and again costs that much each time).
 # Families as fuzz.sh takes them (default: all, "rules" included).
 #
 # Each target's share of the cores is run as slices of time (or of
@@ -27,19 +29,21 @@ max_len="${SONDREL_FUZZ_MAX_LEN:-400000}"
 cores="$(nproc)"
 seconds=""
 executions=""
-while getopts "j:t:n:h" option; do
+input_seconds=10
+while getopts "j:t:n:T:h" option; do
     case $option in
         j) cores=$OPTARG ;;
         t) seconds=$OPTARG ;;
         n) executions=$OPTARG ;;
+        T) input_seconds=$OPTARG ;;
         *)
-            sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+            sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
             exit 2
             ;;
     esac
 done
 shift $((OPTIND - 1))
-for number in "$cores" "${seconds:-1}" "${executions:-1}"; do
+for number in "$cores" "${seconds:-1}" "${executions:-1}" "$input_seconds"; do
     [[ $number =~ ^[1-9][0-9]*$ ]] || { echo "fuzz-scale: not a positive number: $number" >&2; exit 2; }
 done
 [[ -z $seconds && -z $executions ]] && seconds=3600
@@ -103,14 +107,15 @@ for family in "${families[@]}"; do
     mkdir -p "$build_dir/corpus/$family"
 done
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:symbolize=1"
+# Stacks unsymbolised: a finding found a thousand times would cost a
+# second of symbolising each; replaying the artifact gives its stack.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:symbolize=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-14 || true)"
 
 run_slice() # slice number, family
 {
     local options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
-        -rss_limit_mb=2048 -timeout=10 -max_len="$max_len" -dict="$here/fuzz/formats.dict"
+        -rss_limit_mb=2048 -timeout="$input_seconds" -max_len="$max_len" -dict="$here/fuzz/formats.dict"
         -artifact_prefix="$scale/artifacts/$2-" "${limits[@]}")
     # Fork mode keeps its workers' files in the working folder's temporary one.
     (cd "$scale" && nice -n 19 "$build_dir/fuzz/fuzz_convert_$2" "${options[@]}" \
