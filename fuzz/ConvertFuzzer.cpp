@@ -126,7 +126,11 @@ public:
             fail ("the parameter list has an empty group");
     }
 
-    ~Workspace() { removeTree (folder); }
+    ~Workspace()
+    {
+        writeCount();
+        removeTree (folder);
+    }
 
     void run (const uint8_t* data, size_t size)
     {
@@ -192,6 +196,11 @@ private:
 
         setDecodingInPieces (INT_MAX, 1 << 18);
         const auto result = convertToWav (formats, input, output, (float) settings.rate, settings.bits, settings.channels);
+
+        // A worker may die at any input: what it counted is on the disk
+        // every so often.
+        if (++converted % 64 == 0)
+            writeCount();
         const juce::File outputFile (output);
 
         // For triage: what a replayed input came to.
@@ -297,7 +306,28 @@ private:
                 fail ("cannot clear the work folder");
     }
 
+    // The inputs that reached convertToWav, for fuzz-scale.sh: written to
+    // SONDREL_FUZZ_COUNTS/<pid> when that is set.
+    void writeCount() const
+    {
+        const char* counts = std::getenv ("SONDREL_FUZZ_COUNTS");
+
+        if (counts == nullptr || converted == 0)
+            return;
+
+        const auto path = std::string (counts) + "/" + std::to_string (::getpid());
+        const auto text = std::to_string (converted) + "\n";
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+        if (fd >= 0)
+        {
+            [[maybe_unused]] const auto written = ::write (fd, text.data(), text.size());
+            ::close (fd);
+        }
+    }
+
     const bool verbose = std::getenv ("SONDREL_FUZZ_VERBOSE") != nullptr;
+    unsigned long long converted = 0;
     std::string folder;
     juce::StringArray extensions;
     ParameterList parameters;

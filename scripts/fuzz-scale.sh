@@ -16,7 +16,10 @@
 # with one worker that goes on after a crash, a timeout or running out of
 # memory, so that one finding early on does not end a target's run. The
 # executions counted are those the fork-mode parents took in from their
-# workers (a worker still busy when its slice ends is not counted). The
+# workers (a worker still busy when its slice ends is not counted); the
+# inputs converted are those that reached convertToWav, as the targets
+# count them (not one too short for the targets' header, nor one whose path
+# never got there; a worker that dies loses the last few it counted). The
 # convertToWav targets share the cores evenly; the rules target, thousands
 # of times faster, gets a single slice.
 # Logs: build-fuzz/scale/logs/<family>-<slice>.log; findings:
@@ -101,8 +104,8 @@ if [[ -n $executions ]]; then
 fi
 
 scale="$build_dir/scale"
-rm -rf "$scale/logs" "$scale/artifacts"
-mkdir -p "$scale/logs" "$scale/artifacts"
+rm -rf "$scale/logs" "$scale/artifacts" "$scale/counts"
+mkdir -p "$scale/logs" "$scale/artifacts" "$scale/counts"
 for family in "${families[@]}"; do
     mkdir -p "$build_dir/corpus/$family"
 done
@@ -118,7 +121,8 @@ run_slice() # slice number, family
         -rss_limit_mb=2048 -timeout="$input_seconds" -max_len="$max_len" -dict="$here/fuzz/formats.dict"
         -artifact_prefix="$scale/artifacts/$2-" "${limits[@]}")
     # Fork mode keeps its workers' files in the working folder's temporary one.
-    (cd "$scale" && nice -n 19 "$build_dir/fuzz/fuzz_convert_$2" "${options[@]}" \
+    mkdir -p "$scale/counts/$2-$1"
+    (cd "$scale" && export SONDREL_FUZZ_COUNTS="$scale/counts/$2-$1" && nice -n 19 "$build_dir/fuzz/fuzz_convert_$2" "${options[@]}" \
         "$build_dir/corpus/$2" "$build_dir/seeds/$2") > "$scale/logs/$2-$1.log" 2>&1 || true
 }
 
@@ -141,9 +145,10 @@ executions_of() # log
 {
     grep -aoE '^#[0-9]+: cov:' "$1" | tail -n 1 | tr -dc '0-9' || true
 }
-printf '\n%-10s %14s %7s %8s %5s %5s\n' target executions crash timeout oom leak
+printf '\n%-10s %14s %14s %7s %8s %5s %5s\n' target executions converted crash timeout oom leak
 total=0
 total_convert=0
+total_converted=0
 declare -A kind_totals=()
 for family in "${families[@]}"; do
     sum=0
@@ -152,18 +157,23 @@ for family in "${families[@]}"; do
         count="$(executions_of "$log")"
         sum=$((sum + ${count:-0}))
     done
-    row=()
+    converted=0
+    for count in "$scale/counts/$family"-*/*; do
+        [[ -f $count ]] && converted=$((converted + $(tr -dc '0-9' < "$count")))
+    done
+    row=("$converted")
     for kind in crash timeout oom leak; do
         found=$(find "$scale/artifacts" -name "$family-$kind-*" | wc -l)
         kind_totals[$kind]=$((${kind_totals[$kind]:-0} + found))
         row+=("$found")
     done
-    printf '%-10s %14d %7d %8d %5d %5d\n' "$family" "$sum" "${row[@]}"
+    printf '%-10s %14d %14d %7d %8d %5d %5d\n' "$family" "$sum" "${row[@]}"
     total=$((total + sum))
+    total_converted=$((total_converted + converted))
     [[ $family == rules ]] || total_convert=$((total_convert + sum))
 done
-printf '%-10s %14d %7d %8d %5d %5d\n' all "$total" "${kind_totals[crash]}" "${kind_totals[timeout]}" "${kind_totals[oom]}" "${kind_totals[leak]}"
-echo "fuzz-scale: $total_convert executions through convertToWav, $(((SECONDS - started) / 60)) min on $cores cores"
+printf '%-10s %14d %14d %7d %8d %5d %5d\n' all "$total" "$total_converted" "${kind_totals[crash]}" "${kind_totals[timeout]}" "${kind_totals[oom]}" "${kind_totals[leak]}"
+echo "fuzz-scale: $total_convert executions of the convertToWav targets, $total_converted inputs through convertToWav, $(((SECONDS - started) / 60)) min on $cores cores"
 
 # What the findings were, as the workers reported them, most frequent first.
 if grep -aqhE '==ERROR:|^SUMMARY:|broke its promise' "$scale"/logs/*.log 2> /dev/null; then
