@@ -161,13 +161,13 @@ for family in "${families[@]}"; do
     for count in "$scale/counts/$family"-*/*; do
         [[ -f $count ]] && converted=$((converted + $(tr -dc '0-9' < "$count")))
     done
-    row=("$converted")
+    columns=("$converted")
     for kind in crash timeout oom leak; do
         found=$(find "$scale/artifacts" -name "$family-$kind-*" | wc -l)
         kind_totals[$kind]=$((${kind_totals[$kind]:-0} + found))
-        row+=("$found")
+        columns+=("$found")
     done
-    printf '%-10s %14d %14d %7d %8d %5d %5d\n' "$family" "$sum" "${row[@]}"
+    printf '%-10s %14d %14d %7d %8d %5d %5d\n' "$family" "$sum" "${columns[@]}"
     total=$((total + sum))
     total_converted=$((total_converted + converted))
     [[ $family == rules ]] || total_convert=$((total_convert + sum))
