@@ -235,6 +235,9 @@ private:
         const auto pieces = convertToWav (formats, input, output.getFullPathName(), (float) settings.rate, settings.bits, settings.channels);
         setDecodingInPieces (INT_MAX, 1 << 18);
 
+        if (verbose)
+            std::fprintf (stderr, "in pieces: %s\n", pieces.wasWritten() ? "written" : getOutcomeReasonKey (pieces.outcome).toRawUTF8());
+
         if (pieces.outcome != whole.outcome)
             fail ("in pieces, another outcome");
 

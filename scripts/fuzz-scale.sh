@@ -3,12 +3,13 @@
 # short fixed pass instead): every target of the given families on CORES
 # cores at once, for a time or a number of executions, then prints the
 # executions of each target and its findings, and their sums.
-#   fuzz-scale.sh [-j CORES] [-t SECONDS] [-n EXECUTIONS] [-T SECONDS] [family...]
+#   fuzz-scale.sh [-j CORES] [-t SECONDS] [-n EXECUTIONS] [-T SECONDS] [-s] [family...]
 # CORES: the machine's cores unless given. -t: the wall time of the whole
 # run (3600 unless -n is given); -n: the executions of all the convertToWav
 # targets together, shared out evenly (with -t too, whichever comes first);
 # -T: how long one input may take before it counts as a hang (10; a hang
-# found again and again costs that much each time).
+# found again and again costs that much each time); -s: only the sums of
+# the last run, again (for one cut short).
 # Families as fuzz.sh takes them (default: all, "rules" included).
 #
 # Each target's share of the cores is run as slices of time (or of
@@ -33,14 +34,16 @@ cores="$(nproc)"
 seconds=""
 executions=""
 input_seconds=10
-while getopts "j:t:n:T:h" option; do
+sums_only=0
+while getopts "j:t:n:T:sh" option; do
     case $option in
         j) cores=$OPTARG ;;
         t) seconds=$OPTARG ;;
         n) executions=$OPTARG ;;
         T) input_seconds=$OPTARG ;;
+        s) sums_only=1 ;;
         *)
-            sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+            sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
             exit 2
             ;;
     esac
@@ -63,81 +66,85 @@ for family in "${families[@]}"; do
     fi
 done
 
-SONDREL_FUZZ_PREPARE_ONLY=1 SONDREL_FUZZ_DIR="$build_dir" "$here/scripts/fuzz.sh" "${families[@]}"
-
-# Slices per convertToWav target: the fewest that keep nine tenths of the
-# cores busy once laid out in waves of CORES (each slice starts by running
-# its target's whole corpus once), else the count that keeps most busy.
-slices=1
-if ((${#containers[@]})); then
-    best=0
-    for ((count = cores; count >= 1; count--)); do
-        total=$((${#containers[@]} * count + has_rules))
-        waves=$(((total + cores - 1) / cores))
-        use=$((total * 1000 / (waves * cores)))
-        if ((use >= 900)); then
-            best=1000
-            slices=$count
-        elif ((use > best)); then
-            best=$use
-            slices=$count
-        fi
-    done
-fi
-job_families=()
-((has_rules)) && job_families+=(rules)
-for ((slice = 0; slice < slices; slice++)); do
-    job_families+=("${containers[@]}")
-done
-waves=$(((${#job_families[@]} + cores - 1) / cores))
-
-limits=()
-if [[ -n $seconds ]]; then
-    slice_seconds=$((seconds / waves))
-    ((slice_seconds > 0)) || slice_seconds=1
-    limits+=(-max_total_time="$slice_seconds")
-fi
-if [[ -n $executions ]]; then
-    shares=$((${#containers[@]} * slices))
-    ((shares > 0)) || shares=1
-    limits+=(-runs=$(((executions + shares - 1) / shares)))
-fi
-
 scale="$build_dir/scale"
-rm -rf "$scale/logs" "$scale/artifacts" "$scale/counts"
-mkdir -p "$scale/logs" "$scale/artifacts" "$scale/counts"
-for family in "${families[@]}"; do
-    mkdir -p "$build_dir/corpus/$family"
-done
-
-# Stacks unsymbolised: a finding found a thousand times would cost a
-# second of symbolising each; replaying the artifact gives its stack.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:symbolize=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-
-run_slice() # slice number, family
-{
-    local options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
-        -rss_limit_mb=2048 -timeout="$input_seconds" -max_len="$max_len" -dict="$here/fuzz/formats.dict"
-        -artifact_prefix="$scale/artifacts/$2-" "${limits[@]}")
-    # Fork mode keeps its workers' files in the working folder's temporary one.
-    mkdir -p "$scale/counts/$2-$1"
-    (cd "$scale" && export SONDREL_FUZZ_COUNTS="$scale/counts/$2-$1" && nice -n 19 "$build_dir/fuzz/fuzz_convert_$2" "${options[@]}" \
-        "$build_dir/corpus/$2" "$build_dir/seeds/$2") > "$scale/logs/$2-$1.log" 2>&1 || true
-}
-
-echo "fuzz-scale: ${#job_families[@]} slices on $cores cores (${limits[*]} each), $slices per convertToWav target"
 started=$SECONDS
-running=0
-for index in "${!job_families[@]}"; do
-    if ((running >= cores)); then
-        wait -n || true
-        running=$((running - 1))
+if ((! sums_only)); then
+    SONDREL_FUZZ_PREPARE_ONLY=1 SONDREL_FUZZ_DIR="$build_dir" "$here/scripts/fuzz.sh" "${families[@]}"
+
+    # Slices per convertToWav target: the fewest that keep nine tenths of the
+    # cores busy once laid out in waves of CORES (each slice starts by running
+    # its target's whole corpus once), else the count that keeps most busy.
+    slices=1
+    if ((${#containers[@]})); then
+        best=0
+        for ((count = cores; count >= 1; count--)); do
+            total=$((${#containers[@]} * count + has_rules))
+            waves=$(((total + cores - 1) / cores))
+            use=$((total * 1000 / (waves * cores)))
+            if ((use >= 900)); then
+                best=1000
+                slices=$count
+            elif ((use > best)); then
+                best=$use
+                slices=$count
+            fi
+        done
     fi
-    run_slice "$index" "${job_families[$index]}" &
-    running=$((running + 1))
-done
-wait
+    job_families=()
+    ((has_rules)) && job_families+=(rules)
+    for ((slice = 0; slice < slices; slice++)); do
+        job_families+=("${containers[@]}")
+    done
+    waves=$(((${#job_families[@]} + cores - 1) / cores))
+
+    limits=()
+    if [[ -n $seconds ]]; then
+        slice_seconds=$((seconds / waves))
+        ((slice_seconds > 0)) || slice_seconds=1
+        limits+=(-max_total_time="$slice_seconds")
+    fi
+    if [[ -n $executions ]]; then
+        shares=$((${#containers[@]} * slices))
+        ((shares > 0)) || shares=1
+        limits+=(-runs=$(((executions + shares - 1) / shares)))
+    fi
+
+    rm -rf "$scale/logs" "$scale/artifacts" "$scale/counts"
+    mkdir -p "$scale/logs" "$scale/artifacts" "$scale/counts"
+    for family in "${families[@]}"; do
+        mkdir -p "$build_dir/corpus/$family"
+    done
+
+    # Stacks unsymbolised: a finding found a thousand times would cost a
+    # second of symbolising each; replaying the artifact gives its stack.
+    export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:symbolize=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+    run_slice() # slice number, family
+    {
+        local options=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
+            -rss_limit_mb=2048 -timeout="$input_seconds" -max_len="$max_len" -dict="$here/fuzz/formats.dict"
+            -artifact_prefix="$scale/artifacts/$2-" "${limits[@]}")
+        # Fork mode keeps its workers' files in the working folder's temporary one.
+        mkdir -p "$scale/counts/$2-$1"
+        (cd "$scale" && export SONDREL_FUZZ_COUNTS="$scale/counts/$2-$1" && nice -n 19 "$build_dir/fuzz/fuzz_convert_$2" "${options[@]}" \
+            "$build_dir/corpus/$2" "$build_dir/seeds/$2") > "$scale/logs/$2-$1.log" 2>&1 || true
+    }
+
+    echo "fuzz-scale: ${#job_families[@]} slices on $cores cores (${limits[*]} each), $slices per convertToWav target"
+    started=$SECONDS
+    running=0
+    for index in "${!job_families[@]}"; do
+        if ((running >= cores)); then
+            wait -n || true
+            running=$((running - 1))
+        fi
+        run_slice "$index" "${job_families[$index]}" &
+        running=$((running + 1))
+    done
+    wait
+
+fi
 
 # A fork-mode parent's last "#N: cov: ..." line counts every execution its
 # worker reported.
@@ -173,7 +180,9 @@ for family in "${families[@]}"; do
     [[ $family == rules ]] || total_convert=$((total_convert + sum))
 done
 printf '%-10s %14d %14d %7d %8d %5d %5d\n' all "$total" "$total_converted" "${kind_totals[crash]}" "${kind_totals[timeout]}" "${kind_totals[oom]}" "${kind_totals[leak]}"
-echo "fuzz-scale: $total_convert executions of the convertToWav targets, $total_converted inputs through convertToWav, $(((SECONDS - started) / 60)) min on $cores cores"
+spent=""
+((sums_only)) || spent=", $(((SECONDS - started) / 60)) min on $cores cores"
+echo "fuzz-scale: $total_convert executions of the convertToWav targets, $total_converted inputs through convertToWav$spent"
 
 # What the findings were, as the workers reported them, most frequent first.
 if grep -aqhE '==ERROR:|^SUMMARY:|broke its promise' "$scale"/logs/*.log 2> /dev/null; then
