@@ -1,13 +1,14 @@
 // Our own readers of container structure, fed arbitrary bytes straight from
 // memory, many thousands a second: the Ogg page walk (links, chain, end),
 // the WAV and AIFF data chunk readers. convertToWav's targets reach them
-// too, but a thousand times slower. The first two bytes are skipped, so the
-// seeds of the other targets serve here as they are.
+// too, but a thousand times slower. The settings and the name that lead the
+// other targets' inputs are skipped, so their seeds serve here as they are.
 #include "AiffSoundChunk.h"
 #include "OggChain.h"
 #include "OggStreamEnd.h"
 #include "WavDataChunk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,10 +23,11 @@ void fail (const char* what)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size < 2)
+    if (size < 4)
         return 0;
 
-    juce::MemoryInputStream stream (data + 2, size - 2, false);
+    const auto skipped = 4 + std::min<size_t> (data[3], size - 4);
+    juce::MemoryInputStream stream (data + skipped, size - skipped, false);
     const auto links = OggChain::scan (stream);
 
     if (links.count < 0 || links.lastGranules < 0)
