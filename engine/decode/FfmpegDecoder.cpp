@@ -126,7 +126,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 {
     auto& f = *ffmpeg;
 
-    // Before FFmpeg reads a byte: a WAV's or AIFF's metadata chunks it
+    // Before FFmpeg reads a byte: a WAV's, AIFF's or FLAC's metadata it
     // would read whole, where they are too large for that, are hidden from
     // it, and their tags read here, cut short.
     if (auto check = file.createInputStream(); check != nullptr)
@@ -135,6 +135,9 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 
         for (const auto position : found.hidden)
             f.input.hideChunkAt (position);
+
+        for (auto& [position, bytes] : found.shown)
+            f.input.showBytesAt (position, std::move (bytes));
 
         hiddenTags = std::move (found.tags);
     }

@@ -29,9 +29,9 @@ int FfmpegFileInput::read (void* opaque, uint8_t* buffer, int size)
     if (numRead < 0 || stream.hasFailed())
         return AVERROR (EIO);
 
-    for (const auto hidden : input.hiddenChunks)
-        for (juce::int64 i = juce::jmax (hidden, start); i < juce::jmin (hidden + 4, start + numRead); ++i)
-            buffer[i - start] = (uint8_t) "JUNK"[i - hidden];
+    for (const auto& [at, bytes] : input.shown)
+        for (juce::int64 i = juce::jmax (at, start); i < juce::jmin (at + (juce::int64) bytes.size(), start + numRead); ++i)
+            buffer[i - start] = (uint8_t) bytes[(size_t) (i - at)];
 
     return numRead > 0 ? numRead : AVERROR_EOF;
 }

@@ -57,6 +57,16 @@ const char* nameOf (const Id& id, bool aiff)
     return aiff ? find (aiffNames) : find (infoNames);
 }
 
+/** A field's name as ASCII in any case against `key` in capitals. */
+bool namesMatch (const char* field, const char* key, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        if ((field[i] >= 'a' && field[i] <= 'z' ? field[i] - 'a' + 'A' : field[i]) != key[i])
+            return false;
+
+    return true;
+}
+
 class Walk
 {
 public:
@@ -110,6 +120,52 @@ public:
         }
     }
 
+    /** The fields of a VORBIS_COMMENT block, from `from` to `end`: each a
+        little-endian length and NAME=value. */
+    void readVorbisComment (juce::int64 from, juce::int64 end)
+    {
+        static const std::pair<const char*, const char*> vorbisNames[] = {
+            { "TITLE", "title" }, { "ARTIST", "artist" }, { "ALBUM", "album" }, { "DATE", "date" },
+            { "GENRE", "genre" }, { "TRACKNUMBER", "track" }, { "COMMENT", "comment" }, { "DESCRIPTION", "comment" },
+        };
+
+        if (! stream.setPosition (from))
+            return;
+
+        const auto vendor = (juce::int64) (uint32_t) stream.readInt();
+        from += 4 + vendor;
+
+        if (from + 4 > end || ! stream.setPosition (from))
+            return;
+
+        const auto count = (uint32_t) stream.readInt();
+        from += 4;
+
+        for (uint32_t i = 0; i < count && (int) i < maxItems && from + 4 <= end && kept < MetadataChunks::maxTagBytes; ++i)
+        {
+            if (! stream.setPosition (from))
+                return;
+
+            const auto size = juce::jmin ((juce::int64) (uint32_t) stream.readInt(), end - from - 4);
+            char field[16] = {};
+            const auto head = (int) juce::jmin (size, (juce::int64) sizeof (field));
+
+            if (stream.read (field, head) != head)
+                return;
+
+            for (const auto& [key, name] : vorbisNames)
+            {
+                const auto keyLength = (juce::int64) std::strlen (key);
+
+                if (keyLength < head && field[keyLength] == '=' && namesMatch (field, key, (size_t) keyLength)
+                    && ! keep (name, from + 4 + keyLength + 1, size - keyLength - 1))
+                    return;
+            }
+
+            from += 4 + size;
+        }
+    }
+
     juce::InputStream& stream;
     const juce::int64 total;
     const std::size_t maxValueBytes;
@@ -119,9 +175,68 @@ public:
 };
 } // namespace
 
+namespace
+{
+/** Where an ID3v2 tag at `from` ends; `from` where there is none. */
+juce::int64 skipId3v2 (juce::InputStream& stream, juce::int64 from)
+{
+    uint8_t header[10];
+
+    if (! stream.setPosition (from) || stream.read (header, 10) != 10 || std::memcmp (header, "ID3", 3) != 0)
+        return from;
+
+    juce::int64 size = 0;
+
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (header[i] & 0x7f);
+
+    return from + 10 + size + ((header[5] & 0x10) != 0 ? 10 : 0);
+}
+
+MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position, std::size_t maxValueBytes)
+{
+    Walk walk (stream, maxValueBytes, false);
+
+    for (int i = 0; i < maxChunks && position + 4 <= walk.total; ++i)
+    {
+        uint8_t header[4];
+
+        if (! stream.setPosition (position) || stream.read (header, 4) != 4)
+            break;
+
+        const int type = header[0] & 0x7f;
+        const bool last = (header[0] & 0x80) != 0;
+        const auto size = (juce::int64) ((header[1] << 16) | (header[2] << 8) | header[3]);
+
+        // Types 127 and over are no block; audio frames follow the last.
+        if (type == 127)
+            break;
+
+        // SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE: read whole.
+        if (type >= 3 && type <= 6 && size > MetadataChunks::maxChunkBytes)
+        {
+            walk.found.shown.emplace_back (position, std::string (1, (char) ((header[0] & 0x80) | 1)));
+
+            if (type == 4)
+                walk.readVorbisComment (position + 4, juce::jmin (walk.total, position + 4 + size));
+        }
+
+        if (last)
+            break;
+
+        position += 4 + size;
+    }
+
+    return std::move (walk.found);
+}
+} // namespace
+
 MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size_t maxValueBytes)
 {
     Id form, type;
+
+    if (const auto flacAt = skipId3v2 (stream, 0); stream.setPosition (flacAt) && readId (stream, form) && is (form, "fLaC"))
+        return scanFlac (stream, flacAt + 4, maxValueBytes);
 
     if (! stream.setPosition (0) || ! readId (stream, form))
         return {};

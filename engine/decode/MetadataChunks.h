@@ -14,6 +14,11 @@
     LIST/INFO items, an AIFF's NAME and ANNO) read here instead, each value
     cut to `maxValueBytes` and all of them to maxTagBytes.
 
+    The same for a FLAC file's metadata blocks that FFmpeg reads whole
+    (SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE): one too large is shown
+    to FFmpeg as PADDING, which it skips unread, and the tags of a
+    VORBIS_COMMENT read here.
+
     Pure functions: callable from any thread. */
 class MetadataChunks
 {
@@ -30,6 +35,10 @@ public:
         /** Where each chunk to hide begins (its id), in file order. */
         std::vector<juce::int64> hidden;
 
+        /** Bytes FFmpeg is shown instead of the file's (a FLAC block's
+            type), where they begin. */
+        std::vector<std::pair<juce::int64, std::string>> shown;
+
         /** Tags of the hidden chunks, under FFmpeg's names ("title",
             "comment"...), as the raw bytes the file holds up to the first
             zero; the first of each name. */
@@ -37,6 +46,7 @@ public:
     };
 
     /** Walks the chunks of a RIFF, RF64 or BW64 WAVE file, or of an AIFF or
-        AIFC file; finds nothing in anything else. */
+        AIFC file, or the metadata blocks of a FLAC file (after an ID3v2
+        tag, if one comes first); finds nothing in anything else. */
     static Found scan (juce::InputStream& stream, std::size_t maxValueBytes);
 };
