@@ -3,6 +3,8 @@
 # in flight, for inputs made to exhaust it, with an ordinary file to compare:
 #  - 1 GiB on standard input without a single separator;
 #  - a WAV whose LIST/INFO comment is 400 MB;
+#  - a FLAC with a 16 MB VORBIS_COMMENT and a 16 MB PICTURE, the most a
+#    block holds;
 #  - WAVs that declare 1 Hz (15,000 frames) and 8 Hz (20,000 frames),
 #    converted to 192 kHz;
 #  - a 10-minute FLAC (44.1 kHz stereo), converted to 48 kHz/24/stereo.
@@ -50,11 +52,32 @@ make_wav() {
     } > "$file"
 }
 
+# Big-endian 24-bit, for FLAC block sizes.
+be24() { printf "\\x$(printf %02x $((($1 >> 16) & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))\\x$(printf %02x $(($1 & 255)))"; }
+
+# The FLAC at $2 with a VORBIS_COMMENT (a title and a comment of $3 bytes)
+# and a PICTURE of $3 bytes after its STREAMINFO, which must come first.
+make_flac_tags() {
+    local file=$1 plain=$2 bytes=$3
+    local comment=$((4 + 4 + 4 + 4 + 13 + 4 + 8 + bytes))
+    {
+        head -c 4 "$plain"
+        # STREAMINFO, no longer the last block.
+        printf '\x00'; head -c 42 "$plain" | tail -c +6
+        printf '\x04'; be24 "$comment"; le32 4; printf test; le32 2; le32 13; printf TITLE=Harbour
+        le32 $((8 + bytes)); printf COMMENT=; head -c "$bytes" /dev/zero | tr '\0' c
+        printf '\x86'; be24 "$bytes"; head -c "$bytes" /dev/zero
+        tail -c +43 "$plain"
+    } > "$file"
+}
+
 [ -f "$data/info-400mb.wav" ] || make_wav "$data/info-400mb.wav" 44100 441000 $((400 * 1000 * 1000))
 [ -f "$data/rate-1hz.wav" ] || make_wav "$data/rate-1hz.wav" 1 15000 0
 [ -f "$data/rate-8hz.wav" ] || make_wav "$data/rate-8hz.wav" 8 20000 0
 [ -f "$data/ten-minutes.flac" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=600:sample_rate=44100" \
     -ac 2 -c:a flac "$data/ten-minutes.flac"
+
+[ -f "$data/tags-16mb.flac" ] || make_flac_tags "$data/tags-16mb.flac" "$data/ten-minutes.flac" $((16 * 1000 * 1000))
 
 over=0
 
@@ -95,6 +118,7 @@ desktop_rows() { echo "clipboard rows: bench/memory-clipboard.sh not here, not m
 measure "no file in flight (a missing one)" "$convert" -o "$out" "$data/missing.wav"
 measure_stdin
 measure "LIST/INFO comment of 400 MB" "$convert" -r 48000 -o "$out" "$data/info-400mb.wav"
+measure "FLAC comment and picture of 16 MB" "$convert" -r 48000 -o "$out" "$data/tags-16mb.flac"
 measure "1 Hz WAV to 192 kHz" "$convert" -r 192000 -b 24 -c 2 -o "$out" "$data/rate-1hz.wav"
 measure "8 Hz WAV to 192 kHz" "$convert" -r 192000 -b 24 -c 2 -o "$out" "$data/rate-8hz.wav"
 measure "10-minute FLAC (for comparison)" "$convert" -r 48000 -b 24 -c 2 -o "$out" "$data/ten-minutes.flac"

@@ -290,3 +290,118 @@ TEST (MetadataChunks, AHiddenChunkReadsAsJunkWhereverTheReadsFall)
     ASSERT_EQ (avio_read (input.getContext(), two, 2), 2);
     EXPECT_EQ (std::string (reinterpret_cast<const char*> (two), 2), "NK");
 }
+
+namespace
+{
+/** A FLAC metadata block: type, with the last-block flag, and size. */
+std::string flacBlock (int type, bool last, const std::string& payload)
+{
+    return std::string { (char) (type | (last ? 0x80 : 0)) } + be32 ((juce::uint32) payload.size()).substr (1) + payload;
+}
+
+std::string vorbisComment (const std::vector<std::string>& fields)
+{
+    std::string payload = le32 (4) + "test" + le32 ((juce::uint32) fields.size());
+
+    for (const auto& field : fields)
+        payload += le32 ((juce::uint32) field.size()) + field;
+
+    return payload;
+}
+
+/** An ID3v2.4 tag of `bytes` of padding. */
+std::string id3v2 (juce::uint32 bytes)
+{
+    std::string tag ("ID3\x04\0\0", 6);
+
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag += (char) ((bytes >> shift) & 0x7f);
+
+    return tag + std::string (bytes, '\0');
+}
+} // namespace
+
+TEST (MetadataChunks, ShowsFfmpegPaddingForLargeFlacBlocks)
+{
+    const auto large = (size_t) MetadataChunks::maxChunkBytes + 1;
+    const std::string streamInfo = flacBlock (0, false, std::string (34, '\0'));
+    const auto longComment = vorbisComment ({ "title=Harbour", "COMMENT=" + std::string (large, 'c'), "ARTIST=Tamsin" });
+
+    struct Case
+    {
+        const char* name;
+        std::string blocks;
+        std::vector<std::pair<size_t, int>> shown; // offset after fLaC, type byte FFmpeg sees
+        std::vector<std::pair<std::string, std::string>> tags;
+        std::string before = {};
+    };
+
+    const Case cases[] = {
+        { "small blocks", flacBlock (4, false, vorbisComment ({ "TITLE=Harbour" })) + flacBlock (6, true, std::string (1000, 'p')), {}, {} },
+        { "large comment, last", flacBlock (4, true, longComment), { { 38, 0x81 } }, { { "title", "Harbour" }, { "comment", std::string (InputTags::maxValueBytes, 'c') }, { "artist", "Tamsin" } } },
+        { "large picture, then more", flacBlock (6, false, std::string (large, 'p')) + flacBlock (3, true, std::string (18, '\0')), { { 38, 0x01 } }, {} },
+        { "large seektable and cuesheet", flacBlock (3, false, std::string (large, 's')) + flacBlock (5, true, std::string (large, 'q')), { { 38, 0x01 }, { 38 + 4 + large, 0x81 } }, {} },
+        // FFmpeg skips these unread already.
+        { "large application and padding", flacBlock (2, false, std::string (large, 'a')) + flacBlock (1, true, std::string (large, '\0')), {}, {} },
+        { "after an ID3v2 tag", flacBlock (6, true, std::string (large, 'p')), { { 38, 0x81 } }, {}, id3v2 (300) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = c.before + "fLaC" + streamInfo + c.blocks + std::string (64, '\xff');
+        const auto found = scan (bytes);
+        EXPECT_TRUE (found.hidden.empty());
+        ASSERT_EQ (found.shown.size(), c.shown.size());
+
+        for (size_t i = 0; i < c.shown.size(); ++i)
+        {
+            EXPECT_EQ (found.shown[i].first, (juce::int64) (c.before.size() + 4 + c.shown[i].first));
+            EXPECT_EQ (found.shown[i].second, std::string (1, (char) c.shown[i].second));
+        }
+
+        EXPECT_EQ (found.tags, c.tags);
+    }
+
+    // A comment whose lengths claim more than the block holds gives what is there.
+    const auto lying = "fLaC" + streamInfo + flacBlock (4, true, le32 (4) + "test" + le32 (1000) + le32 (0x7fffffff) + "TITLE=" + std::string (large, 't'));
+    const auto found = scan (lying);
+    ASSERT_EQ (found.tags.size(), 1u);
+    EXPECT_EQ (found.tags[0].second.size(), InputTags::maxValueBytes);
+}
+
+TEST (MetadataChunks, AFlacWithHugeBlocksConvertsWithItsTags)
+{
+    TemporaryFolder folder;
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+
+    const auto plain = folder.getChildFile ("plain.flac");
+    juce::FlacAudioFormat flac;
+    ASSERT_TRUE (TestSignals::writeIntegers (flac, plain, TestSignals::randomIntegers (1, dataFrames, 16, 7), 44100, 16));
+    const auto written = TestSignals::loadBytes (plain);
+    std::string bytes (static_cast<const char*> (written.getData()), written.getSize());
+    ASSERT_EQ (bytes.substr (0, 4), "fLaC");
+
+    // Ours go after STREAMINFO, the last of them taking its last-block flag.
+    const bool streamInfoLast = (bytes[4] & 0x80) != 0;
+    bytes[4] = (char) (bytes[4] & 0x7f);
+    const std::string comment (3 << 20, 'c');
+    bytes.insert (42, flacBlock (4, false, vorbisComment ({ "TITLE=Harbour", "COMMENT=" + comment })) + flacBlock (6, streamInfoLast, std::string (3 << 20, 'p')));
+
+    const auto input = folder.getChildFile ("huge blocks.flac");
+    ASSERT_TRUE (TestSignals::saveBytes (input, bytes.data(), bytes.size()));
+
+    const auto output = folder.getChildFile ("out.wav");
+    const auto result = convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
+    ASSERT_EQ (result.outcome, ConversionOutcome::written);
+    EXPECT_EQ (result.frames, dataFrames / 2);
+
+    const auto out = TestSignals::loadBytes (output);
+    const std::string text (static_cast<const char*> (out.getData()), out.getSize());
+    ASSERT_NE (text.find ("INAM"), std::string::npos);
+    EXPECT_EQ (juce::String (text.c_str() + text.find ("INAM") + 8), "Harbour");
+    ASSERT_NE (text.find ("ICMT"), std::string::npos);
+    EXPECT_TRUE (juce::String (text.c_str() + text.find ("ICMT") + 8).containsOnly ("c"));
+    EXPECT_LT (out.getSize(), (size_t) 128 * 1024);
+}
