@@ -5,6 +5,7 @@
 #  - a WAV whose LIST/INFO comment is 400 MB;
 #  - a FLAC with a 16 MB VORBIS_COMMENT and a 16 MB PICTURE, the most a
 #    block holds;
+#  - an M4A with 200 MB of lyrics and cover in its item list;
 #  - WAVs that declare 1 Hz (15,000 frames) and 8 Hz (20,000 frames),
 #    converted to 192 kHz;
 #  - a 10-minute FLAC (44.1 kHz stereo), converted to 48 kHz/24/stereo.
@@ -22,8 +23,8 @@ here="$(dirname "${BASH_SOURCE[0]}")"
 target_kb=$((64 * 1024))
 
 [ -x "$convert" ] || { echo "no $convert: build the sondrel-convert target first" >&2; exit 1; }
-for tool in ffmpeg bc /usr/bin/time; do
-    command -v "$tool" > /dev/null || { echo "$tool is missing (sudo apt-get install ffmpeg bc time)" >&2; exit 1; }
+for tool in ffmpeg bc /usr/bin/time python3; do
+    command -v "$tool" > /dev/null || { echo "$tool is missing (sudo apt-get install ffmpeg bc time python3)" >&2; exit 1; }
 done
 
 mkdir -p "$data"
@@ -71,6 +72,32 @@ make_flac_tags() {
     } > "$file"
 }
 
+# The M4A at $2 with lyrics and a cover of $3 bytes each added to its
+# moov/udta/meta/ilst (ffmpeg writes the moov after the sound, so the
+# sound's offsets still hold).
+make_m4a_tags() {
+    python3 - "$@" << 'PY'
+import struct, sys
+file, plain, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+data = bytearray(open(plain, 'rb').read())
+parents, start, end = [], 0, len(data)
+for kind in (b'moov', b'udta', b'meta', b'ilst'):
+    while data[start + 4:start + 8] != kind:
+        start += struct.unpack('>I', data[start:start + 4])[0]
+    parents.append(start)
+    end = start + struct.unpack('>I', data[start:start + 4])[0]
+    start += 12 if kind == b'meta' else 8
+def item(kind, value, type):
+    atom = struct.pack('>I', 16 + len(value)) + b'data' + struct.pack('>II', type, 0) + value
+    return struct.pack('>I', 8 + len(atom)) + kind + atom
+items = item(b'\xa9lyr', b'l' * n, 1) + item(b'covr', b'\xd8' * n, 13)
+for at in parents:
+    data[at:at + 4] = struct.pack('>I', struct.unpack('>I', data[at:at + 4])[0] + len(items))
+data[end:end] = items
+open(file, 'wb').write(data)
+PY
+}
+
 [ -f "$data/info-400mb.wav" ] || make_wav "$data/info-400mb.wav" 44100 441000 $((400 * 1000 * 1000))
 [ -f "$data/rate-1hz.wav" ] || make_wav "$data/rate-1hz.wav" 1 15000 0
 [ -f "$data/rate-8hz.wav" ] || make_wav "$data/rate-8hz.wav" 8 20000 0
@@ -78,6 +105,10 @@ make_flac_tags() {
     -ac 2 -c:a flac "$data/ten-minutes.flac"
 
 [ -f "$data/tags-16mb.flac" ] || make_flac_tags "$data/tags-16mb.flac" "$data/ten-minutes.flac" $((16 * 1000 * 1000))
+
+[ -f "$data/plain.m4a" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10:sample_rate=44100" \
+    -c:a aac -metadata title=Harbour "$data/plain.m4a"
+[ -f "$data/tags-200mb.m4a" ] || make_m4a_tags "$data/tags-200mb.m4a" "$data/plain.m4a" $((100 * 1000 * 1000))
 
 over=0
 
@@ -119,6 +150,7 @@ measure "no file in flight (a missing one)" "$convert" -o "$out" "$data/missing.
 measure_stdin
 measure "LIST/INFO comment of 400 MB" "$convert" -r 48000 -o "$out" "$data/info-400mb.wav"
 measure "FLAC comment and picture of 16 MB" "$convert" -r 48000 -o "$out" "$data/tags-16mb.flac"
+measure "M4A lyrics and cover of 200 MB" "$convert" -r 48000 -o "$out" "$data/tags-200mb.m4a"
 measure "1 Hz WAV to 192 kHz" "$convert" -r 192000 -b 24 -c 2 -o "$out" "$data/rate-1hz.wav"
 measure "8 Hz WAV to 192 kHz" "$convert" -r 192000 -b 24 -c 2 -o "$out" "$data/rate-8hz.wav"
 measure "10-minute FLAC (for comparison)" "$convert" -r 48000 -b 24 -c 2 -o "$out" "$data/ten-minutes.flac"

@@ -125,8 +125,14 @@ public:
     void readVorbisComment (juce::int64 from, juce::int64 end)
     {
         static const std::pair<const char*, const char*> vorbisNames[] = {
-            { "TITLE", "title" }, { "ARTIST", "artist" }, { "ALBUM", "album" }, { "DATE", "date" },
-            { "GENRE", "genre" }, { "TRACKNUMBER", "track" }, { "COMMENT", "comment" }, { "DESCRIPTION", "comment" },
+            { "TITLE", "title" },
+            { "ARTIST", "artist" },
+            { "ALBUM", "album" },
+            { "DATE", "date" },
+            { "GENRE", "genre" },
+            { "TRACKNUMBER", "track" },
+            { "COMMENT", "comment" },
+            { "DESCRIPTION", "comment" },
         };
 
         if (! stream.setPosition (from))
@@ -229,6 +235,83 @@ MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position,
 
     return std::move (walk.found);
 }
+/** An MP4's atoms (QuickTime's too): where the metadata that FFmpeg reads
+    item by item, each whole, lives (moov, trak, udta, meta, ilst), items
+    past 1 MiB in all are shown to it as `free`, which it skips unread. */
+class Mp4Walk
+{
+public:
+    explicit Mp4Walk (juce::InputStream& streamToRead)
+        : stream (streamToRead), total (stream.getTotalLength())
+    {
+    }
+
+    /** The atoms from `from` to `end`; `inMetadata` within udta, meta or
+        ilst, where everything is metadata. */
+    void walk (juce::int64 from, juce::int64 end, bool inMetadata, int depth)
+    {
+        for (int i = 0; i < maxChunks && from + 8 <= end && depth < 8; ++i)
+        {
+            Id type;
+
+            if (! stream.setPosition (from))
+                return;
+
+            auto size = (juce::int64) (uint32_t) stream.readIntBigEndian();
+
+            if (! readId (stream, type))
+                return;
+
+            auto header = (juce::int64) 8;
+
+            if (size == 1)
+            {
+                size = stream.readInt64BigEndian();
+                header = 16;
+            }
+            else if (size == 0)
+            {
+                size = end - from;
+            }
+
+            if (size < header || size > end - from)
+                return;
+
+            const bool isMetadata = isOneOf (type, { "udta", "meta", "ilst" });
+
+            if (isMetadata || is (type, "moov") || is (type, "trak"))
+            {
+                auto children = from + header;
+
+                // An ISO meta is a full box: a version and flags come first.
+                if (is (type, "meta") && stream.setPosition (children) && stream.readInt() == 0)
+                    children += 4;
+
+                walk (children, from + size, isMetadata, depth + 1);
+            }
+            else if (inMetadata)
+            {
+                if (size > MetadataChunks::maxChunkBytes - metadataBytes)
+                    found.shown.emplace_back (from + 4, "free");
+                else
+                    metadataBytes += size;
+            }
+
+            from += size;
+        }
+    }
+
+    juce::InputStream& stream;
+    const juce::int64 total;
+    MetadataChunks::Found found;
+    juce::int64 metadataBytes = 0;
+};
+
+bool isMp4 (juce::InputStream& stream)
+{
+    Id type;
+    return stream.setPosition (4) && readId (stream, type) && isOneOf (type, { "ftyp", "moov", "mdat", "free", "skip", "wide" });
+}
 } // namespace
 
 MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size_t maxValueBytes)
@@ -237,6 +320,13 @@ MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size
 
     if (const auto flacAt = skipId3v2 (stream, 0); stream.setPosition (flacAt) && readId (stream, form) && is (form, "fLaC"))
         return scanFlac (stream, flacAt + 4, maxValueBytes);
+
+    if (isMp4 (stream))
+    {
+        Mp4Walk walk (stream);
+        walk.walk (0, walk.total, false, 0);
+        return std::move (walk.found);
+    }
 
     if (! stream.setPosition (0) || ! readId (stream, form))
         return {};

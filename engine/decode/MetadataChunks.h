@@ -17,7 +17,9 @@
     The same for a FLAC file's metadata blocks that FFmpeg reads whole
     (SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE): one too large is shown
     to FFmpeg as PADDING, which it skips unread, and the tags of a
-    VORBIS_COMMENT read here.
+    VORBIS_COMMENT read here. An MP4's metadata items (in moov, trak,
+    udta, meta, ilst) past 1 MiB in all are shown to FFmpeg as `free`
+    atoms, and their tags dropped.
 
     Pure functions: callable from any thread. */
 class MetadataChunks
@@ -36,7 +38,7 @@ public:
         std::vector<juce::int64> hidden;
 
         /** Bytes FFmpeg is shown instead of the file's (a FLAC block's
-            type), where they begin. */
+            type, an MP4 atom's), where they begin. */
         std::vector<std::pair<juce::int64, std::string>> shown;
 
         /** Tags of the hidden chunks, under FFmpeg's names ("title",
@@ -47,6 +49,7 @@ public:
 
     /** Walks the chunks of a RIFF, RF64 or BW64 WAVE file, or of an AIFF or
         AIFC file, or the metadata blocks of a FLAC file (after an ID3v2
-        tag, if one comes first); finds nothing in anything else. */
+        tag, if one comes first), or the atoms of an MP4 or QuickTime
+        file; finds nothing in anything else. */
     static Found scan (juce::InputStream& stream, std::size_t maxValueBytes);
 };

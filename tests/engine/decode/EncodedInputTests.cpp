@@ -481,3 +481,77 @@ TEST_F (EncodedInputTest, AnOggFileWithAnId3v1TagAtItsEndConverts)
     const Shape shape { "tagged.ogg", "", 44100, 2, Length::exact, 0.5 };
     expectTone (convert (input, 44100, 24, 2), shape, 2);
 }
+
+namespace
+{
+/** `file`'s MP4 with `items` added to the end of its moov/udta/meta/ilst,
+    each of those grown to hold them; false if it has no such list. The
+    moov must follow the sound, whose offsets then still hold. */
+bool addMp4Items (const juce::File& file, const std::string& items)
+{
+    const auto loaded = TestSignals::loadBytes (file);
+    std::string bytes (static_cast<const char*> (loaded.getData()), loaded.getSize());
+    const auto be32At = [&bytes] (size_t at)
+    { return (juce::uint32) (uint8_t) bytes[at] << 24 | (juce::uint32) (uint8_t) bytes[at + 1] << 16 | (juce::uint32) (uint8_t) bytes[at + 2] << 8 | (uint8_t) bytes[at + 3]; };
+    const char* const path[] = { "moov", "udta", "meta", "ilst" };
+    std::vector<size_t> parents;
+    size_t from = 0, end = bytes.size();
+
+    for (const auto* type : path)
+    {
+        while (from + 8 <= end && bytes.compare (from + 4, 4, type) != 0 && be32At (from) >= 8)
+            from += be32At (from);
+
+        if (from + 8 > end || bytes.compare (from + 4, 4, type) != 0)
+            return false;
+
+        parents.push_back (from);
+        end = from + be32At (from);
+        from += std::string (type) == "meta" ? 12 : 8;
+    }
+
+    for (const auto at : parents)
+    {
+        const auto size = be32At (at) + (juce::uint32) items.size();
+
+        for (int i = 0; i < 4; ++i)
+            bytes[at + (size_t) i] = (char) (size >> (24 - 8 * i));
+    }
+
+    bytes.insert (end, items);
+    return TestSignals::saveBytes (file, bytes.data(), bytes.size());
+}
+
+std::string be32 (size_t value)
+{
+    return { (char) (value >> 24), (char) (value >> 16), (char) (value >> 8), (char) value };
+}
+
+/** An iTunes-style item: its data atom of `kind` (1 text, 13 JPEG). */
+std::string mp4Item (const std::string& type, const std::string& value, int kind)
+{
+    const auto data = be32 (16 + value.size()) + "data" + be32 ((size_t) kind) + be32 (0) + value;
+    return be32 (8 + data.size()) + type + data;
+}
+} // namespace
+
+TEST_F (EncodedInputTest, AnM4aWithHugeMetadataConvertsAsWithout)
+{
+    const auto plain = folder.getChildFile ("plain.m4a");
+    encode (makeSource (44100, 1), plain, "-c:a aac -metadata title=Harbour -metadata comment=live");
+    const auto huge = folder.getChildFile ("huge.m4a");
+    ASSERT_TRUE (plain.copyFileTo (huge));
+    ASSERT_TRUE (addMp4Items (huge, mp4Item ("\xa9lyr", std::string (3 << 20, 'l'), 1) + mp4Item ("covr", std::string (3 << 20, '\xd8'), 13)));
+
+    const auto fromPlain = convert (plain, 22050, 16, 1);
+    ASSERT_EQ (fromPlain.outcome, ConversionOutcome::written);
+    const auto fromHuge = convert (huge, 22050, 16, 1);
+    ASSERT_EQ (fromHuge.outcome, ConversionOutcome::written);
+
+    const auto expected = TestSignals::loadBytes (fromPlain.file);
+    const auto got = TestSignals::loadBytes (fromHuge.file);
+    EXPECT_TRUE (got == expected);
+    const std::string text (static_cast<const char*> (got.getData()), juce::jmin ((size_t) 512, got.getSize()));
+    EXPECT_NE (text.find ("Harbour"), std::string::npos);
+    EXPECT_NE (text.find ("live"), std::string::npos);
+}

@@ -405,3 +405,88 @@ TEST (MetadataChunks, AFlacWithHugeBlocksConvertsWithItsTags)
     EXPECT_TRUE (juce::String (text.c_str() + text.find ("ICMT") + 8).containsOnly ("c"));
     EXPECT_LT (out.getSize(), (size_t) 128 * 1024);
 }
+
+namespace
+{
+std::string atom (const std::string& type, const std::string& payload)
+{
+    return be32 ((juce::uint32) (8 + payload.size())) + type + payload;
+}
+
+/** An iTunes-style item: its data atom of `kind` (1 text, 13 JPEG). */
+std::string mp4Item (const std::string& type, const std::string& value, int kind = 1)
+{
+    return atom (type, atom ("data", be32 ((juce::uint32) kind) + be32 (0) + value));
+}
+
+/** ftyp, an mdat given 64-bit size, and a moov of `moovChildren`. */
+std::string makeMp4 (const std::string& moovChildren)
+{
+    const std::string samples (100, '\x21');
+    std::string mdat = be32 (1) + "mdat";
+
+    for (int shift = 56; shift >= 0; shift -= 8)
+        mdat += (char) (((juce::uint64) (16 + samples.size()) >> shift) & 0xff);
+
+    return atom ("ftyp", "M4A " + be32 (0) + "M4A isom") + mdat + samples + atom ("moov", moovChildren);
+}
+} // namespace
+
+TEST (MetadataChunks, ShowsFfmpegFreeAtomsForMp4MetadataPastItsCap)
+{
+    const auto large = (size_t) MetadataChunks::maxChunkBytes + 1;
+    const auto title = mp4Item ("\xa9nam", "Harbour");
+    const auto cover = mp4Item ("covr", std::string (large, '\xd8'), 13);
+    const auto half = mp4Item ("\xa9lyr", std::string (MetadataChunks::maxChunkBytes / 2, 'l'));
+    const auto trackHeader = atom ("tkhd", std::string (84, '\0'));
+    const auto iso = [] (const std::string& items)
+    { return atom ("meta", be32 (0) + atom ("hdlr", std::string (25, '\0')) + atom ("ilst", items)); };
+
+    struct Case
+    {
+        const char* name;
+        std::string moov;
+        std::vector<std::string> shownAt; // the atoms shown as free, found in the file
+    };
+
+    const Case cases[] = {
+        { "small items", atom ("udta", iso (title + mp4Item ("covr", std::string (1000, '\xd8'), 13))), {} },
+        { "a large cover", atom ("udta", iso (title + cover)), { cover } },
+        { "items past the cap in all", atom ("udta", iso (title + half + mp4Item ("\xa9"
+                                                                                  "cmt",
+                                                                                  std::string (MetadataChunks::maxChunkBytes / 2, 'c'))
+                                                          + title)),
+          { "\xa9"
+            "cmt" } },
+        { "QuickTime's meta, no version", atom ("udta", atom ("meta", atom ("hdlr", std::string (25, '\0')) + atom ("ilst", cover))), { cover } },
+        { "a QuickTime string in udta", atom ("udta", atom ("\xa9"
+                                                            "cmt",
+                                                            std::string (large, 'c'))),
+          { "\xa9"
+            "cmt" } },
+        { "a track's udta", atom ("trak", trackHeader + atom ("udta", iso (cover))), { cover } },
+        // Sample tables grow with the sound, not the tags: FFmpeg's to read.
+        { "a large sample table", atom ("trak", trackHeader + atom ("mdia", atom ("stsz", std::string (large, '\0')))), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = makeMp4 (c.moov);
+        const auto found = scan (bytes);
+        EXPECT_TRUE (found.hidden.empty());
+        EXPECT_TRUE (found.tags.empty());
+        ASSERT_EQ (found.shown.size(), c.shownAt.size());
+
+        for (size_t i = 0; i < c.shownAt.size(); ++i)
+        {
+            const auto type = c.shownAt[i].size() > 8 ? c.shownAt[i].substr (4, 4) : c.shownAt[i];
+            EXPECT_EQ (found.shown[i].first, offsetOf (bytes, type, (size_t) offsetOf (bytes, "moov")));
+            EXPECT_EQ (found.shown[i].second, "free");
+        }
+    }
+
+    // Sizes that claim more than their parent holds end the walk.
+    const auto lying = makeMp4 (be32 (0x7fffffff) + "udta" + iso (cover));
+    EXPECT_TRUE (scan (lying).shown.empty());
+}
