@@ -6,6 +6,7 @@
 #  - a FLAC with a 16 MB VORBIS_COMMENT and a 16 MB PICTURE, the most a
 #    block holds;
 #  - an M4A with 200 MB of lyrics and cover in its item list;
+#  - an MP3 whose ID3v2 tag holds a 200 MB picture;
 #  - WAVs that declare 1 Hz (15,000 frames) and 8 Hz (20,000 frames),
 #    converted to 192 kHz;
 #  - a 10-minute FLAC (44.1 kHz stereo), converted to 48 kHz/24/stereo.
@@ -98,6 +99,21 @@ open(file, 'wb').write(data)
 PY
 }
 
+# A 28-bit ID3v2 size, 7 bits a byte.
+syncsafe() { printf "\\x$(printf %02x $((($1 >> 21) & 127)))\\x$(printf %02x $((($1 >> 14) & 127)))\\x$(printf %02x $((($1 >> 7) & 127)))\\x$(printf %02x $(($1 & 127)))"; }
+
+# The MP3 at $2 behind an ID3v2.4 tag of one picture frame of $3 bytes.
+make_mp3_tag() {
+    local file=$1 plain=$2 bytes=$3
+    local frame=$((1 + 11 + 2 + bytes))
+    {
+        printf 'ID3\x04\x00\x00'; syncsafe $((10 + frame))
+        printf APIC; syncsafe "$frame"; printf '\x00\x00'
+        printf '\x00image/jpeg\x00\x03\x00'; head -c "$bytes" /dev/zero
+        cat "$plain"
+    } > "$file"
+}
+
 [ -f "$data/info-400mb.wav" ] || make_wav "$data/info-400mb.wav" 44100 441000 $((400 * 1000 * 1000))
 [ -f "$data/rate-1hz.wav" ] || make_wav "$data/rate-1hz.wav" 1 15000 0
 [ -f "$data/rate-8hz.wav" ] || make_wav "$data/rate-8hz.wav" 8 20000 0
@@ -109,6 +125,9 @@ PY
 [ -f "$data/plain.m4a" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10:sample_rate=44100" \
     -c:a aac -metadata title=Harbour "$data/plain.m4a"
 [ -f "$data/tags-200mb.m4a" ] || make_m4a_tags "$data/tags-200mb.m4a" "$data/plain.m4a" $((100 * 1000 * 1000))
+[ -f "$data/plain.mp3" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=10:sample_rate=44100" \
+    -c:a libmp3lame -id3v2_version 0 "$data/plain.mp3"
+[ -f "$data/tag-200mb.mp3" ] || make_mp3_tag "$data/tag-200mb.mp3" "$data/plain.mp3" $((200 * 1000 * 1000))
 
 over=0
 
@@ -151,6 +170,7 @@ measure_stdin
 measure "LIST/INFO comment of 400 MB" "$convert" -r 48000 -o "$out" "$data/info-400mb.wav"
 measure "FLAC comment and picture of 16 MB" "$convert" -r 48000 -o "$out" "$data/tags-16mb.flac"
 measure "M4A lyrics and cover of 200 MB" "$convert" -r 48000 -o "$out" "$data/tags-200mb.m4a"
+measure "MP3 ID3v2 picture of 200 MB" "$convert" -r 48000 -o "$out" "$data/tag-200mb.mp3"
 measure "1 Hz WAV to 192 kHz" "$convert" -r 192000 -b 24 -c 2 -o "$out" "$data/rate-1hz.wav"
 measure "8 Hz WAV to 192 kHz" "$convert" -r 192000 -b 24 -c 2 -o "$out" "$data/rate-8hz.wav"
 measure "10-minute FLAC (for comparison)" "$convert" -r 48000 -b 24 -c 2 -o "$out" "$data/ten-minutes.flac"

@@ -139,6 +139,8 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         for (auto& [position, bytes] : found.shown)
             f.input.showBytesAt (position, std::move (bytes));
 
+        f.input.skipStart (found.skipped);
+
         hiddenTags = std::move (found.tags);
     }
 
@@ -188,7 +190,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     // The FLAC demuxer stops reading its header where the frames begin.
     if (container->pieces == InputFormatTable::Pieces::flacFrames)
     {
-        framesStartByte = avio_tell (f.input.getContext());
+        framesStartByte = avio_tell (f.input.getContext()) + f.input.getSkipped();
         framesEndByte = f.input.getTotalLength();
     }
 

@@ -40,6 +40,11 @@ public:
         (a FLAC block header shown as padding, an MP4 atom as free space). */
     void showBytesAt (juce::int64 position, std::string bytes) { shown.emplace_back (position, std::move (bytes)); }
 
+    /** Before anything is read: FFmpeg sees the file from `bytes` on, as
+        if they were not there (an ID3v2 tag too large to read). */
+    void skipStart (juce::int64 bytes) { skipped = bytes; }
+    juce::int64 getSkipped() const noexcept { return skipped; }
+
 private:
     static int read (void* opaque, uint8_t* buffer, int size);
     static int64_t seek (void* opaque, int64_t offset, int whence);
@@ -47,7 +52,8 @@ private:
     const juce::File file;
     std::unique_ptr<RegularFileStream> stream;
     AVIOContext* io = nullptr;
-    std::vector<std::pair<juce::int64, std::string>> shown;
+    std::vector<std::pair<juce::int64, std::string>> shown; // where in the file
+    juce::int64 skipped = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegFileInput)
 };

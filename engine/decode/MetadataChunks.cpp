@@ -183,20 +183,27 @@ public:
 
 namespace
 {
-/** Where an ID3v2 tag at `from` ends; `from` where there is none. */
+/** Where the ID3v2 tags at `from`, one after another as FFmpeg reads
+    them, end; `from` where there is none. */
 juce::int64 skipId3v2 (juce::InputStream& stream, juce::int64 from)
 {
-    uint8_t header[10];
+    for (int i = 0; i < maxChunks; ++i)
+    {
+        uint8_t header[10];
 
-    if (! stream.setPosition (from) || stream.read (header, 10) != 10 || std::memcmp (header, "ID3", 3) != 0)
-        return from;
+        if (! stream.setPosition (from) || stream.read (header, 10) != 10 || std::memcmp (header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff
+            || ((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0)
+            break;
 
-    juce::int64 size = 0;
+        juce::int64 size = 0;
 
-    for (int i = 6; i < 10; ++i)
-        size = (size << 7) | (header[i] & 0x7f);
+        for (int b = 6; b < 10; ++b)
+            size = (size << 7) | (header[b] & 0x7f);
 
-    return from + 10 + size + ((header[5] & 0x10) != 0 ? 10 : 0);
+        from += 10 + size + ((header[5] & 0x10) != 0 ? 10 : 0);
+    }
+
+    return from;
 }
 
 MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position, std::size_t maxValueBytes)
@@ -318,8 +325,18 @@ MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size
 {
     Id form, type;
 
-    if (const auto flacAt = skipId3v2 (stream, 0); stream.setPosition (flacAt) && readId (stream, form) && is (form, "fLaC"))
-        return scanFlac (stream, flacAt + 4, maxValueBytes);
+    // ID3v2 tags ahead of anything (an MP3, an ADTS or FLAC stream) that
+    // FFmpeg would read frame by frame, each whole: too large, they are
+    // not shown to it at all, and their tags dropped.
+    const auto afterId3v2 = skipId3v2 (stream, 0);
+    const auto skipped = afterId3v2 > maxChunkBytes && afterId3v2 <= stream.getTotalLength() ? afterId3v2 : 0;
+
+    if (const bool flac = stream.setPosition (afterId3v2) && readId (stream, form) && is (form, "fLaC"); flac || afterId3v2 > 0)
+    {
+        auto found = flac ? scanFlac (stream, afterId3v2 + 4, maxValueBytes) : Found {};
+        found.skipped = skipped;
+        return found;
+    }
 
     if (isMp4 (stream))
     {

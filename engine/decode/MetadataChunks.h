@@ -19,7 +19,8 @@
     to FFmpeg as PADDING, which it skips unread, and the tags of a
     VORBIS_COMMENT read here. An MP4's metadata items (in moov, trak,
     udta, meta, ilst) past 1 MiB in all are shown to FFmpeg as `free`
-    atoms, and their tags dropped.
+    atoms, and their tags dropped; so are ID3v2 tags at the start of any
+    file, over 1 MiB in all, which FFmpeg is not shown.
 
     Pure functions: callable from any thread. */
 class MetadataChunks
@@ -40,6 +41,10 @@ public:
         /** Bytes FFmpeg is shown instead of the file's (a FLAC block's
             type, an MP4 atom's), where they begin. */
         std::vector<std::pair<juce::int64, std::string>> shown;
+
+        /** The bytes at the start that FFmpeg is not shown: ID3v2 tags
+            over maxChunkBytes in all, where only tags are. */
+        juce::int64 skipped = 0;
 
         /** Tags of the hidden chunks, under FFmpeg's names ("title",
             "comment"...), as the raw bytes the file holds up to the first

@@ -555,3 +555,32 @@ TEST_F (EncodedInputTest, AnM4aWithHugeMetadataConvertsAsWithout)
     EXPECT_NE (text.find ("Harbour"), std::string::npos);
     EXPECT_NE (text.find ("live"), std::string::npos);
 }
+
+TEST_F (EncodedInputTest, AHugeId3v2TagAtTheStartIsSkipped)
+{
+    // FFmpeg reads an ID3v2 tag ahead of any of these: one too large to
+    // read is passed over, its tags dropped, the sound as without it.
+    const char* const shapes[][2] = {
+        { "tagged.mp3", "-c:a libmp3lame -q:a 2 -id3v2_version 0" },
+        { "tagged.aac", "-c:a aac -b:a 128k" },
+        { "tagged.flac", "-c:a flac" },
+        { "tagged.ac3", "-c:a ac3 -b:a 192k" },
+        { "tagged.tta", "-c:a tta" },
+    };
+
+    for (const auto& [name, options] : shapes)
+    {
+        SCOPED_TRACE (name);
+        const auto plain = folder.getChildFile (juce::String ("plain ") + name);
+        encode (makeSource (44100, 2), plain, juce::String (options) + " -ar 44100");
+        const auto tagged = folder.getChildFile (name);
+        ASSERT_TRUE (plain.copyFileTo (tagged));
+        reshape (tagged, makeId3TagWithPicture (2 << 20), 0, std::numeric_limits<size_t>::max());
+
+        const auto fromPlain = convert (plain, 44100, 16, 2);
+        ASSERT_EQ (fromPlain.outcome, ConversionOutcome::written);
+        const auto fromTagged = convert (tagged, 44100, 16, 2);
+        ASSERT_EQ (fromTagged.outcome, ConversionOutcome::written);
+        EXPECT_TRUE (TestSignals::loadBytes (fromTagged.file) == TestSignals::loadBytes (fromPlain.file));
+    }
+}

@@ -490,3 +490,73 @@ TEST (MetadataChunks, ShowsFfmpegFreeAtomsForMp4MetadataPastItsCap)
     const auto lying = makeMp4 (be32 (0x7fffffff) + "udta" + iso (cover));
     EXPECT_TRUE (scan (lying).shown.empty());
 }
+
+TEST (MetadataChunks, SkipsLargeId3v2TagsAtTheStartOfAnyFile)
+{
+    const auto large = (juce::uint32) MetadataChunks::maxChunkBytes;
+    const std::string frames (3000, '\xff');
+    const auto streamInfo = "fLaC" + flacBlock (0, true, std::string (34, '\0'));
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        juce::int64 skipped;
+    };
+
+    const Case cases[] = {
+        { "no tag", frames, 0 },
+        { "a small tag", id3v2 (1000) + frames, 0 },
+        { "a large tag", id3v2 (large) + frames, 10 + (juce::int64) large },
+        { "small tags, large in all", id3v2 (large / 2) + id3v2 (large / 2) + frames, 20 + (juce::int64) large },
+        { "a large tag before a FLAC stream", id3v2 (large) + streamInfo + frames, 10 + (juce::int64) large },
+        // FFmpeg finds nothing after it either way.
+        { "a tag that claims more than the file", id3v2 (large).substr (0, 20000), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto found = scan (c.bytes);
+        EXPECT_EQ (found.skipped, c.skipped);
+        EXPECT_TRUE (found.hidden.empty() && found.shown.empty() && found.tags.empty());
+    }
+}
+
+TEST (MetadataChunks, ASkippedStartIsNoPartOfTheFileFfmpegReads)
+{
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile ("bytes.bin");
+    std::string bytes (100000, '\0');
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (char) ('a' + i % 26);
+
+    ASSERT_TRUE (TestSignals::saveBytes (file, bytes.data(), bytes.size()));
+
+    // Shown bytes stay where they are in the file.
+    FfmpegFileInput input (file);
+    input.skipStart (1000);
+    input.showBytesAt (1500, "JUNK");
+    ASSERT_TRUE (input.open());
+    auto* io = input.getContext();
+    auto expected = bytes.substr (1000);
+    expected.replace (500, 4, "JUNK");
+
+    EXPECT_EQ (avio_size (io), (int64_t) expected.size());
+    std::string got (expected.size(), '\0');
+    ASSERT_EQ (avio_read (io, reinterpret_cast<unsigned char*> (got.data()), (int) got.size()), (int) got.size());
+    EXPECT_TRUE (got == expected);
+
+    const std::pair<int64_t, int> seeks[] = { { 500, SEEK_SET }, { -4, SEEK_END } };
+
+    for (const auto& [offset, whence] : seeks)
+    {
+        const auto at = avio_seek (io, offset, whence);
+        ASSERT_EQ (at, whence == SEEK_SET ? offset : (int64_t) expected.size() + offset);
+        unsigned char four[4];
+        ASSERT_EQ (avio_read (io, four, 4), 4);
+        EXPECT_EQ (std::string (reinterpret_cast<const char*> (four), 4), expected.substr ((size_t) at, 4));
+        EXPECT_EQ (avio_tell (io), at + 4);
+    }
+}
