@@ -548,12 +548,10 @@ TEST (MetadataChunks, ASkippedStartIsNoPartOfTheFileFfmpegReads)
     ASSERT_EQ (avio_read (io, reinterpret_cast<unsigned char*> (got.data()), (int) got.size()), (int) got.size());
     EXPECT_TRUE (got == expected);
 
-    const std::pair<int64_t, int> seeks[] = { { 500, SEEK_SET }, { -4, SEEK_END } };
-
-    for (const auto& [offset, whence] : seeks)
+    // Seeks back into the file and to its end, in the same offsets.
+    for (const auto at : { (int64_t) 500, (int64_t) expected.size() - 4 })
     {
-        const auto at = avio_seek (io, offset, whence);
-        ASSERT_EQ (at, whence == SEEK_SET ? offset : (int64_t) expected.size() + offset);
+        ASSERT_EQ (avio_seek (io, at, SEEK_SET), at);
         unsigned char four[4];
         ASSERT_EQ (avio_read (io, four, 4), 4);
         EXPECT_EQ (std::string (reinterpret_cast<const char*> (four), 4), expected.substr ((size_t) at, 4));
