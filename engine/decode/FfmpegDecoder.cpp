@@ -126,9 +126,10 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 {
     auto& f = *ffmpeg;
 
-    // Before FFmpeg reads a byte: a WAV's, AIFF's or FLAC's metadata it
-    // would read whole, where they are too large for that, are hidden from
-    // it, and their tags read here, cut short.
+    // Before FFmpeg reads a byte: the metadata of a WAV, AIFF, FLAC or MP4
+    // file that it would read whole, where too large for that, is hidden
+    // from it (an ID3v2 tag at the start passed over), and the tags read
+    // here, cut short.
     if (auto check = file.createInputStream(); check != nullptr)
     {
         auto found = MetadataChunks::scan (*check, InputTags::maxValueBytes);

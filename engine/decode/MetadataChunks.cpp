@@ -221,7 +221,7 @@ MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position,
         const bool last = (header[0] & 0x80) != 0;
         const auto size = (juce::int64) ((header[1] << 16) | (header[2] << 8) | header[3]);
 
-        // Types 127 and over are no block; audio frames follow the last.
+        // Type 127 is no block; audio frames follow the last.
         if (type == 127)
             break;
 
@@ -242,6 +242,7 @@ MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position,
 
     return std::move (walk.found);
 }
+
 /** An MP4's atoms (QuickTime's too): where the metadata that FFmpeg reads
     item by item, each whole, lives (moov, trak, udta, meta, ilst), items
     past 1 MiB in all are shown to it as `free`, which it skips unread. */
