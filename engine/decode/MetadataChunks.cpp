@@ -209,6 +209,7 @@ juce::int64 skipId3v2 (juce::InputStream& stream, juce::int64 from)
 MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position, std::size_t maxValueBytes)
 {
     Walk walk (stream, maxValueBytes, false);
+    juce::int64 readWhole = 0;
 
     for (int i = 0; i < maxChunks && position + 4 <= walk.total; ++i)
     {
@@ -225,13 +226,21 @@ MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position,
         if (type == 127)
             break;
 
-        // SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE: read whole.
-        if (type >= 3 && type <= 6 && size > MetadataChunks::maxChunkBytes)
+        // SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE: read whole, and
+        // kept (a picture each), so capped in all, as many as there are.
+        if (type >= 3 && type <= 6)
         {
-            walk.found.shown.emplace_back (position, std::string (1, (char) ((header[0] & 0x80) | 1)));
+            if (size > MetadataChunks::maxChunkBytes - readWhole)
+            {
+                walk.found.shown.emplace_back (position, std::string (1, (char) ((header[0] & 0x80) | 1)));
 
-            if (type == 4)
-                walk.readVorbisComment (position + 4, juce::jmin (walk.total, position + 4 + size));
+                if (type == 4)
+                    walk.readVorbisComment (position + 4, juce::jmin (walk.total, position + 4 + size));
+            }
+            else
+            {
+                readWhole += size;
+            }
         }
 
         if (last)

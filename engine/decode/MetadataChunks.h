@@ -15,9 +15,9 @@
     cut to `maxValueBytes` and all of them to maxTagBytes.
 
     The same for a FLAC file's metadata blocks that FFmpeg reads whole
-    (SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE): one too large is shown
-    to FFmpeg as PADDING, which it skips unread, and the tags of a
-    VORBIS_COMMENT read here. An MP4's metadata items (in moov, trak,
+    (SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE): those past 1 MiB in
+    all are shown to FFmpeg as PADDING, which it skips unread, and the
+    tags of a VORBIS_COMMENT read here. An MP4's metadata items (in moov, trak,
     udta, meta, ilst) past 1 MiB in all are shown to FFmpeg as `free`
     atoms, and their tags dropped; so are ID3v2 tags at the start of any
     file, over 1 MiB in all, which FFmpeg is not shown.

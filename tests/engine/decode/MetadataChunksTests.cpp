@@ -341,6 +341,10 @@ TEST (MetadataChunks, ShowsFfmpegPaddingForLargeFlacBlocks)
         { "large comment, last", flacBlock (4, true, longComment), { { 38, 0x81 } }, { { "title", "Harbour" }, { "comment", std::string (InputTags::maxValueBytes, 'c') }, { "artist", "Tamsin" } } },
         { "large picture, then more", flacBlock (6, false, std::string (large, 'p')) + flacBlock (3, true, std::string (18, '\0')), { { 38, 0x01 } }, {} },
         { "large seektable and cuesheet", flacBlock (3, false, std::string (large, 's')) + flacBlock (5, true, std::string (large, 'q')), { { 38, 0x01 }, { 38 + 4 + large, 0x81 } }, {} },
+        { "pictures past the cap in all",
+          flacBlock (6, false, std::string (MetadataChunks::maxChunkBytes / 2, 'p')) + flacBlock (6, false, std::string (MetadataChunks::maxChunkBytes / 2, 'p')) + flacBlock (4, true, vorbisComment ({ "TITLE=Harbour" })),
+          { { 38 + 2 * (4 + MetadataChunks::maxChunkBytes / 2), 0x81 } },
+          { { "title", "Harbour" } } },
         // FFmpeg skips these unread already.
         { "large application and padding", flacBlock (2, false, std::string (large, 'a')) + flacBlock (1, true, std::string (large, '\0')), {}, {} },
         { "after an ID3v2 tag", flacBlock (6, true, std::string (large, 'p')), { { 38, 0x81 } }, {}, id3v2 (300) },
