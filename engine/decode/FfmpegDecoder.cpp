@@ -126,15 +126,21 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
 {
     auto& f = *ffmpeg;
 
-    // Before FFmpeg reads a byte: a WAV's or AIFF's metadata chunks it
-    // would read whole, where they are too large for that, are hidden from
-    // it, and their tags read here, cut short.
+    // Before FFmpeg reads a byte: the metadata of a WAV, AIFF, FLAC or MP4
+    // file that it would read whole, where too large for that, is hidden
+    // from it (an ID3v2 tag at the start passed over), and the tags read
+    // here, cut short.
     if (auto check = file.createInputStream(); check != nullptr)
     {
         auto found = MetadataChunks::scan (*check, InputTags::maxValueBytes);
 
         for (const auto position : found.hidden)
             f.input.hideChunkAt (position);
+
+        for (auto& [position, bytes] : found.shown)
+            f.input.showBytesAt (position, std::move (bytes));
+
+        f.input.skipStart (found.skipped);
 
         hiddenTags = std::move (found.tags);
     }
@@ -185,7 +191,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     // The FLAC demuxer stops reading its header where the frames begin.
     if (container->pieces == InputFormatTable::Pieces::flacFrames)
     {
-        framesStartByte = avio_tell (f.input.getContext());
+        framesStartByte = avio_tell (f.input.getContext()) + f.input.getSkipped();
         framesEndByte = f.input.getTotalLength();
     }
 

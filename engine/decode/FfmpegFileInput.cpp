@@ -29,34 +29,37 @@ int FfmpegFileInput::read (void* opaque, uint8_t* buffer, int size)
     if (numRead < 0 || stream.hasFailed())
         return AVERROR (EIO);
 
-    for (const auto hidden : input.hiddenChunks)
-        for (juce::int64 i = juce::jmax (hidden, start); i < juce::jmin (hidden + 4, start + numRead); ++i)
-            buffer[i - start] = (uint8_t) "JUNK"[i - hidden];
+    for (const auto& [at, bytes] : input.shown)
+        for (juce::int64 i = juce::jmax (at, start); i < juce::jmin (at + (juce::int64) bytes.size(), start + numRead); ++i)
+            buffer[i - start] = (uint8_t) bytes[(size_t) (i - at)];
 
     return numRead > 0 ? numRead : AVERROR_EOF;
 }
 
+// FFmpeg's offsets are the file's less the bytes it is not shown.
 int64_t FfmpegFileInput::seek (void* opaque, int64_t offset, int whence)
 {
-    auto& stream = *static_cast<FfmpegFileInput*> (opaque)->stream;
+    auto& input = *static_cast<FfmpegFileInput*> (opaque);
+    auto& stream = *input.stream;
+    const auto skipped = input.skipped;
 
     switch (whence & ~AVSEEK_FORCE)
     {
         case AVSEEK_SIZE:
-            return stream.getTotalLength();
+            return stream.getTotalLength() - skipped;
         case SEEK_SET:
             break;
         case SEEK_CUR:
-            offset += stream.getPosition();
+            offset += stream.getPosition() - skipped;
             break;
         case SEEK_END:
-            offset += stream.getTotalLength();
+            offset += stream.getTotalLength() - skipped;
             break;
         default:
             return AVERROR (EINVAL);
     }
 
-    return offset >= 0 && stream.setPosition (offset) ? offset : AVERROR (EIO);
+    return offset >= 0 && stream.setPosition (offset + skipped) ? offset : AVERROR (EIO);
 }
 
 FfmpegFileInput::FfmpegFileInput (const juce::File& fileToRead)
@@ -78,7 +81,7 @@ bool FfmpegFileInput::open()
 {
     stream = RegularFileStream::open (file).stream;
 
-    if (stream == nullptr)
+    if (stream == nullptr || ! stream->setPosition (skipped))
         return false;
 
     auto* buffer = static_cast<uint8_t*> (av_malloc (ioBufferSize));

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 struct AVFormatContext;
@@ -32,7 +34,16 @@ public:
 
     /** Before anything is read: the RIFF chunk whose id begins at
         `position` reads as "JUNK", which demuxers skip over unread. */
-    void hideChunkAt (juce::int64 position) { hiddenChunks.push_back (position); }
+    void hideChunkAt (juce::int64 position) { showBytesAt (position, "JUNK"); }
+
+    /** Before anything is read: the bytes at `position` read as `bytes`
+        (a FLAC block header shown as padding, an MP4 atom as free space). */
+    void showBytesAt (juce::int64 position, std::string bytes) { shown.emplace_back (position, std::move (bytes)); }
+
+    /** Before anything is read: FFmpeg sees the file from `bytes` on, as
+        if they were not there (an ID3v2 tag too large to read). */
+    void skipStart (juce::int64 bytes) { skipped = bytes; }
+    juce::int64 getSkipped() const noexcept { return skipped; }
 
 private:
     static int read (void* opaque, uint8_t* buffer, int size);
@@ -41,7 +52,8 @@ private:
     const juce::File file;
     std::unique_ptr<RegularFileStream> stream;
     AVIOContext* io = nullptr;
-    std::vector<juce::int64> hiddenChunks;
+    std::vector<std::pair<juce::int64, std::string>> shown; // where in the file
+    juce::int64 skipped = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegFileInput)
 };

@@ -57,6 +57,16 @@ const char* nameOf (const Id& id, bool aiff)
     return aiff ? find (aiffNames) : find (infoNames);
 }
 
+/** A field's name as ASCII in any case against `key` in capitals. */
+bool namesMatch (const char* field, const char* key, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        if ((field[i] >= 'a' && field[i] <= 'z' ? field[i] - 'a' + 'A' : field[i]) != key[i])
+            return false;
+
+    return true;
+}
+
 class Walk
 {
 public:
@@ -110,6 +120,58 @@ public:
         }
     }
 
+    /** The fields of a VORBIS_COMMENT block, from `from` to `end`: each a
+        little-endian length and NAME=value. */
+    void readVorbisComment (juce::int64 from, juce::int64 end)
+    {
+        static const std::pair<const char*, const char*> vorbisNames[] = {
+            { "TITLE", "title" },
+            { "ARTIST", "artist" },
+            { "ALBUM", "album" },
+            { "DATE", "date" },
+            { "GENRE", "genre" },
+            { "TRACKNUMBER", "track" },
+            { "COMMENT", "comment" },
+            { "DESCRIPTION", "comment" },
+        };
+
+        if (! stream.setPosition (from))
+            return;
+
+        const auto vendor = (juce::int64) (uint32_t) stream.readInt();
+        from += 4 + vendor;
+
+        if (from + 4 > end || ! stream.setPosition (from))
+            return;
+
+        const auto count = (uint32_t) stream.readInt();
+        from += 4;
+
+        for (uint32_t i = 0; i < count && (int) i < maxItems && from + 4 <= end && kept < MetadataChunks::maxTagBytes; ++i)
+        {
+            if (! stream.setPosition (from))
+                return;
+
+            const auto size = juce::jmin ((juce::int64) (uint32_t) stream.readInt(), end - from - 4);
+            char field[16] = {};
+            const auto head = (int) juce::jmin (size, (juce::int64) sizeof (field));
+
+            if (stream.read (field, head) != head)
+                return;
+
+            for (const auto& [key, name] : vorbisNames)
+            {
+                const auto keyLength = (juce::int64) std::strlen (key);
+
+                if (keyLength < head && field[keyLength] == '=' && namesMatch (field, key, (size_t) keyLength)
+                    && ! keep (name, from + 4 + keyLength + 1, size - keyLength - 1))
+                    return;
+            }
+
+            from += 4 + size;
+        }
+    }
+
     juce::InputStream& stream;
     const juce::int64 total;
     const std::size_t maxValueBytes;
@@ -119,9 +181,179 @@ public:
 };
 } // namespace
 
+namespace
+{
+/** Where the ID3v2 tags at `from`, one after another as FFmpeg reads
+    them, end; `from` where there is none. */
+juce::int64 skipId3v2 (juce::InputStream& stream, juce::int64 from)
+{
+    for (int i = 0; i < maxChunks; ++i)
+    {
+        uint8_t header[10];
+
+        if (! stream.setPosition (from) || stream.read (header, 10) != 10 || std::memcmp (header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff
+            || ((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0)
+            break;
+
+        juce::int64 size = 0;
+
+        for (int b = 6; b < 10; ++b)
+            size = (size << 7) | (header[b] & 0x7f);
+
+        from += 10 + size + ((header[5] & 0x10) != 0 ? 10 : 0);
+    }
+
+    return from;
+}
+
+MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position, std::size_t maxValueBytes)
+{
+    Walk walk (stream, maxValueBytes, false);
+    juce::int64 readWhole = 0;
+
+    for (int i = 0; i < maxChunks && position + 4 <= walk.total; ++i)
+    {
+        uint8_t header[4];
+
+        if (! stream.setPosition (position) || stream.read (header, 4) != 4)
+            break;
+
+        const int type = header[0] & 0x7f;
+        const bool last = (header[0] & 0x80) != 0;
+        const auto size = (juce::int64) ((header[1] << 16) | (header[2] << 8) | header[3]);
+
+        // Type 127 is no block; audio frames follow the last.
+        if (type == 127)
+            break;
+
+        // SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE: read whole, and
+        // kept (a picture each), so capped in all, as many as there are.
+        if (type >= 3 && type <= 6)
+        {
+            if (size > MetadataChunks::maxChunkBytes - readWhole)
+            {
+                walk.found.shown.emplace_back (position, std::string (1, (char) ((header[0] & 0x80) | 1)));
+
+                if (type == 4)
+                    walk.readVorbisComment (position + 4, juce::jmin (walk.total, position + 4 + size));
+            }
+            else
+            {
+                readWhole += size;
+            }
+        }
+
+        if (last)
+            break;
+
+        position += 4 + size;
+    }
+
+    return std::move (walk.found);
+}
+
+/** An MP4's atoms (QuickTime's too): where the metadata that FFmpeg reads
+    item by item, each whole, lives (moov, trak, udta, meta, ilst), items
+    past 1 MiB in all are shown to it as `free`, which it skips unread. */
+class Mp4Walk
+{
+public:
+    explicit Mp4Walk (juce::InputStream& streamToRead)
+        : stream (streamToRead), total (stream.getTotalLength())
+    {
+    }
+
+    /** The atoms from `from` to `end`; `inMetadata` within udta, meta or
+        ilst, where everything is metadata. */
+    void walk (juce::int64 from, juce::int64 end, bool inMetadata, int depth)
+    {
+        for (int i = 0; i < maxChunks && from + 8 <= end && depth < 8; ++i)
+        {
+            Id type;
+
+            if (! stream.setPosition (from))
+                return;
+
+            auto size = (juce::int64) (uint32_t) stream.readIntBigEndian();
+
+            if (! readId (stream, type))
+                return;
+
+            auto header = (juce::int64) 8;
+
+            if (size == 1)
+            {
+                size = stream.readInt64BigEndian();
+                header = 16;
+            }
+            else if (size == 0)
+            {
+                size = end - from;
+            }
+
+            if (size < header || size > end - from)
+                return;
+
+            const bool isMetadata = isOneOf (type, { "udta", "meta", "ilst" });
+
+            if (isMetadata || is (type, "moov") || is (type, "trak"))
+            {
+                auto children = from + header;
+
+                // An ISO meta is a full box: a version and flags come first.
+                if (is (type, "meta") && stream.setPosition (children) && stream.readInt() == 0)
+                    children += 4;
+
+                walk (children, from + size, isMetadata, depth + 1);
+            }
+            else if (inMetadata)
+            {
+                if (size > MetadataChunks::maxChunkBytes - metadataBytes)
+                    found.shown.emplace_back (from + 4, "free");
+                else
+                    metadataBytes += size;
+            }
+
+            from += size;
+        }
+    }
+
+    juce::InputStream& stream;
+    const juce::int64 total;
+    MetadataChunks::Found found;
+    juce::int64 metadataBytes = 0;
+};
+
+bool isMp4 (juce::InputStream& stream)
+{
+    Id type;
+    return stream.setPosition (4) && readId (stream, type) && isOneOf (type, { "ftyp", "moov", "mdat", "free", "skip", "wide" });
+}
+} // namespace
+
 MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size_t maxValueBytes)
 {
     Id form, type;
+
+    // ID3v2 tags ahead of anything (an MP3, an ADTS or FLAC stream) that
+    // FFmpeg would read frame by frame, each whole: too large, they are
+    // not shown to it at all, and their tags dropped.
+    const auto afterId3v2 = skipId3v2 (stream, 0);
+    const auto skipped = afterId3v2 > maxChunkBytes && afterId3v2 <= stream.getTotalLength() ? afterId3v2 : 0;
+
+    if (const bool flac = stream.setPosition (afterId3v2) && readId (stream, form) && is (form, "fLaC"); flac || afterId3v2 > 0)
+    {
+        auto found = flac ? scanFlac (stream, afterId3v2 + 4, maxValueBytes) : Found {};
+        found.skipped = skipped;
+        return found;
+    }
+
+    if (isMp4 (stream))
+    {
+        Mp4Walk walk (stream);
+        walk.walk (0, walk.total, false, 0);
+        return std::move (walk.found);
+    }
 
     if (! stream.setPosition (0) || ! readId (stream, form))
         return {};

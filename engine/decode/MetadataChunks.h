@@ -14,6 +14,14 @@
     LIST/INFO items, an AIFF's NAME and ANNO) read here instead, each value
     cut to `maxValueBytes` and all of them to maxTagBytes.
 
+    The same for a FLAC file's metadata blocks that FFmpeg reads whole
+    (SEEKTABLE, VORBIS_COMMENT, CUESHEET, PICTURE): those past 1 MiB in
+    all are shown to FFmpeg as PADDING, which it skips unread, and the
+    tags of a VORBIS_COMMENT read here. An MP4's metadata items (in moov, trak,
+    udta, meta, ilst) past 1 MiB in all are shown to FFmpeg as `free`
+    atoms, and their tags dropped; so are ID3v2 tags at the start of any
+    file, over 1 MiB in all, which FFmpeg is not shown.
+
     Pure functions: callable from any thread. */
 class MetadataChunks
 {
@@ -30,6 +38,14 @@ public:
         /** Where each chunk to hide begins (its id), in file order. */
         std::vector<juce::int64> hidden;
 
+        /** Bytes FFmpeg is shown instead of the file's (a FLAC block's
+            type, an MP4 atom's), where they begin. */
+        std::vector<std::pair<juce::int64, std::string>> shown;
+
+        /** The bytes at the start that FFmpeg is not shown: ID3v2 tags
+            over maxChunkBytes in all, where only tags are. */
+        juce::int64 skipped = 0;
+
         /** Tags of the hidden chunks, under FFmpeg's names ("title",
             "comment"...), as the raw bytes the file holds up to the first
             zero; the first of each name. */
@@ -37,6 +53,8 @@ public:
     };
 
     /** Walks the chunks of a RIFF, RF64 or BW64 WAVE file, or of an AIFF or
-        AIFC file; finds nothing in anything else. */
+        AIFC file, or the metadata blocks of a FLAC file (after an ID3v2
+        tag, if one comes first), or the atoms of an MP4 or QuickTime
+        file; finds nothing in anything else. */
     static Found scan (juce::InputStream& stream, std::size_t maxValueBytes);
 };

@@ -481,3 +481,106 @@ TEST_F (EncodedInputTest, AnOggFileWithAnId3v1TagAtItsEndConverts)
     const Shape shape { "tagged.ogg", "", 44100, 2, Length::exact, 0.5 };
     expectTone (convert (input, 44100, 24, 2), shape, 2);
 }
+
+namespace
+{
+/** `file`'s MP4 with `items` added to the end of its moov/udta/meta/ilst,
+    each of those grown to hold them; false if it has no such list. The
+    moov must follow the sound, whose offsets then still hold. */
+bool addMp4Items (const juce::File& file, const std::string& items)
+{
+    const auto loaded = TestSignals::loadBytes (file);
+    std::string bytes (static_cast<const char*> (loaded.getData()), loaded.getSize());
+    const auto be32At = [&bytes] (size_t at)
+    { return (juce::uint32) (uint8_t) bytes[at] << 24 | (juce::uint32) (uint8_t) bytes[at + 1] << 16 | (juce::uint32) (uint8_t) bytes[at + 2] << 8 | (uint8_t) bytes[at + 3]; };
+    const char* const path[] = { "moov", "udta", "meta", "ilst" };
+    std::vector<size_t> parents;
+    size_t from = 0, end = bytes.size();
+
+    for (const auto* type : path)
+    {
+        while (from + 8 <= end && bytes.compare (from + 4, 4, type) != 0 && be32At (from) >= 8)
+            from += be32At (from);
+
+        if (from + 8 > end || bytes.compare (from + 4, 4, type) != 0)
+            return false;
+
+        parents.push_back (from);
+        end = from + be32At (from);
+        from += std::string (type) == "meta" ? 12 : 8;
+    }
+
+    for (const auto at : parents)
+    {
+        const auto size = be32At (at) + (juce::uint32) items.size();
+
+        for (int i = 0; i < 4; ++i)
+            bytes[at + (size_t) i] = (char) (size >> (24 - 8 * i));
+    }
+
+    bytes.insert (end, items);
+    return TestSignals::saveBytes (file, bytes.data(), bytes.size());
+}
+
+std::string be32 (size_t value)
+{
+    return { (char) (value >> 24), (char) (value >> 16), (char) (value >> 8), (char) value };
+}
+
+/** An iTunes-style item: its data atom of `kind` (1 text, 13 JPEG). */
+std::string mp4Item (const std::string& type, const std::string& value, int kind)
+{
+    const auto data = be32 (16 + value.size()) + "data" + be32 ((size_t) kind) + be32 (0) + value;
+    return be32 (8 + data.size()) + type + data;
+}
+} // namespace
+
+TEST_F (EncodedInputTest, AnM4aWithHugeMetadataConvertsAsWithout)
+{
+    const auto plain = folder.getChildFile ("plain.m4a");
+    encode (makeSource (44100, 1), plain, "-c:a aac -metadata title=Harbour -metadata comment=live");
+    const auto huge = folder.getChildFile ("huge.m4a");
+    ASSERT_TRUE (plain.copyFileTo (huge));
+    ASSERT_TRUE (addMp4Items (huge, mp4Item ("\xa9lyr", std::string (3 << 20, 'l'), 1) + mp4Item ("covr", std::string (3 << 20, '\xd8'), 13)));
+
+    const auto fromPlain = convert (plain, 22050, 16, 1);
+    ASSERT_EQ (fromPlain.outcome, ConversionOutcome::written);
+    const auto fromHuge = convert (huge, 22050, 16, 1);
+    ASSERT_EQ (fromHuge.outcome, ConversionOutcome::written);
+
+    const auto expected = TestSignals::loadBytes (fromPlain.file);
+    const auto got = TestSignals::loadBytes (fromHuge.file);
+    EXPECT_TRUE (got == expected);
+    const std::string text (static_cast<const char*> (got.getData()), juce::jmin ((size_t) 512, got.getSize()));
+    EXPECT_NE (text.find ("Harbour"), std::string::npos);
+    EXPECT_NE (text.find ("live"), std::string::npos);
+}
+
+TEST_F (EncodedInputTest, AHugeId3v2TagAtTheStartIsSkipped)
+{
+    // FFmpeg reads an ID3v2 tag ahead of any of these: one too large to
+    // read is passed over, its tags dropped, the sound as without it.
+    const char* const shapes[][2] = {
+        { "tagged.mp3", "-c:a libmp3lame -q:a 2 -id3v2_version 0" },
+        { "tagged.aac", "-c:a aac -b:a 128k" },
+        { "tagged.flac", "-c:a flac" },
+        { "tagged.ac3", "-c:a ac3 -b:a 192k" },
+        { "tagged.tta", "-c:a tta" },
+    };
+
+    for (const auto& [name, options] : shapes)
+    {
+        SCOPED_TRACE (name);
+        const auto plain = folder.getChildFile (juce::String ("plain ") + name);
+        encode (makeSource (44100, 2), plain, juce::String (options) + " -ar 44100");
+        const auto tagged = folder.getChildFile (name);
+        ASSERT_TRUE (plain.copyFileTo (tagged));
+        reshape (tagged, makeId3TagWithPicture (2 << 20), 0, std::numeric_limits<size_t>::max());
+
+        const auto fromPlain = convert (plain, 44100, 16, 2);
+        ASSERT_EQ (fromPlain.outcome, ConversionOutcome::written);
+        const auto fromTagged = convert (tagged, 44100, 16, 2);
+        ASSERT_EQ (fromTagged.outcome, ConversionOutcome::written);
+        EXPECT_TRUE (TestSignals::loadBytes (fromTagged.file) == TestSignals::loadBytes (fromPlain.file));
+    }
+}
