@@ -1,6 +1,7 @@
 #include "EntrySource.h"
 
 #include "EntryCheck.h"
+#include "FilePath.h"
 #include "PathCalls.h"
 
 #if ! JUCE_WINDOWS
@@ -67,52 +68,6 @@ bool EntrySource::expand (const std::string& given, Entry& entry)
     return true;
 }
 
-namespace
-{
-/** How many of the first `size` bytes are whole, well-formed UTF-8
-    characters, in one pass. */
-size_t validUtf8Prefix (const char* data, size_t size)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
-    size_t i = 0;
-
-    while (i < size)
-    {
-        const auto lead = bytes[i];
-        size_t length = 1;
-        unsigned char low = 0x80, high = 0xbf; // the second byte's range
-
-        if (lead >= 0xc2 && lead <= 0xdf)
-            length = 2;
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            length = 3;
-            low = lead == 0xe0 ? 0xa0 : 0x80;
-            high = lead == 0xed ? 0x9f : 0xbf;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            length = 4;
-            low = lead == 0xf0 ? 0x90 : 0x80;
-            high = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        else if (lead >= 0x80 || lead == 0)
-            return i;
-
-        if (size - i < length)
-            return i;
-
-        for (size_t k = 1; k < length; ++k)
-            if (bytes[i + k] < (k == 1 ? low : 0x80) || bytes[i + k] > (k == 1 ? high : 0xbf))
-                return i;
-
-        i += length;
-    }
-
-    return i;
-}
-} // namespace
-
 bool EntrySource::refuse (const std::string& given, Entry& entry)
 {
     const auto refusal = EntryCheck::refusal (given.data(), given.size());
@@ -127,10 +82,9 @@ bool EntrySource::refuse (const std::string& given, Entry& entry)
         return true;
     }
 
-    // Too long: its start, cut at a whole character, and still too long,
-    // so that the worker refuses it for that.
-    const auto kept = validUtf8Prefix (given.data(), std::min<size_t> (given.size(), EntryCheck::longestEntryBytes + 1));
-    auto text = juce::String::fromUTF8 (given.data(), (int) kept);
+    // Too long: its start as text, and still too long, so that the worker
+    // refuses it for that.
+    auto text = FilePath::decodeForDisplay (given.substr (0, EntryCheck::longestEntryBytes + 1));
 
     if (const auto bytes = (size_t) text.getNumBytesAsUTF8(); bytes <= EntryCheck::longestEntryBytes)
         text += juce::String::repeatedString (".", (int) (EntryCheck::longestEntryBytes + 1 - bytes));
