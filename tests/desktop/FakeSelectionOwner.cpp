@@ -1,6 +1,8 @@
 #include "FakeSelectionOwner.h"
 
 #if JUCE_LINUX || JUCE_BSD
+#include "X11ErrorTrap.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
@@ -10,55 +12,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-namespace
-{
-/** A requestor that gives up mid-transfer destroys its window, and the
-    next piece then fails with BadWindow, as real owners must bear. Errors
-    on the fakes' connections are ignored; all others go on to the handler
-    there was before (the program's own owner has one of its own). */
-class FakeErrorTrap
-{
-public:
-    static void watch (Display* display)
-    {
-        std::call_once (installed, []
-                        { previous = XSetErrorHandler (handle); });
-        const std::lock_guard<std::mutex> lock (mutex);
-        displays().push_back (display);
-    }
-
-    static void unwatch (Display* display)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        auto& list = displays();
-        list.erase (std::remove (list.begin(), list.end(), display), list.end());
-    }
-
-private:
-    static int handle (Display* display, XErrorEvent* error)
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            const auto& list = displays();
-            if (std::find (list.begin(), list.end(), display) != list.end())
-                return 0;
-        }
-
-        return previous != nullptr ? previous (display, error) : 0;
-    }
-
-    static std::vector<Display*>& displays()
-    {
-        static std::vector<Display*> list;
-        return list;
-    }
-
-    static inline std::once_flag installed;
-    static inline std::mutex mutex;
-    static inline XErrorHandler previous = nullptr;
-};
-} // namespace
 
 class FakeSelectionOwner::Server
 {
@@ -70,7 +23,7 @@ public:
         if (display == nullptr)
             return;
 
-        FakeErrorTrap::watch (display);
+        X11ErrorTrap::watch (display);
 
         window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
         selection = XInternAtom (display, selectionName.toRawUTF8(), False);
@@ -95,7 +48,7 @@ public:
         {
             XDestroyWindow (display, window);
             XSync (display, False);
-            FakeErrorTrap::unwatch (display);
+            X11ErrorTrap::unwatch (display);
             XCloseDisplay (display);
         }
     }
