@@ -1,5 +1,7 @@
 #include "AddFilesDialog.h"
 
+#include "NoFileDialogNotice.h"
+
 AddFilesDialog::AddFilesDialog (juce::Component& parentComponent,
                                 const juce::StringArray& extensionsToAccept,
                                 const InputPaths& paths,
@@ -93,16 +95,15 @@ void AddFilesDialog::start (Mode mode, const juce::String& title, const juce::St
 
 void AddFilesDialog::openJuceChooser (Mode mode, const juce::String& title, const juce::File& startFolder)
 {
-    // On Windows the system's dialog; elsewhere JUCE's own, whose filter
-    // ignores case.
-#if JUCE_WINDOWS
-    const auto native = true;
+    // On Windows the system's dialog, through JUCE.
+#if ! JUCE_WINDOWS
+    // JUCE's own chooser is no stand-in on Linux (NoFileDialogNotice).
+    juce::ignoreUnused (mode, title, startFolder);
+    NoFileDialogNotice::show (parent);
 #else
-    const auto native = false;
-#endif
     const auto forFolder = mode == Mode::folder;
 
-    juceChooser = std::make_unique<juce::FileChooser> (title, startFolder, forFolder ? juce::String ("*") : juceChooserWildcards (extensions), native, false, &parent);
+    juceChooser = std::make_unique<juce::FileChooser> (title, startFolder, forFolder ? juce::String ("*") : juceChooserWildcards (extensions), true, false, &parent);
     juceChooserOpen = true;
 
     const auto flags = juce::FileBrowserComponent::openMode
@@ -122,6 +123,7 @@ void AddFilesDialog::openJuceChooser (Mode mode, const juce::String& title, cons
                                   if (! paths.isEmpty())
                                       deliver (mode, paths);
                               });
+#endif
 }
 
 void AddFilesDialog::deliver (Mode mode, const juce::StringArray& paths)

@@ -13,8 +13,8 @@
 
     On Linux it runs zenity, else kdialog (both match patterns by case, so
     each letter of an extension is given as a bracket of both cases), through
-    DialogProgram; with neither, or when the one started fails, JUCE's own
-    chooser, which matches without case. On Windows it is the system's
+    DialogProgram; with neither, or when the one started fails, a notice
+    saying what to install (NoFileDialogNotice). On Windows it is the system's
     dialog through JUCE. While a dialog is open, opening one again brings it
     to the front instead of starting another.
 

@@ -1,5 +1,7 @@
 #include "LogSaveDialog.h"
 
+#include "NoFileDialogNotice.h"
+
 LogSaveDialog::LogSaveDialog (juce::Component& parentComponent, FileChosen fileChosen)
     : parent (parentComponent),
       onFileChosen (std::move (fileChosen))
@@ -46,13 +48,13 @@ void LogSaveDialog::open (const juce::String& title)
 
 void LogSaveDialog::openJuceChooser (const juce::String& title)
 {
-#if JUCE_WINDOWS
-    const auto native = true;
+#if ! JUCE_WINDOWS
+    // JUCE's own chooser is no stand-in on Linux (NoFileDialogNotice).
+    juce::ignoreUnused (title);
+    NoFileDialogNotice::show (parent);
 #else
-    const auto native = false;
-#endif
 
-    juceChooser = std::make_unique<juce::FileChooser> (title, getDefaultFile(), "*.txt", native, false, &parent);
+    juceChooser = std::make_unique<juce::FileChooser> (title, getDefaultFile(), "*.txt", true, false, &parent);
     juceChooserOpen = true;
 
     juceChooser->launchAsync (juce::FileBrowserComponent::saveMode
@@ -66,6 +68,7 @@ void LogSaveDialog::openJuceChooser (const juce::String& title)
                                   if (file != juce::File())
                                       onFileChosen (file);
                               });
+#endif
 }
 
 //==============================================================================

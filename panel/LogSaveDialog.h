@@ -9,7 +9,7 @@
     "sondrel-log.txt" in the home folder, and asks before replacing a file.
 
     On Linux it runs zenity, else kdialog, through DialogProgram; with
-    neither, or when the one started fails, JUCE's own chooser. On Windows
+    neither, or when the one started fails, NoFileDialogNotice. On Windows
     it is the system's dialog through JUCE. Writing the file is the
     caller's, with writeAtomically().
 

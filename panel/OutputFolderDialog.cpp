@@ -1,5 +1,7 @@
 #include "OutputFolderDialog.h"
 
+#include "NoFileDialogNotice.h"
+
 OutputFolderDialog::OutputFolderDialog (juce::Component& parentComponent, FolderChosen folderChosen)
     : parent (parentComponent),
       onFolderChosen (std::move (folderChosen))
@@ -41,13 +43,13 @@ void OutputFolderDialog::open (const juce::String& title, const juce::File& star
 
 void OutputFolderDialog::openJuceChooser (const juce::String& title, const juce::File& startFolder)
 {
-#if JUCE_WINDOWS
-    const auto native = true;
+#if ! JUCE_WINDOWS
+    // JUCE's own chooser is no stand-in on Linux (NoFileDialogNotice).
+    juce::ignoreUnused (title, startFolder);
+    NoFileDialogNotice::show (parent);
 #else
-    const auto native = false;
-#endif
 
-    juceChooser = std::make_unique<juce::FileChooser> (title, startFolder, juce::String(), native, false, &parent);
+    juceChooser = std::make_unique<juce::FileChooser> (title, startFolder, juce::String(), true, false, &parent);
     juceChooserOpen = true;
 
     juceChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
@@ -59,6 +61,7 @@ void OutputFolderDialog::openJuceChooser (const juce::String& title, const juce:
                                   if (folder != juce::File() && folder.isDirectory())
                                       onFolderChosen (folder);
                               });
+#endif
 }
 
 juce::StringArray OutputFolderDialog::zenityArguments (const juce::String& program, const juce::String& title, const juce::File& startFolder)

@@ -9,7 +9,7 @@
 
     On Linux it runs zenity (--file-selection --directory), else kdialog
     (--getexistingdirectory), through DialogProgram; with neither, or when
-    the one started fails, JUCE's own chooser. On Windows it is the system's
+    the one started fails, NoFileDialogNotice. On Windows it is the system's
     dialog through JUCE. While it is open, opening it again brings it to the
     front instead of starting another.
 
