@@ -303,6 +303,7 @@ void BatchRun::run (int filesAtOnce)
     // one stuck in a read can be left behind.
     auto self = shared_from_this();
     threadsRunning = numSlots;
+    std::vector<std::thread> threads;
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
@@ -325,7 +326,7 @@ void BatchRun::run (int filesAtOnce)
 
         try
         {
-            std::thread (convert).detach();
+            threads.emplace_back (convert);
         }
         catch (const std::system_error&)
         {
@@ -334,7 +335,18 @@ void BatchRun::run (int filesAtOnce)
         }
     }
 
-    waitForThreads();
+    // Threads that ended are joined; only those left behind are let go. A
+    // thread of ours still ending as the process exits can hang that exit
+    // under Wine.
+    const auto allEnded = waitForThreads();
+
+    for (auto& thread : threads)
+    {
+        if (allEnded)
+            thread.join();
+        else
+            thread.detach();
+    }
 
     BatchTally tally;
 
@@ -387,7 +399,7 @@ void BatchRun::run (int filesAtOnce)
     owner.setTally (tally);
 }
 
-void BatchRun::waitForThreads()
+bool BatchRun::waitForThreads()
 {
     std::unique_lock<std::mutex> guard (threadsLock);
     const auto allEnded = [this]
@@ -399,10 +411,11 @@ void BatchRun::waitForThreads()
             break;
 
     if (threadEnded.wait_for (guard, leaveBehindAfter, allEnded))
-        return;
+        return true;
 
     guard.unlock();
     leaveBehindThoseRunning();
+    return false;
 }
 
 void BatchRun::leaveBehindThoseRunning()

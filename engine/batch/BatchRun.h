@@ -94,7 +94,8 @@ private:
     void reportEntry (const Entry& entry);
     bool makeOutputFolder (const FilePath& folder);
     void reportProgress();
-    void waitForThreads();
+    /** True if every conversion thread ended; false if some were left behind. */
+    bool waitForThreads();
     void leaveBehindThoseRunning();
     bool stopping() const;
 

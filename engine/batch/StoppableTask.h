@@ -18,7 +18,8 @@
     everything it touches. `underWay` counts the tasks that have not
     returned, those left behind included; nothing of a task outlives its
     count. Asked to stop already, it does not start the task; without a
-    thread to be had, it runs it on the calling one. */
+    thread to be had, it runs it on the calling one. A task that returned
+    is joined; only one left behind is detached. */
 template <typename Result>
 std::optional<Result> runUnlessStopped (std::function<Result()> task, const std::function<bool()>& shouldStop, std::atomic<int>& underWay)
 {
@@ -37,10 +38,14 @@ std::optional<Result> runUnlessStopped (std::function<Result()> task, const std:
     auto work = std::make_shared<std::function<Result()>> (std::move (task));
     ++underWay;
 
+    // Joined once done; detached only when left behind. A thread of ours
+    // still ending as the process exits can hang that exit under Wine.
+    std::thread worker;
+
     try
     {
-        std::thread ([shared, work, &underWay]() mutable
-                     {
+        worker = std::thread ([shared, work, &underWay]() mutable
+                              {
                          auto result = (*work)();
                          {
                              const std::lock_guard<std::mutex> guard (shared->lock);
@@ -50,8 +55,7 @@ std::optional<Result> runUnlessStopped (std::function<Result()> task, const std:
                          }
                          work.reset();
                          shared.reset();
-                         --underWay; })
-            .detach();
+                         --underWay; });
     }
     catch (const std::system_error&)
     {
@@ -64,7 +68,13 @@ std::optional<Result> runUnlessStopped (std::function<Result()> task, const std:
     while (! shared->finished.wait_for (guard, std::chrono::milliseconds (50), [&shared]
                                         { return shared->done; }))
         if (shouldStop())
+        {
+            worker.detach();
             return std::nullopt;
+        }
 
-    return std::move (shared->result);
+    auto result = std::move (shared->result);
+    guard.unlock();
+    worker.join();
+    return result;
 }
