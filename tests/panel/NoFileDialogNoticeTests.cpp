@@ -9,6 +9,10 @@
 #if ! JUCE_WINDOWS
 TEST_F (PanelTest, WithoutZenityOrKdialogEachFileDialogSaysWhatToInstall)
 {
+    // JUCE lays an alert window out on a display.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
     TemporaryFolder folder;
     const auto emptyPath = folder.getChildFile ("bin");
     ASSERT_TRUE (emptyPath.createDirectory());
