@@ -19,6 +19,8 @@ packages=(
     fonts-wqy-microhei
     xvfb xauth openbox xdotool wmctrl x11-utils
     zenity xclip
+    # Writers other than ffmpeg, for test inputs as users have them.
+    sox libsox-fmt-all speex musepack-tools sndfile-programs lame flac
 )
 
 "$here/scripts/ensure-packages.sh" "${packages[@]}"
