@@ -12,4 +12,10 @@ public:
     /** The offset at which the SSND chunk says it ends; -1 when the file
         does not say (no SSND chunk found). */
     static juce::int64 findDeclaredEnd (juce::InputStream& stream);
+
+    /** The bytes of sound data (after the chunk's offset and block size
+        fields and its offset) that the file holds; -1 without an SSND
+        chunk. What a codec of fixed-size blocks can have decoded is counted
+        from it. */
+    static juce::int64 findSoundBytes (juce::InputStream& stream);
 };

@@ -119,7 +119,13 @@ FfmpegDecoder::Status FfmpegDecoder::open()
 void FfmpegDecoder::readDeclaredLength()
 {
     const auto framesPerPacket = ffmpeg->frame != nullptr ? ffmpeg->frame->nb_samples : 0;
-    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength(), oggLinks);
+    juce::int64 soundBytes = -1;
+
+    if (StreamLength::hasFixedBlocks (ffmpeg->audio->codecpar->codec_id))
+        if (auto check = RegularFileStream::open (file).stream; check != nullptr)
+            soundBytes = StreamLength::findSoundBytes (*check);
+
+    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength(), soundBytes, oggLinks);
 }
 
 FfmpegDecoder::Status FfmpegDecoder::openContainer()

@@ -27,6 +27,7 @@ StreamLength::StreamLength (const InputFormatTable::Container& container,
                             double sampleRate,
                             int firstFrameSamples,
                             juce::int64 fileSize,
+                            juce::int64 soundBytes,
                             const OggChain::Links& oggLinks)
 {
     const auto& parameters = *stream.codecpar;
@@ -58,6 +59,9 @@ StreamLength::StreamLength (const InputFormatTable::Container& container,
     else if (hasFixedBlocks (parameters.codec_id) && firstFrameSamples > 0)
         tolerance = firstFrameSamples;
 
+    if (hasFixedBlocks (parameters.codec_id))
+        readLastBlock (parameters, soundBytes);
+
     // An MP4 edit list and an Ogg stream's last granule state where the
     // audio ends; FFmpeg leaves the encoder's padding of MP4 in, and its own
     // end trim of Ogg Vorbis cuts into files other encoders wrote. An Ogg
@@ -74,6 +78,35 @@ StreamLength::StreamLength (const InputFormatTable::Container& container,
             ignoreEndTrim = true;
             break;
     }
+}
+
+void StreamLength::readLastBlock (const AVCodecParameters& parameters, juce::int64 soundBytes)
+{
+    // The frames of the whole blocks the sound data holds: a block cut
+    // short is passed over, and nothing more can be decoded.
+    const auto blockBytes = parameters.block_align;
+    const auto perBlock = blockBytes > 0 ? (juce::int64) av_get_audio_frame_duration2 (const_cast<AVCodecParameters*> (&parameters), blockBytes) : 0;
+
+    if (soundBytes < 0 || perBlock <= 0)
+        return;
+
+    const auto held = soundBytes / blockBytes * perBlock;
+    const auto endsInLastBlock = [&] (juce::int64 count)
+    { return count > held - perBlock && count <= held; };
+
+    // A count that fits neither way is left as it was: a file cut short
+    // (more than the data holds) or a count that is no length at all (less
+    // than the blocks before the last), whose blocks are then the audio.
+    if (endsInLastBlock (declared))
+        framesToDeliver = declared;
+    else if (declared > held && declared % perBlock == 0 && endsInLastBlock (declared / perBlock))
+        estimate = declared = framesToDeliver = declared / perBlock;
+}
+
+juce::int64 StreamLength::findSoundBytes (juce::InputStream& file)
+{
+    const auto wavBytes = WavDataChunk::findDataBytes (file);
+    return wavBytes >= 0 ? wavBytes : AiffSoundChunk::findSoundBytes (file);
 }
 
 bool StreamLength::hasFixedBlocks (int codecId)

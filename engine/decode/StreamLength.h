@@ -5,6 +5,7 @@
 
 struct AVFormatContext;
 struct AVStream;
+struct AVCodecParameters;
 
 /** The length and damage rules for one input stream, in one place: what the
     container's declared length is worth (exact, or only an estimate), how
@@ -19,6 +20,12 @@ struct AVStream;
       aside.
     - A chained Ogg file declares only its last link's length: its links
       are decoded whole, as FFmpeg trims them, and no length is exact.
+    - A codec of fixed-size blocks (ADPCM, GSM) pads its last block out:
+      the count of frames the container states (a WAV's or Wave64's fact
+      chunk, an AIFF-C's COMM chunk) is where the audio ends if it falls in
+      the last block the sound data holds. FFmpeg reads an AIFF-C's count
+      as blocks, which libsndfile writes as frames: whichever reading fits
+      the sound data is the length.
     - Where a file must end is the container's own rule (endsWhereItMust).
 
     Pure data once made: callable from any thread. */
@@ -28,13 +35,16 @@ public:
     StreamLength() = default;
 
     /** Reads what the container says of its stream once the first frame has
-        told the rate (and, where a packet is one frame, a packet's frames). */
+        told the rate (and, where a packet is one frame, a packet's frames);
+        `soundBytes` is findSoundBytes() of the file, for a codec of
+        fixed-size blocks, else -1. */
     StreamLength (const InputFormatTable::Container& container,
                   const AVFormatContext& context,
                   const AVStream& stream,
                   double sampleRate,
                   int firstFrameSamples,
                   juce::int64 fileSize,
+                  juce::int64 soundBytes,
                   const OggChain::Links& oggLinks);
 
     /** For progress only; -1 when nothing is known. */
@@ -62,11 +72,18 @@ public:
         decoded on its own (GSM, ADPCM): their last block may be cut short. */
     static bool hasFixedBlocks (int codecId);
 
+    /** The bytes of audio a WAV, Wave64 or AIFF file's data chunk holds, as
+        far as the file goes; -1 for other files, or where the size is left
+        open. */
+    static juce::int64 findSoundBytes (juce::InputStream& file);
+
     /** False for a file cut short of where its container says it must end
         (the table's StreamEnd column). */
     static bool endsWhereItMust (InputFormatTable::StreamEnd end, juce::InputStream& file);
 
 private:
+    void readLastBlock (const AVCodecParameters& parameters, juce::int64 soundBytes);
+
     juce::int64 estimate = -1, declared = -1, tolerance = 0, framesToDeliver = -1;
     bool ignoreEndTrim = false;
 };

@@ -13,4 +13,10 @@ public:
         does not say (a streaming placeholder, 0 or all ones, in the chunk
         or in ds64, or no data chunk found). */
     static juce::int64 findDeclaredEnd (juce::InputStream& stream);
+
+    /** The bytes of the data chunk that the file holds, of a WAV (RIFF,
+        RF64, BW64) or Wave64 file; -1 where the size is left open or no
+        data chunk is found. What a codec of fixed-size blocks can have
+        decoded is counted from it. */
+    static juce::int64 findDataBytes (juce::InputStream& stream);
 };
