@@ -145,7 +145,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::printf ("usage: %s <folder> [wav|flac|ogg ...]\n", argv[0]);
+        std::printf ("usage: %s <folder> [wav|f32|flac|ogg ...]\n", argv[0]);
         return 2;
     }
 
@@ -193,7 +193,10 @@ int main (int argc, char** argv)
     for (const auto& kind : kinds)
     {
         // ALAC in an M4A, and WavPack, decode on FFmpeg's frame threads.
-        const auto input = folder.getChildFile (kind == "alac" ? juce::String ("signal-alac.m4a") : "signal." + kind);
+        // f32: the signal as a 32-bit float WAV.
+        const auto input = folder.getChildFile (kind == "alac"  ? juce::String ("signal-alac.m4a")
+                                                : kind == "f32" ? juce::String ("signal-f32.wav")
+                                                                : "signal." + kind);
 
         // FLAC at its default level, Vorbis and AAC at their defaults, MP3 as LAME V2.
         const juce::StringArray options = kind == "flac"   ? juce::StringArray { "-c:a", "flac" }
@@ -202,6 +205,7 @@ int main (int argc, char** argv)
                                           : kind == "m4a"  ? juce::StringArray { "-c:a", "aac" }
                                           : kind == "alac" ? juce::StringArray { "-c:a", "alac" }
                                           : kind == "wv"   ? juce::StringArray { "-c:a", "wavpack" }
+                                          : kind == "f32"  ? juce::StringArray { "-c:a", "pcm_f32le" }
                                                            : juce::StringArray();
 
         if (kind != "wav" && ! encodeInput (wavSignal, input, options))

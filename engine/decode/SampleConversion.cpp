@@ -1,5 +1,8 @@
 #include "SampleConversion.h"
 
+#include <cstdint>
+#include <cstring>
+
 extern "C"
 {
 #include <libavutil/frame.h>
@@ -9,9 +12,9 @@ extern "C"
 namespace
 {
 /** Converts channel `ch` of a decoded frame, from sample `from` on, to
-    float: integers by an exact power of two. */
-template <typename Sample, typename Arithmetic>
-void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int count, float* dest, Arithmetic scale, Arithmetic offset)
+    float, each sample through `toFloat`. */
+template <typename Sample, typename ToFloat>
+void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int count, float* dest, ToFloat toFloat)
 {
     const auto numChannels = frame.ch_layout.nb_channels;
     const auto* source = reinterpret_cast<const Sample*> (planar ? frame.extended_data[ch] : frame.extended_data[0]);
@@ -19,10 +22,36 @@ void convertSamples (const AVFrame& frame, bool planar, int ch, int from, int co
 
     if (planar)
         for (int i = 0; i < count; ++i)
-            dest[i] = (float) (((Arithmetic) source[i] - offset) * scale);
+            dest[i] = toFloat (source[i]);
     else
         for (int i = 0; i < count; ++i, source += numChannels)
-            dest[i] = (float) (((Arithmetic) *source - offset) * scale);
+            dest[i] = toFloat (*source);
+}
+
+/** Integers by an exact power of two. */
+template <typename Sample, typename Arithmetic>
+void convertIntegers (const AVFrame& frame, bool planar, int ch, int from, int count, float* dest, Arithmetic scale, Arithmetic offset)
+{
+    convertSamples<Sample> (frame, planar, ch, from, count, dest, [=] (Sample sample)
+                            { return (float) (((Arithmetic) sample - offset) * scale); });
+}
+
+/** A float file's NaN as silence and its infinities as full scale, which
+    the resampler would otherwise spread over its whole filter length;
+    every finite sample kept bit for bit. Branchless on the bits, so that
+    the loop vectorises. */
+inline float finite (float sample)
+{
+    constexpr uint32_t magnitude = 0x7fffffffu, infinity = 0x7f800000u, sign = 0x80000000u, one = 0x3f800000u;
+
+    uint32_t bits;
+    std::memcpy (&bits, &sample, sizeof (bits));
+    const auto size = bits & magnitude;
+    const auto keep = 0u - (uint32_t) (size < infinity);
+    const auto clip = 0u - (uint32_t) (size == infinity);
+    bits = (bits & keep) | (((bits & sign) | one) & clip);
+    std::memcpy (&sample, &bits, sizeof (bits));
+    return sample;
 }
 
 } // namespace
@@ -59,22 +88,26 @@ bool SampleConversion::convertChannel (const AVFrame& frame, int ch, int from, i
         // Single precision is exact for integers of up to 24 significant
         // bits, which is all a float sample keeps anyway.
         case AV_SAMPLE_FMT_U8:
-            convertSamples<uint8_t> (frame, planar, ch, from, count, dest, 1.0f / 128.0f, 128.0f);
+            convertIntegers<uint8_t> (frame, planar, ch, from, count, dest, 1.0f / 128.0f, 128.0f);
             return true;
         case AV_SAMPLE_FMT_S16:
-            convertSamples<int16_t> (frame, planar, ch, from, count, dest, 1.0f / 32768.0f, 0.0f);
+            convertIntegers<int16_t> (frame, planar, ch, from, count, dest, 1.0f / 32768.0f, 0.0f);
             return true;
         case AV_SAMPLE_FMT_S32:
-            convertSamples<int32_t> (frame, planar, ch, from, count, dest, 1.0f / 2147483648.0f, 0.0f);
+            convertIntegers<int32_t> (frame, planar, ch, from, count, dest, 1.0f / 2147483648.0f, 0.0f);
             return true;
         case AV_SAMPLE_FMT_S64:
-            convertSamples<int64_t> (frame, planar, ch, from, count, dest, 1.0 / 9223372036854775808.0, 0.0);
+            convertIntegers<int64_t> (frame, planar, ch, from, count, dest, 1.0 / 9223372036854775808.0, 0.0);
             return true;
         case AV_SAMPLE_FMT_FLT:
-            convertSamples<float> (frame, planar, ch, from, count, dest, 1.0f, 0.0f);
+            convertSamples<float> (frame, planar, ch, from, count, dest, [] (float sample)
+                                   { return finite (sample); });
             return true;
         case AV_SAMPLE_FMT_DBL:
-            convertSamples<double> (frame, planar, ch, from, count, dest, 1.0, 0.0);
+            // A double beyond a float's range becomes an infinity here, and
+            // so full scale.
+            convertSamples<double> (frame, planar, ch, from, count, dest, [] (double sample)
+                                    { return finite ((float) sample); });
             return true;
         default:
             return false;

@@ -3,7 +3,9 @@
 struct AVFrame;
 
 /** Decoded samples of any FFmpeg sample format to float: integers scaled by
-    an exact power of two, so every integer of up to 24 bits survives.
+    an exact power of two, so every integer of up to 24 bits survives; of
+    floats, NaN becomes silence and an infinity full scale of its sign, the
+    rest kept as they are.
 
     Pure functions: callable from any thread. */
 class SampleConversion
