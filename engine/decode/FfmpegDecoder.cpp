@@ -109,7 +109,8 @@ FfmpegDecoder::Status FfmpegDecoder::open()
 
     const auto codecId = parameters.codec_id;
 
-    if (container->mayBeTargetForm
+    // A WAV whose sizes were left open is not yet one: its copy gets them.
+    if (container->mayBeTargetForm && ! sizesLeftOpen
         && (codecId == AV_CODEC_ID_PCM_U8 || codecId == AV_CODEC_ID_PCM_S16LE || codecId == AV_CODEC_ID_PCM_S24LE))
         pcmWavBits = av_get_bits_per_sample (codecId);
 
@@ -172,15 +173,17 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     if (container == nullptr)
         return Status::notAudioFormat;
 
-    // A WAV written to a pipe, or by a recorder that crashed, leaves its
-    // sizes open (0 or all ones, in the data chunk or in ds64): its data
-    // runs to the end of the file.
+    // A WAV written to a pipe, by a recorder that crashed or by one still
+    // recording leaves its sizes open (0 or all ones, in the data chunk or
+    // in ds64): its data runs to where the file ends now, and what is
+    // recorded meanwhile waits for the next conversion.
     AVDictionary* options = nullptr;
 
     if (container->end == InputFormatTable::StreamEnd::wavDataChunk)
         if (auto check = RegularFileStream::open (file).stream; check != nullptr && WavDataChunk::findDeclaredEnd (*check) < 0)
         {
             av_dict_set (&options, "ignore_length", "1", 0);
+            f.input.endAt (f.input.getTotalLength());
             sizesLeftOpen = true;
         }
 
@@ -410,11 +413,24 @@ bool FfmpegDecoder::decodeNextFrame()
             return failUnlessPastTheEnd();
 
         // A packet that the file ended inside of. Where a WAV's sizes were
-        // left open (written to a pipe), the last read is short of a full
-        // packet, and whole frames are not damage.
+        // left open (written to a pipe, still being recorded), the last
+        // read is short of a full packet, and may end inside a frame still
+        // being written: its whole frames are the stream, and no damage.
         const auto blockAlign = f.audio->codecpar->block_align;
-        const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0
-                             && ! (sizesLeftOpen && blockAlign > 0 && f.packet->size % blockAlign == 0);
+
+        if (sizesLeftOpen && blockAlign > 0 && (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0)
+        {
+            f.packet->size -= f.packet->size % blockAlign;
+            f.packet->flags &= ~AV_PKT_FLAG_CORRUPT;
+
+            if (f.packet->size == 0)
+            {
+                av_packet_unref (f.packet);
+                continue;
+            }
+        }
+
+        const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
 
         // The next link of a chained Ogg FLAC file hands its headers on as
         // packets; only frames go to the decoder.

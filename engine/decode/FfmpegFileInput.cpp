@@ -22,7 +22,11 @@ int FfmpegFileInput::read (void* opaque, uint8_t* buffer, int size)
     auto& input = *static_cast<FfmpegFileInput*> (opaque);
     auto& stream = *input.stream;
     const auto start = stream.getPosition();
-    const auto numRead = stream.read (buffer, size);
+
+    if (input.end >= 0)
+        size = (int) juce::jlimit ((juce::int64) 0, (juce::int64) size, input.end - start);
+
+    const auto numRead = size > 0 ? stream.read (buffer, size) : 0;
 
     // A failed read is not the end of the file: where no length is
     // declared, it would pass for one.
@@ -46,14 +50,14 @@ int64_t FfmpegFileInput::seek (void* opaque, int64_t offset, int whence)
     switch (whence & ~AVSEEK_FORCE)
     {
         case AVSEEK_SIZE:
-            return stream.getTotalLength() - skipped;
+            return input.getTotalLength() - skipped;
         case SEEK_SET:
             break;
         case SEEK_CUR:
             offset += stream.getPosition() - skipped;
             break;
         case SEEK_END:
-            offset += stream.getTotalLength() - skipped;
+            offset += input.getTotalLength() - skipped;
             break;
         default:
             return AVERROR (EINVAL);
@@ -102,7 +106,11 @@ bool FfmpegFileInput::open()
 
 juce::int64 FfmpegFileInput::getTotalLength() const
 {
-    return stream != nullptr ? stream->getTotalLength() : -1;
+    if (stream == nullptr)
+        return -1;
+
+    const auto length = stream->getTotalLength();
+    return end >= 0 && length >= 0 ? juce::jmin (end, length) : length;
 }
 
 void FfmpegFileInput::attachTo (AVFormatContext& container) const

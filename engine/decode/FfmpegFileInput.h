@@ -45,6 +45,10 @@ public:
     void skipStart (juce::int64 bytes) { skipped = bytes; }
     juce::int64 getSkipped() const noexcept { return skipped; }
 
+    /** FFmpeg sees the file end at `length` however it grows (a WAV still
+        being recorded, whose sizes say nothing). */
+    void endAt (juce::int64 length) { end = length; }
+
 private:
     static int read (void* opaque, uint8_t* buffer, int size);
     static int64_t seek (void* opaque, int64_t offset, int whence);
@@ -54,6 +58,7 @@ private:
     AVIOContext* io = nullptr;
     std::vector<std::pair<juce::int64, std::string>> shown; // where in the file
     juce::int64 skipped = 0;
+    juce::int64 end = -1; // -1: wherever the file ends
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegFileInput)
 };
