@@ -1,7 +1,7 @@
 // Our own readers of container structure, fed arbitrary bytes straight from
 // memory, many thousands a second: the Ogg page walk (links, chain, end),
-// the WAV and AIFF data chunk readers. convertToWav's targets reach them
-// too, but a thousand times slower. The settings and the name that lead the
+// the WAV, Wave64 and AIFF data chunk readers. convertToWav's targets reach
+// them too, but a thousand times slower. The settings and the name that lead the
 // other targets' inputs are skipped, so their seeds serve here as they are.
 #include "AiffSoundChunk.h"
 #include "OggChain.h"
@@ -41,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (const auto end : { WavDataChunk::findDeclaredEnd (stream), AiffSoundChunk::findDeclaredEnd (stream) })
         if (end < -1 || (end >= 0 && end < 8))
             fail ("an end before any chunk could");
+
+    // Sound data the file holds: never more than the file.
+    for (const auto bytes : { WavDataChunk::findDataBytes (stream), AiffSoundChunk::findSoundBytes (stream) })
+        if (bytes < -1 || bytes > stream.getTotalLength())
+            fail ("more sound data than bytes");
 
     return 0;
 }
