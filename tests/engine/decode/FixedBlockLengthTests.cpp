@@ -171,8 +171,11 @@ TEST_F (FixedBlockLengthTest, TheCountOfFramesEndsTheLastBlockWhereItFits)
         { "nofact-ima.wav", { "sox", "IN", "-e", "ima-adpcm", "OUT" }, 22050, 1, Expect::wholeBlocks, Reshape::noFact },
 
         // GSM 6.10 in AIFF-C as libsndfile writes it: COMM counts frames,
-        // not the 160-frame blocks FFmpeg takes it for.
+        // not the 160-frame blocks FFmpeg takes it for. In WAV and Wave64
+        // (Microsoft's GSM, 320-frame blocks) the fact chunk counts them.
         { "sndfile-gsm.aifc", { "sndfile-convert", "-gsm610", "IN", "OUT" }, 8000, 1, Expect::sourceFrames },
+        { "sox-gsm.wav", { "sox", "IN", "-e", "gsm-full-rate", "OUT" }, 8000, 1, Expect::sourceFrames },
+        { "sndfile-gsm.w64", { "sndfile-convert", "-gsm610", "IN", "OUT" }, 8000, 1, Expect::sourceFrames },
         { "sndfile-gsm-cut.aifc", { "sndfile-convert", "-gsm610", "IN", "OUT" }, 8000, 1, Expect::damaged, Reshape::cutSoundData },
     };
 
