@@ -4,6 +4,7 @@
 // the containers as their formats lay them out.
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
+#include "DsdDataChunk.h"
 #include "EncodedInputs.h"
 #include "TemporaryFolder.h"
 #include "TestPrinters.h"
@@ -358,5 +359,48 @@ TEST_F (DsdInputTest, TheExtensionMustNameTheContainer)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (convert (write ({ c.name, c.container, dsd64 }), 44100, 16, 2).outcome, c.expected);
+    }
+}
+
+TEST_F (DsdInputTest, TheDataRuleJudgesOnlyDsfAndDsdiff)
+{
+    // The IFF demuxer reads 8SVX as well: a FORM file is not DSD's to judge.
+    const auto bits = modulateSine (2, 8 * 5000, dsd64, modulation);
+    const auto dsf = writeDsf (bits, dsd64, 8 * 5000);
+    const auto dsdiff = writeDsdiff (bits, dsd64);
+
+    const auto edited = [] (const juce::MemoryBlock& bytes, size_t at, const char* replacement, size_t count)
+    {
+        juce::MemoryBlock copy (bytes);
+        copy.copyFrom (replacement, (int) at, count);
+        return copy;
+    };
+
+    // The DSD chunk comes last in writeDsdiff's form, 12 bytes of header
+    // before its 10,000 bytes.
+    const auto soundChunk = dsdiff.getSize() - 10000 - 12;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool whole;
+    };
+
+    const Case cases[] = {
+        { "dsf", dsf, true },
+        { "dsf without blocks", edited (dsf, 28 + 44, "\0\0\0\0", 4), false },
+        { "dsf without channels", edited (dsf, 28 + 24, "\0\0\0\0", 4), false },
+        { "dsdiff", dsdiff, true },
+        { "dsdiff compressed", edited (dsdiff, soundChunk, "DST ", 4), true },
+        { "dsdiff without sound", edited (dsdiff, soundChunk, "COMT", 4), false },
+        { "8svx", edited (edited (dsdiff, 0, "FORM", 4), 12, "8SVX", 4), true },
+        { "too short to be either", juce::MemoryBlock ("DSD ", 4), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryInputStream stream (c.bytes, false);
+        EXPECT_EQ (DsdDataChunk::isWhole (stream), c.whole) << c.name;
     }
 }
