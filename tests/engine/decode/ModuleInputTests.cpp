@@ -279,3 +279,36 @@ TEST_F (ModuleInputTest, AModuleTooLargeToHoldIsRefusedUnread)
         EXPECT_EQ (convert (input, 44100, 16, 2).outcome, c.expected);
     }
 }
+
+TEST_F (ModuleInputTest, TheContentDecidesAmongModulesAndAgainstOtherFormats)
+{
+    // libopenmpt knows each kind by its content: a MOD named .xm is still
+    // a module, text is none, and a WAV named .mod is a WAV.
+    juce::MemoryOutputStream wav;
+    {
+        const auto file = folder.getChildFile ("tone.wav");
+        ASSERT_TRUE (TestSignals::writeWav (file, TestSignals::sine (2, 48000, 1000.0, 48000.0, 0.5f), 48000.0, 16));
+        wav << TestSignals::loadBytes (file);
+    }
+
+    const juce::String text ("These are notes about a song, not the song itself.\n");
+
+    struct Case
+    {
+        Module module;
+        ConversionOutcome expected;
+    };
+
+    const Case cases[] = {
+        { { "mod-named.xm", writeMod (false) }, ConversionOutcome::written },
+        { { "s3m-named.it", writeS3m (false) }, ConversionOutcome::written },
+        { { "notes.mod", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) }, ConversionOutcome::notAudioFormat },
+        { { "wav-named.s3m", wav.getMemoryBlock() }, ConversionOutcome::contentMismatch },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.module.name);
+        EXPECT_EQ (convert (write (c.module), 44100, 16, 2).outcome, c.expected);
+    }
+}
