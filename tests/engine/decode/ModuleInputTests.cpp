@@ -1,5 +1,5 @@
-// Tracker modules, written here byte by byte: a ProTracker MOD and a Scream
-// Tracker 3 module, each one looped sine sample and one pattern of four
+// Tracker modules, written here byte by byte: a ProTracker MOD, a Scream
+// Tracker 3 module and a FastTracker 2 module, each one looped sine sample and one pattern of four
 // notes, played through FFmpeg's libopenmpt demuxer. A module declares no
 // length: it lasts until its song ends, which a jump back to its start
 // must not put off for ever. ffmpeg's own decode of the same file says how
@@ -171,6 +171,98 @@ juce::MemoryBlock writeS3m (bool jumpBack)
     return out.getMemoryBlock();
 }
 
+/** FastTracker 2 (XM 1.04): header and song, one pattern packed (a byte
+    of flags, then the parts it names), one instrument with one sample,
+    8-bit and delta-coded. The same notes, with Bxx (jump) or Dxx (break)
+    on row 15. */
+juce::MemoryBlock writeXm (bool jumpBack)
+{
+    constexpr int numChannels = 4;
+
+    juce::MemoryOutputStream out;
+    out.write ("Extended Module: ", 17);
+    out.write ("sondrel test", 12);
+    out.writeRepeatedByte (0, 8);
+    out.writeByte (0x1a);
+    out.writeRepeatedByte (' ', 20); // tracker name
+    out.writeShort (0x0104);
+    out.writeInt (276); // header size, from here on
+    out.writeShort (1); // song length
+    out.writeShort (0); // restart position
+    out.writeShort (numChannels);
+    out.writeShort (1); // patterns
+    out.writeShort (1); // instruments
+    out.writeShort (1); // linear frequencies
+    out.writeShort (6); // speed
+    out.writeShort (125); // tempo
+    out.writeRepeatedByte (0, 256); // every position plays pattern 0
+
+    juce::MemoryOutputStream rows;
+    const uint8_t notes[notesPerPattern] = { 49, 51, 53, 54 }; // C-4, D-4, E-4, F-4
+
+    for (int row = 0; row < 64; ++row)
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            if (channel == 0 && row % 4 == 0 && row / 4 < notesPerPattern)
+            {
+                rows.writeByte ((char) (0x80 | 1 | 2)); // note, instrument
+                rows.writeByte ((char) notes[row / 4]);
+                rows.writeByte (1);
+            }
+            else if (channel == 1 && row == lastRow)
+            {
+                rows.writeByte ((char) (0x80 | 8)); // effect, its parameter 0
+                rows.writeByte (jumpBack ? 0x0b : 0x0d);
+            }
+            else
+            {
+                rows.writeByte ((char) 0x80);
+            }
+        }
+
+    out.writeInt (9); // pattern header size
+    out.writeByte (0);
+    out.writeShort (64);
+    out.writeShort ((short) rows.getDataSize());
+    out << rows.getMemoryBlock();
+
+    // The instrument: its header (every note to sample 0, no envelopes),
+    // then the sample's, then the sample.
+    constexpr int instrumentHeaderBytes = 263;
+    const auto instrumentStart = out.getPosition();
+    out.writeInt (instrumentHeaderBytes);
+    out.write ("sine", 4);
+    out.writeRepeatedByte (0, 18);
+    out.writeByte (0);
+    out.writeShort (1); // samples
+    out.writeInt (40); // sample header size
+    out.writeRepeatedByte (0, (size_t) instrumentHeaderBytes - (size_t) (out.getPosition() - instrumentStart));
+
+    out.writeInt (sampleBytes);
+    out.writeInt (0); // loop start
+    out.writeInt (sampleBytes); // loop length
+    out.writeByte (64); // volume
+    out.writeByte (0); // finetune
+    out.writeByte (1); // forward loop, 8-bit
+    out.writeByte ((char) 128); // panning
+    out.writeByte (0); // relative note
+    out.writeByte (0);
+    out.write ("sine", 4);
+    out.writeRepeatedByte (0, 18);
+
+    const auto sample = makeSineSample (true);
+    int8_t previous = 0;
+
+    for (size_t i = 0; i < sample.getSize(); ++i)
+    {
+        const auto value = (int8_t) sample[i];
+        out.writeByte ((char) (int8_t) (value - previous));
+        previous = value;
+    }
+
+    return out.getMemoryBlock();
+}
+
 struct Module
 {
     const char* name;
@@ -216,10 +308,12 @@ TEST_F (ModuleInputTest, EachModuleIsPlayedToItsSongsEndAsFfmpegDecodesIt)
     const Module modules[] = {
         { "tune.mod", writeMod (false) },
         { "tune.s3m", writeS3m (false) },
+        { "tune.xm", writeXm (false) },
         // A jump back to the start would play for ever: the song ends
         // where it would begin again.
         { "loops.mod", writeMod (true) },
         { "loops.s3m", writeS3m (true) },
+        { "loops.xm", writeXm (true) },
     };
 
     // Sixteen rows at speed 6, tempo 125: 1.92 s of song.
