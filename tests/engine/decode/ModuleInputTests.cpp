@@ -1,9 +1,9 @@
-// Tracker modules, written here byte by byte: a ProTracker MOD, a Scream
-// Tracker 3 module and a FastTracker 2 module, each one looped sine sample and one pattern of four
-// notes, played through FFmpeg's libopenmpt demuxer. A module declares no
-// length: it lasts until its song ends, which a jump back to its start
-// must not put off for ever. ffmpeg's own decode of the same file says how
-// long that is.
+// Tracker modules, written here byte by byte: ProTracker (MOD), Scream
+// Tracker 3, FastTracker 2 (XM) and Impulse Tracker, each with one looped
+// sine sample and one pattern of four notes, played through FFmpeg's
+// libopenmpt demuxer. A module declares no length: it lasts until its song
+// ends, which a jump back to its start must not put off for ever. ffmpeg's
+// own decode of the same file says how long that is.
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
 #include "EncodedInputs.h"
@@ -263,6 +263,100 @@ juce::MemoryBlock writeXm (bool jumpBack)
     return out.getMemoryBlock();
 }
 
+/** Impulse Tracker, in sample mode: header, order list, offsets of one
+    sample header and one packed pattern (a channel byte, a mask of the
+    parts that follow), then the sample, signed. The same notes, with B00
+    (jump) or C00 (break) on row 15. */
+juce::MemoryBlock writeIt (bool jumpBack)
+{
+    constexpr int sampleHeaderAt = 0xd0, patternAt = 0x120, sampleAt = 0x200;
+
+    juce::MemoryOutputStream out;
+    out.write ("IMPM", 4);
+    out.write ("sondrel test", 12);
+    out.writeRepeatedByte (0, 14);
+    out.writeShort (0x1004);
+    out.writeShort (2); // orders: pattern 0, end
+    out.writeShort (0); // instruments
+    out.writeShort (1); // samples
+    out.writeShort (1); // patterns
+    out.writeShort (0x0214); // made with
+    out.writeShort (0x0200); // compatible with
+    out.writeShort (1); // stereo, samples without instruments
+    out.writeShort (0);
+    out.writeByte ((char) 128); // global volume
+    out.writeByte (48); // mix volume
+    out.writeByte (6); // speed
+    out.writeByte (125); // tempo
+    out.writeByte ((char) 128); // separation
+    out.writeByte (0);
+    out.writeShort (0); // no message
+    out.writeInt (0);
+    out.writeInt (0);
+
+    for (int channel = 0; channel < 64; ++channel)
+        out.writeByte ((char) (channel < 4 ? 32 : 32 + 128)); // centre; the rest off
+
+    out.writeRepeatedByte (64, 64); // channel volumes
+    out.writeByte (0);
+    out.writeByte ((char) 255);
+    out.writeInt (sampleHeaderAt);
+    out.writeInt (patternAt);
+    out.writeRepeatedByte (0, (size_t) (sampleHeaderAt - (int) out.getPosition()));
+
+    out.write ("IMPS", 4);
+    out.writeRepeatedByte (0, 12);
+    out.writeByte (0);
+    out.writeByte (64); // global volume
+    out.writeByte (1 | 16); // a sample, looped, 8-bit
+    out.writeByte (64); // volume
+    out.write ("sine", 4);
+    out.writeRepeatedByte (0, 22);
+    out.writeByte (1); // signed
+    out.writeByte (0);
+    out.writeInt (sampleBytes);
+    out.writeInt (0); // loop start
+    out.writeInt (sampleBytes); // loop end
+    out.writeInt (8363);
+    out.writeInt (0);
+    out.writeInt (0);
+    out.writeInt (sampleAt);
+    out.writeInt (0); // no vibrato
+    out.writeRepeatedByte (0, (size_t) (patternAt - (int) out.getPosition()));
+
+    juce::MemoryOutputStream rows;
+    const uint8_t notes[notesPerPattern] = { 60, 62, 64, 65 }; // C-5, D-5, E-5, F-5
+
+    for (int row = 0; row < 64; ++row)
+    {
+        if (row % 4 == 0 && row / 4 < notesPerPattern)
+        {
+            rows.writeByte ((char) (128 | 1)); // channel 0, a mask follows
+            rows.writeByte (1 | 2); // note, sample
+            rows.writeByte ((char) notes[row / 4]);
+            rows.writeByte (1);
+        }
+
+        if (row == lastRow)
+        {
+            rows.writeByte ((char) (128 | 2)); // channel 1
+            rows.writeByte (8); // command
+            rows.writeByte (jumpBack ? 2 : 3); // B, or C
+            rows.writeByte (0);
+        }
+
+        rows.writeByte (0);
+    }
+
+    out.writeShort ((short) rows.getDataSize());
+    out.writeShort (64);
+    out.writeInt (0);
+    out << rows.getMemoryBlock();
+    out.writeRepeatedByte (0, (size_t) (sampleAt - (int) out.getPosition()));
+    out << makeSineSample (true);
+    return out.getMemoryBlock();
+}
+
 struct Module
 {
     const char* name;
@@ -309,11 +403,13 @@ TEST_F (ModuleInputTest, EachModuleIsPlayedToItsSongsEndAsFfmpegDecodesIt)
         { "tune.mod", writeMod (false) },
         { "tune.s3m", writeS3m (false) },
         { "tune.xm", writeXm (false) },
+        { "tune.it", writeIt (false) },
         // A jump back to the start would play for ever: the song ends
         // where it would begin again.
         { "loops.mod", writeMod (true) },
         { "loops.s3m", writeS3m (true) },
         { "loops.xm", writeXm (true) },
+        { "loops.it", writeIt (true) },
     };
 
     // Sixteen rows at speed 6, tempo 125: 1.92 s of song.
