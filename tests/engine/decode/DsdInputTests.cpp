@@ -6,6 +6,8 @@
 #include "ConvertToWav.h"
 #include "DsdDataChunk.h"
 #include "EncodedInputs.h"
+#include "InputTags.h"
+#include "MetadataChunks.h"
 #include "TemporaryFolder.h"
 #include "TestPrinters.h"
 
@@ -113,8 +115,9 @@ void writeChunk (juce::MemoryOutputStream& out, const char* id, const juce::Memo
 }
 
 /** DSDIFF: FRM8 of type "DSD " holding FVER, PROP "SND " (FS, CHNL, CMPR
-    "DSD ") and the DSD chunk of the channels' bytes interleaved, MSB first. */
-juce::MemoryBlock writeDsdiff (const std::vector<std::vector<bool>>& channels, int rate)
+    "DSD ") and the DSD chunk of the channels' bytes interleaved, MSB first,
+    then `chunksAfter`. */
+juce::MemoryBlock writeDsdiff (const std::vector<std::vector<bool>>& channels, int rate, const juce::MemoryBlock& chunksAfter = {})
 {
     const auto numChannels = channels.size();
     const auto bytesPerChannel = channels[0].size() / 8;
@@ -141,9 +144,78 @@ juce::MemoryBlock writeDsdiff (const std::vector<std::vector<bool>>& channels, i
     writeChunk (form, "FVER", version.getMemoryBlock());
     writeChunk (form, "PROP", property.getMemoryBlock());
     writeChunk (form, "DSD ", sound.getMemoryBlock());
+    form << chunksAfter;
 
     writeChunk (file, "FRM8", form.getMemoryBlock());
     return file.getMemoryBlock();
+}
+
+/** An ID3v2.4 tag of `size` bytes (after its header) holding a title,
+    the rest padding. */
+juce::MemoryBlock makeId3Title (const char* title, int size)
+{
+    const auto syncsafe = [] (juce::MemoryOutputStream& out, int value)
+    {
+        for (int shift = 21; shift >= 0; shift -= 7)
+            out.writeByte ((char) ((value >> shift) & 0x7f));
+    };
+
+    const auto frameBytes = 1 + (int) std::strlen (title);
+    juce::MemoryOutputStream tag;
+    tag.write ("ID3", 3);
+    tag.writeByte (4);
+    tag.writeShort (0);
+    syncsafe (tag, size);
+    tag.write ("TIT2", 4);
+    syncsafe (tag, frameBytes);
+    tag.writeShort (0);
+    tag.writeByte (3); // UTF-8
+    tag.write (title, (size_t) frameBytes - 1);
+    tag.writeRepeatedByte (0, (size_t) (size - 10 - frameBytes));
+    return tag.getMemoryBlock();
+}
+
+/** A DSF file with `tag` after its data, where its header says. */
+juce::MemoryBlock withTagAtTheEnd (const juce::MemoryBlock& dsf, const juce::MemoryBlock& tag)
+{
+    juce::MemoryBlock bytes (dsf);
+    const auto at = (juce::int64) bytes.getSize();
+    bytes.append (tag.getData(), tag.getSize());
+    const auto total = (juce::int64) bytes.getSize();
+
+    for (int i = 0; i < 8; ++i)
+    {
+        bytes[(size_t) (12 + i)] = (char) ((total >> (8 * i)) & 0xff);
+        bytes[(size_t) (20 + i)] = (char) ((at >> (8 * i)) & 0xff);
+    }
+
+    return bytes;
+}
+
+/** DSDIFF's edited master information: a DITI chunk with the title. */
+juce::MemoryBlock makeDsdiffTitle (const char* title)
+{
+    juce::MemoryOutputStream text, information, chunk;
+    text.writeIntBigEndian ((int) std::strlen (title));
+    text.write (title, std::strlen (title));
+    writeChunk (information, "DITI", text.getMemoryBlock());
+    writeChunk (chunk, "DIIN", information.getMemoryBlock());
+    return chunk.getMemoryBlock();
+}
+
+/** A COMT chunk of one comment of `size` bytes. */
+juce::MemoryBlock makeDsdiffComment (int size)
+{
+    juce::MemoryOutputStream comments, chunk;
+    comments.writeShortBigEndian (1);
+    comments.writeShortBigEndian (2027);
+    comments.writeRepeatedByte (1, 4); // month, day, hour, minute
+    comments.writeShortBigEndian (0); // general
+    comments.writeShortBigEndian (0);
+    comments.writeIntBigEndian (size);
+    comments.writeRepeatedByte ('c', (size_t) size);
+    writeChunk (chunk, "COMT", comments.getMemoryBlock());
+    return chunk.getMemoryBlock();
 }
 
 enum class Container
@@ -402,5 +474,53 @@ TEST_F (DsdInputTest, TheDataRuleJudgesOnlyDsfAndDsdiff)
     {
         juce::MemoryInputStream stream (c.bytes, false);
         EXPECT_EQ (DsdDataChunk::isWhole (stream), c.whole) << c.name;
+    }
+}
+
+TEST_F (DsdInputTest, TagsAreKeptAndTooLargeOnesAreHiddenFromFfmpeg)
+{
+    // FFmpeg reads a DSF file's ID3v2 tag and a DSDIFF file's comments
+    // whole: past 1 MiB they are not shown to it, their tags dropped, and
+    // the file converts all the same.
+    const auto& bits = toneAt (dsd64);
+    const auto dsf = writeDsf (bits, dsd64, (juce::int64) bits[0].size());
+    const auto title = makeDsdiffTitle ("Harbour");
+    auto titleAndComment = title;
+    const auto large = (int) MetadataChunks::maxChunkBytes + 1;
+    titleAndComment.append (makeDsdiffComment (large).getData(), (size_t) large + 22);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool titleKept;
+        size_t numHidden, numShown;
+    };
+
+    const Case cases[] = {
+        { "small tag.dsf", withTagAtTheEnd (dsf, makeId3Title ("Harbour", 1000)), true, 0, 0 },
+        { "large tag.dsf", withTagAtTheEnd (dsf, makeId3Title ("Harbour", large)), false, 0, 1 },
+        { "title.dff", writeDsdiff (bits, dsd64, title), true, 0, 0 },
+        { "large comment.dff", writeDsdiff (bits, dsd64, titleAndComment), true, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryInputStream stream (c.bytes, false);
+        const auto found = MetadataChunks::scan (stream, InputTags::maxValueBytes);
+        EXPECT_EQ (found.hidden.size(), c.numHidden);
+        EXPECT_EQ (found.shown.size(), c.numShown);
+
+        const auto input = folder.getChildFile (c.name);
+        ASSERT_TRUE (TestSignals::saveBytes (input, c.bytes.getData(), c.bytes.getSize()));
+        const auto result = convert (input, 44100, 16, 2);
+        ASSERT_EQ (result.outcome, ConversionOutcome::written);
+        EXPECT_EQ (result.frames, 44225);
+
+        const auto written = TestSignals::loadBytes (result.file);
+        const std::string text (static_cast<const char*> (written.getData()), written.getSize());
+        EXPECT_EQ (text.find ("Harbour") != std::string::npos, c.titleKept);
+        EXPECT_LT (written.getSize(), (size_t) 256 * 1024);
     }
 }
