@@ -1,8 +1,9 @@
 // Our own readers of container structure, fed arbitrary bytes straight from
 // memory, many thousands a second: the Ogg page walk (links, chain, end),
-// the WAV, AIFF, DSF and DSDIFF data chunk readers. convertToWav's targets reach them
-// too, but a thousand times slower. The settings and the name that lead the
-// other targets' inputs are skipped, so their seeds serve here as they are.
+// the WAV, AIFF, DSF and DSDIFF data chunk readers. convertToWav's targets
+// reach them too, but a thousand times slower. The settings and the name
+// that lead the other targets' inputs are skipped, so their seeds serve here
+// as they are.
 #include "AiffSoundChunk.h"
 #include "DsdDataChunk.h"
 #include "OggChain.h"

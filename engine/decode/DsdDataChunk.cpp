@@ -1,5 +1,7 @@
 #include "DsdDataChunk.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr int maxChunks = 4096;
