@@ -1,9 +1,11 @@
 // Our own readers of container structure, fed arbitrary bytes straight from
 // memory, many thousands a second: the Ogg page walk (links, chain, end),
-// the WAV, Wave64 and AIFF data chunk readers. convertToWav's targets reach
-// them too, but a thousand times slower. The settings and the name that lead the
-// other targets' inputs are skipped, so their seeds serve here as they are.
+// the WAV, Wave64, AIFF, DSF and DSDIFF data chunk readers. convertToWav's
+// targets reach them too, but a thousand times slower. The settings and the
+// name that lead the other targets' inputs are skipped, so their seeds serve
+// here as they are.
 #include "AiffSoundChunk.h"
+#include "DsdDataChunk.h"
 #include "OggChain.h"
 #include "OggStreamEnd.h"
 #include "WavDataChunk.h"
@@ -37,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fail ("a sum past its cap");
 
     OggStreamEnd::isComplete (stream);
+    DsdDataChunk::isWhole (stream);
 
     for (const auto end : { WavDataChunk::findDeclaredEnd (stream), AiffSoundChunk::findDeclaredEnd (stream) })
         if (end < -1 || (end >= 0 && end < 8))

@@ -28,6 +28,11 @@ namespace
 // What readPacket() returns when the range being decoded ends.
 constexpr int endOfRange = 1;
 
+// FFmpeg's libopenmpt demuxer reads a tracker module whole into memory,
+// however large the file says it is, and libopenmpt then holds it whole.
+// Modules are a few megabytes at most: a larger file is refused unread.
+constexpr juce::int64 largestModuleBytes = (juce::int64) 64 << 20;
+
 } // namespace
 
 //==============================================================================
@@ -171,6 +176,9 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     container = InputFormatTable::findContainer (demuxer.format->name);
 
     if (container == nullptr)
+        return Status::notAudioFormat;
+
+    if (av_match_name (demuxer.format->name, "libopenmpt") != 0 && f.input.getTotalLength() > largestModuleBytes)
         return Status::notAudioFormat;
 
     // A WAV written to a pipe, by a recorder that crashed or by one still

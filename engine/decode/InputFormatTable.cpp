@@ -59,6 +59,12 @@ const std::vector<InputFormatTable::Entry>& InputFormatTable::getEntries()
         { "mka", { "matroska" }, {}, { "\x1a\x45\xdf\xa3" } },
         { "webm", { "matroska" }, {}, { "\x1a\x45\xdf\xa3" } },
         { "ac3", { "ac3", "eac3" }, {} },
+        { "dsf", { "dsf" }, { "dsd_lsbf_planar", "dsd_msbf_planar" }, { "DSD " } },
+        { "dff", { "iff" }, { "dsd_msbf" }, { "FRM8" } },
+        { "mod", { "libopenmpt" }, {}, {} },
+        { "xm", { "libopenmpt" }, {}, { "Extended Module: " } },
+        { "it", { "libopenmpt" }, {}, { "IMPM" } },
+        { "s3m", { "libopenmpt" }, {}, {} },
     };
 
     return entries;
@@ -71,7 +77,9 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
     using P = Pieces;
 
     // The demuxers the entries name. Elsewhere (raw AAC, ASF, Matroska, AC-3)
-    // a length is only an estimate from the bit rate or an index.
+    // a length is only an estimate from the bit rate or an index. FFmpeg
+    // declares no length for DSD, whose data chunk's size says where it
+    // ends, nor for a tracker module, which is played to its song's end.
     static const Container containers[] = {
         { "wav", true, H::fromCodec, E::wavDataChunk, P::none, true, false },
         { "w64", true, H::fromCodec, E::unchecked, P::none, false, false },
@@ -90,6 +98,9 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
         { "matroska", false, H::fromCodec, E::unchecked, P::none, false, false },
         { "ac3", false, H::fromCodec, E::unchecked, P::none, false, false },
         { "eac3", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "dsf", false, H::fromCodec, E::dsdData, P::none, false, false },
+        { "iff", false, H::fromCodec, E::dsdData, P::none, false, false },
+        { "libopenmpt", false, H::fromCodec, E::unchecked, P::none, false, false },
     };
 
     for (const auto& container : containers)

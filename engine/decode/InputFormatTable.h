@@ -48,7 +48,8 @@ public:
         unchecked,
         lastOggPage, // a whole page that closes the logical stream
         wavDataChunk, // where the data chunk's size says
-        aiffSoundChunk // where the sound data chunk's size says
+        aiffSoundChunk, // where the sound data chunk's size says
+        dsdData // DSF or DSDIFF: where the DSD data's chunk says, holding all that the header counts
     };
 
     /** The facts about a container (an FFmpeg demuxer) that decide how far

@@ -324,6 +324,60 @@ public:
     juce::int64 metadataBytes = 0;
 };
 
+/** A DSF file's ID3v2 tag is where its header's metadata offset says,
+    and FFmpeg reads it whole: too large, the offset reads as 0, none. */
+MetadataChunks::Found scanDsf (juce::InputStream& stream)
+{
+    constexpr juce::int64 tagOffsetAt = 20;
+    MetadataChunks::Found found;
+
+    if (! stream.setPosition (tagOffsetAt))
+        return found;
+
+    const auto tagAt = stream.readInt64();
+
+    if (tagAt > 0 && tagAt < stream.getTotalLength() && skipId3v2 (stream, tagAt) - tagAt > MetadataChunks::maxChunkBytes)
+        found.shown.emplace_back (tagOffsetAt, std::string (8, '\0'));
+
+    return found;
+}
+
+/** The chunks of a DSDIFF file that FFmpeg reads whole (DIIN, COMT, the
+    IFF text chunks, an ID3 chunk in PROP), where too large: hidden, their
+    tags dropped. Chunk sizes are 64-bit, big-endian. */
+MetadataChunks::Found scanDsdiff (juce::InputStream& stream)
+{
+    MetadataChunks::Found found;
+    const auto total = stream.getTotalLength();
+
+    const auto walk = [&] (juce::int64 position, juce::int64 end, bool inProperties, const auto& self) -> void
+    {
+        for (int i = 0; i < maxChunks && position + 12 <= end; ++i)
+        {
+            Id id;
+
+            if (! stream.setPosition (position) || ! readId (stream, id))
+                return;
+
+            const auto size = stream.readInt64BigEndian();
+
+            if (size < 0 || size > total)
+                return;
+
+            if (! inProperties && is (id, "PROP"))
+                self (position + 16, juce::jmin (end, position + 12 + size), true, self);
+            else if ((inProperties ? is (id, "ID3 ") : isOneOf (id, { "DIIN", "COMT", "ANNO", "TEXT", "AUTH", "NAME", "(c) " }))
+                     && size > MetadataChunks::maxChunkBytes)
+                found.hidden.push_back (position);
+
+            position += 12 + size + (size & 1);
+        }
+    };
+
+    walk (16, total, false, walk);
+    return found;
+}
+
 bool isMp4 (juce::InputStream& stream)
 {
     Id type;
@@ -357,6 +411,12 @@ MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size
 
     if (! stream.setPosition (0) || ! readId (stream, form))
         return {};
+
+    if (is (form, "DSD "))
+        return scanDsf (stream);
+
+    if (is (form, "FRM8"))
+        return stream.setPosition (12) && readId (stream, type) && is (type, "DSD ") ? scanDsdiff (stream) : Found {};
 
     stream.readInt(); // the form's size: a placeholder in RF64 and BW64
 

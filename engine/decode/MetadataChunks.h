@@ -20,7 +20,10 @@
     tags of a VORBIS_COMMENT read here. An MP4's metadata items (in moov, trak,
     udta, meta, ilst) past 1 MiB in all are shown to FFmpeg as `free`
     atoms, and their tags dropped; so are ID3v2 tags at the start of any
-    file, over 1 MiB in all, which FFmpeg is not shown.
+    file, over 1 MiB in all, which FFmpeg is not shown, and a DSF file's
+    ID3v2 tag over 1 MiB, whose offset in the header FFmpeg is shown as 0;
+    a DSDIFF file's DIIN, COMT, text and ID3 chunks over 1 MiB are hidden
+    as a WAV's are.
 
     Pure functions: callable from any thread. */
 class MetadataChunks
@@ -55,6 +58,7 @@ public:
     /** Walks the chunks of a RIFF, RF64 or BW64 WAVE file, or of an AIFF or
         AIFC file, or the metadata blocks of a FLAC file (after an ID3v2
         tag, if one comes first), or the atoms of an MP4 or QuickTime
-        file; finds nothing in anything else. */
+        file, or the header of a DSF file, or the chunks of a DSDIFF file;
+        finds nothing in anything else. */
     static Found scan (juce::InputStream& stream, std::size_t maxValueBytes);
 };

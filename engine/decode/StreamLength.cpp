@@ -1,6 +1,7 @@
 #include "StreamLength.h"
 
 #include "AiffSoundChunk.h"
+#include "DsdDataChunk.h"
 #include "OggStreamEnd.h"
 #include "WavDataChunk.h"
 
@@ -127,6 +128,8 @@ bool StreamLength::endsWhereItMust (InputFormatTable::StreamEnd end, juce::Input
             return WavDataChunk::findDeclaredEnd (file) <= file.getTotalLength();
         case InputFormatTable::StreamEnd::aiffSoundChunk:
             return AiffSoundChunk::findDeclaredEnd (file) <= file.getTotalLength();
+        case InputFormatTable::StreamEnd::dsdData:
+            return DsdDataChunk::isWhole (file);
     }
 
     return true;
