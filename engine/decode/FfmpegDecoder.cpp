@@ -28,6 +28,14 @@ namespace
 // What readPacket() returns when the range being decoded ends.
 constexpr int endOfRange = 1;
 
+bool needsStreamInfo (const AVFormatContext& context)
+{
+    if (context.nb_streams == 0)
+        return (context.ctx_flags & AVFMTCTX_NOHEADER) != 0;
+
+    const auto& parameters = *context.streams[0]->codecpar;
+    return parameters.codec_id == AV_CODEC_ID_TRUEHD && parameters.ch_layout.nb_channels == 0;
+}
 } // namespace
 
 //==============================================================================
@@ -221,6 +229,13 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         }
     }
 
+    // A VOC file makes its stream at its first block, and a raw TrueHD
+    // stream leaves its channels to what the parser finds: FFmpeg reads on
+    // to learn them, and keeps the packets it read for the decoding, which
+    // judges a file it could not make sense of.
+    if (needsStreamInfo (*f.container))
+        avformat_find_stream_info (f.container, nullptr);
+
     for (unsigned int i = 0; i < f.container->nb_streams; ++i)
     {
         auto* stream = f.container->streams[i];
@@ -346,7 +361,14 @@ int FfmpegDecoder::readStreamPacket (AVPacket& packet)
     for (;;)
     {
         if (const auto demuxed = av_read_frame (f.container, &packet); demuxed < 0)
+        {
+            // Some demuxers (SDS) look for one more packet's header at the
+            // end of the file, and call the nothing they find invalid.
+            if (demuxed == AVERROR_INVALIDDATA && avio_feof (f.input.getContext()) != 0 && packetsRead > 0)
+                return AVERROR_EOF;
+
             return demuxed;
+        }
 
         if (packet.stream_index == f.audio->index)
         {
