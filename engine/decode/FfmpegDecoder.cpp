@@ -23,6 +23,8 @@ extern "C"
 #include <libavutil/mathematics.h>
 }
 
+#include <cstring>
+
 namespace
 {
 // What readPacket() returns when the range being decoded ends.
@@ -33,8 +35,11 @@ bool needsStreamInfo (const AVFormatContext& context)
     if (context.nb_streams == 0)
         return (context.ctx_flags & AVFMTCTX_NOHEADER) != 0;
 
+    // The WAV demuxer has 16-bit PCM probed for DTS frames stored as
+    // samples (CD rips), once it reads the data.
     const auto& parameters = *context.streams[0]->codecpar;
-    return parameters.codec_id == AV_CODEC_ID_TRUEHD && parameters.ch_layout.nb_channels == 0;
+    return (parameters.codec_id == AV_CODEC_ID_TRUEHD && parameters.ch_layout.nb_channels == 0)
+           || (parameters.codec_id == AV_CODEC_ID_PCM_S16LE && std::strcmp (context.iformat->name, "wav") == 0);
 }
 } // namespace
 
@@ -229,10 +234,10 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         }
     }
 
-    // A VOC file makes its stream at its first block, and a raw TrueHD
-    // stream leaves its channels to what the parser finds: FFmpeg reads on
-    // to learn them, and keeps the packets it read for the decoding, which
-    // judges a file it could not make sense of.
+    // A VOC file makes its stream at its first block, a raw TrueHD stream
+    // leaves its channels to what the parser finds, and a WAV's 16-bit PCM
+    // may be DTS: FFmpeg reads on to learn them, and keeps the packets it
+    // read for the decoding, which judges a file it could not make sense of.
     if (needsStreamInfo (*f.container))
         avformat_find_stream_info (f.container, nullptr);
 

@@ -1,0 +1,362 @@
+// Speech, old and less common formats as the tools users have write them:
+// each file is made from a tone by sox, speexenc, mpcenc or ffmpeg, then
+// converted at its own rate and held against what ffmpeg decodes of it.
+#include "AudioFormats.h"
+#include "ConvertToWav.h"
+#include "EncodedInputs.h"
+#include "TemporaryFolder.h"
+#include "TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace EncodedInputs;
+
+namespace
+{
+constexpr float level = 0.5f;
+constexpr double toneFrequency = 440.0;
+
+enum class Writer
+{
+    sox,
+    speexenc,
+    mpcenc,
+    ffmpeg
+};
+
+struct Shape
+{
+    const char* name; // the input's file name
+    Writer writer;
+    const char* options; // the writer's output options
+    int rate, channels;
+    bool exactLength; // the container states the length: ffmpeg's frames, to the frame
+    int lengthSlack; // else how far from ffmpeg's count the converter may end
+    double levelToleranceDb; // what the codec does to a tone's level
+    double noiseFloorDb; // how far below the tone what is not the tone stays
+};
+
+/** Runs a program found on PATH with an argument vector; false (with its
+    messages) if it is missing or fails. */
+bool run (const juce::StringArray& command, juce::String& messages)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command))
+        return false;
+
+    messages = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    return process.getExitCode() == 0;
+}
+
+bool isOnPath (const char* program)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+        if (folder.isNotEmpty() && juce::File (folder).getChildFile (program).existsAsFile())
+            return true;
+
+    return false;
+}
+
+const char* programOf (Writer writer)
+{
+    switch (writer)
+    {
+        case Writer::sox:
+            return "sox";
+        case Writer::speexenc:
+            return "speexenc";
+        case Writer::mpcenc:
+            return "mpcenc";
+        case Writer::ffmpeg:
+            return "ffmpeg";
+    }
+
+    return "";
+}
+
+/** The frames ffmpeg's own decoding gives, at the file's channels. */
+juce::int64 framesFfmpegDecodes (const juce::File& input, int channels)
+{
+    const auto raw = input.getSiblingFile (input.getFileName() + ".raw");
+    juce::String messages;
+    // Some demuxers end every file on an error; what was decoded counts.
+    runFfmpeg ({ "-i", input.getFullPathName(), "-f", "s16le", "-c:a", "pcm_s16le", raw.getFullPathName() }, &messages);
+    return raw.getSize() / (2 * channels);
+}
+
+class OldFormatTest : public testing::Test
+{
+protected:
+    OldFormatTest() { registerAudioFormats (formats); }
+
+    /** A tone of ~1.5 s in the plainest 16-bit WAV (a format chunk, then
+        the data), as every writer here reads it. */
+    juce::File makeSource (int rate, int channels)
+    {
+        const auto file = folder.getChildFile ("source_" + juce::String (rate) + "_" + juce::String (channels) + ".wav");
+
+        if (file.existsAsFile())
+            return file;
+
+        const auto tone = TestSignals::sine (channels, rate * 3 / 2 + 37, toneFrequency, rate, level);
+        const auto dataBytes = tone.getNumSamples() * channels * 2;
+
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (36 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1); // PCM
+        out.writeShort ((short) channels);
+        out.writeInt (rate);
+        out.writeInt (rate * channels * 2);
+        out.writeShort ((short) (channels * 2));
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                out.writeShort ((short) juce::roundToInt (tone.getSample (ch, i) * 32767.0f));
+
+        EXPECT_TRUE (TestSignals::saveBytes (file, out.getData(), out.getDataSize()));
+        return file;
+    }
+
+    /** Writes `output` from the shape's source with its writer. */
+    void write (const Shape& shape, const juce::File& output)
+    {
+        const auto source = makeSource (shape.rate, shape.channels).getFullPathName();
+        juce::StringArray options;
+        options.addTokens (shape.options, " ", "");
+        options.removeEmptyStrings();
+
+        juce::StringArray command { programOf (shape.writer) };
+
+        switch (shape.writer)
+        {
+            case Writer::sox:
+                command.addArray ({ "-q", source });
+                command.addArray (options);
+                break;
+            case Writer::speexenc:
+                command.addArray ({ "--quiet", source });
+                break;
+            case Writer::mpcenc:
+                command.addArray ({ "--silent", source });
+                break;
+            case Writer::ffmpeg:
+                command.addArray ({ "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", source });
+                command.addArray (options);
+                break;
+        }
+
+        command.add (output.getFullPathName());
+        juce::String messages;
+        ASSERT_TRUE (run (command, messages)) << command.joinIntoString (" ") << ": " << messages;
+    }
+
+    ConversionResult convert (const juce::File& input, int rate, int channels, int bits = 24)
+    {
+        const auto output = input.getSiblingFile (input.getFileNameWithoutExtension() + "_out.wav");
+        output.deleteFile();
+        return convertToWav (formats, input.getFullPathName(), output.getFullPathName(), (float) rate, bits, channels);
+    }
+
+    juce::AudioFormatManager formats;
+    TemporaryFolder folder;
+};
+
+/** Checks a converted tone: written at its rate and channels, its level
+    and frequency kept, its length ffmpeg's. */
+void expectTone (const ConversionResult& result, const Shape& shape, juce::int64 ffmpegFrames)
+{
+    ASSERT_EQ (result.outcome, ConversionOutcome::written);
+
+    const auto contents = TestSignals::read (result.file);
+    ASSERT_GT (contents.length, shape.rate);
+    EXPECT_EQ (contents.sampleRate, shape.rate);
+    EXPECT_EQ (contents.numChannels, shape.channels);
+
+    ASSERT_GT (ffmpegFrames, 0);
+
+    if (shape.exactLength)
+        EXPECT_EQ (contents.length, ffmpegFrames);
+    else
+        EXPECT_NEAR ((double) contents.length, (double) ffmpegFrames, shape.lengthSlack);
+
+    // Half a second from the middle, past any codec's start-up.
+    const auto start = shape.rate / 2;
+    const auto span = shape.rate / 2;
+
+    for (int ch = 0; ch < shape.channels; ++ch)
+    {
+        const auto* samples = contents.floats.getReadPointer (ch) + start;
+        const auto amplitude = TestSignals::amplitudeAt (samples, span, toneFrequency, shape.rate);
+        EXPECT_NEAR (toDecibels (amplitude / level), 0.0, shape.levelToleranceDb) << "channel " << ch;
+
+        // What is left once the tone is taken away: the codec's noise,
+        // never a tone moved to another frequency or noise for the tone.
+        const auto total = rms (samples, span);
+        const auto tone = amplitude / std::sqrt (2.0);
+        const auto rest = std::sqrt (juce::jmax (0.0, total * total - tone * tone));
+        EXPECT_LT (toDecibels (rest / tone), -shape.noiseFloorDb) << "channel " << ch;
+    }
+}
+} // namespace
+
+//==============================================================================
+TEST_F (OldFormatTest, EachFormatConvertsWithTheToneAndTheLengthFfmpegDecodes)
+{
+    using W = Writer;
+
+    const Shape shapes[] = {
+        // Phones: AMR-NB keeps a tone's pitch, not its level to the decibel.
+        // An Ogg Speex file ends where its last granule says, inside the
+        // last frame, which ffmpeg decodes whole.
+        { "phone.amr", W::sox, "-t amr-nb", 8000, 1, false, 0, 2.0, 10.0 },
+        { "wideband.spx", W::speexenc, "", 16000, 1, false, 320, 1.0, 20.0 },
+        { "speech.sph", W::sox, "-t sph", 16000, 1, true, 0, 0.1, 60.0 },
+        { "speech.nist", W::sox, "-t nist", 8000, 2, true, 0, 0.1, 60.0 },
+        { "creative.voc", W::sox, "-t voc", 22050, 1, false, 0, 0.1, 60.0 },
+        { "unsigned8.voc", W::sox, "-t voc -b 8 -e unsigned", 8000, 1, false, 0, 0.3, 30.0 },
+        { "berkeley.sf", W::sox, "-t ircam", 22050, 2, false, 0, 0.1, 60.0 },
+        { "carl.ircam", W::sox, "-t ircam -e floating-point", 44100, 1, false, 0, 0.1, 60.0 },
+        { "audio.avr", W::sox, "-t avr", 22050, 2, false, 0, 0.1, 60.0 },
+        { "modem.pvf", W::sox, "-t pvf", 8000, 1, false, 0, 0.1, 60.0 },
+        { "amiga.8svx", W::sox, "-t 8svx", 16000, 1, false, 0, 0.3, 30.0 },
+        { "amiga.iff", W::sox, "-t 8svx", 22050, 2, false, 0, 0.3, 30.0 },
+        { "sampler.sds", W::sox, "-t sds", 22050, 1, false, 0, 0.1, 60.0 },
+        // Other codecs.
+        { "musepack.mpc", W::mpcenc, "", 44100, 2, false, 0, 0.5, 35.0 },
+        { "coherent.dts", W::ffmpeg, "-c:a dca -strict -2", 48000, 2, false, 0, 0.5, 40.0 },
+        { "lossless.thd", W::ffmpeg, "-c:a truehd -strict -2", 48000, 2, false, 0, 0.1, 60.0 },
+        { "meridian.mlp", W::ffmpeg, "-c:a mlp -strict -2", 48000, 2, false, 0, 0.1, 60.0 },
+        { "enhanced.eac3", W::ffmpeg, "-c:a eac3 -b:a 192k", 48000, 2, false, 0, 0.5, 30.0 },
+        { "real.ra", W::ffmpeg, "-c:a real_144 -f rm", 8000, 1, false, 0, 1.0, 20.0 },
+        { "real.rm", W::ffmpeg, "-c:a real_144", 8000, 1, false, 0, 1.0, 20.0 },
+        // The edit list leaves out the AAC priming and padding ffmpeg keeps.
+        { "ringtone.m4r", W::ffmpeg, "-c:a aac -b:a 128k -f ipod", 44100, 2, false, 1024, 0.5, 20.0 },
+    };
+
+    juce::StringArray missing;
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.name);
+
+        if (! isOnPath (programOf (shape.writer)) || ! isOnPath ("ffmpeg"))
+        {
+            missing.addIfNotAlreadyThere (programOf (shape.writer));
+            continue;
+        }
+
+        const auto input = folder.getChildFile (shape.name);
+        write (shape, input);
+        expectTone (convert (input, shape.rate, shape.channels), shape, framesFfmpegDecodes (input, shape.channels));
+    }
+
+    if (! missing.isEmpty())
+        GTEST_SKIP() << "not on PATH (scripts/setup.sh installs them): " << missing.joinIntoString (", ");
+}
+
+TEST_F (OldFormatTest, DtsInsideAWavDecodesAsDtsNotAsNoise)
+{
+    // CD rips of DTS carry its frames as if they were 16-bit stereo PCM at
+    // 44.1 kHz; read as PCM they are full-scale noise.
+    if (! isOnPath ("ffmpeg"))
+        GTEST_SKIP() << "needs ffmpeg (scripts/setup.sh installs it)";
+
+    const auto raw = folder.getChildFile ("frames.dts");
+    encode (makeSource (44100, 2), raw, "-c:a dca -strict -2 -b:a 1411200 -f dts");
+    const auto frames = TestSignals::loadBytes (raw);
+    ASSERT_GT (frames.getSize(), 4096u);
+    const auto* bytes = static_cast<const unsigned char*> (frames.getData());
+
+    // The raw stream's big-endian words, stored as the WAV's little-endian
+    // samples (as rippers write them) or byte for byte.
+    for (const bool swapped : { true, false })
+    {
+        SCOPED_TRACE (swapped ? "little-endian words" : "big-endian words");
+        const auto dataBytes = (int) (frames.getSize() & ~(size_t) 3);
+
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (36 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (44100);
+        out.writeInt (44100 * 4);
+        out.writeShort (4);
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+
+        for (int i = 0; i < dataBytes; i += 2)
+        {
+            out.writeByte ((char) bytes[i + (swapped ? 1 : 0)]);
+            out.writeByte ((char) bytes[i + (swapped ? 0 : 1)]);
+        }
+
+        const auto input = folder.getChildFile (swapped ? "dts-cd.wav" : "dts-be.wav");
+        ASSERT_TRUE (TestSignals::saveBytes (input, out.getData(), out.getDataSize()));
+
+        const Shape shape { "dts in wav", Writer::ffmpeg, "", 44100, 2, false, 0, 0.5, 40.0 };
+        expectTone (convert (input, 44100, 2), shape, framesFfmpegDecodes (input, 2));
+
+        // Its header's form is not its audio's: never taken for a file
+        // that needs no conversion.
+        const auto sameForm = convert (input, 44100, 2, 16);
+        EXPECT_EQ (sameForm.outcome, ConversionOutcome::written);
+        expectTone (sameForm, shape, framesFfmpegDecodes (input, 2));
+    }
+}
+
+TEST_F (OldFormatTest, AFileCutShortOfItsStatedLengthIsDamaged)
+{
+    // NIST SPHERE states its sample count in the header: a file that stops
+    // early has lost audio, though every sample left decodes.
+    if (! isOnPath ("sox"))
+        GTEST_SKIP() << "needs sox (scripts/setup.sh installs it)";
+
+    const Shape shape { "cut.sph", Writer::sox, "-t sph", 16000, 1, true, 0, 0.1, 60.0 };
+    const auto input = folder.getChildFile (shape.name);
+    write (shape, input);
+
+    const auto whole = input.getSize();
+    reshape (input, {}, 0, (size_t) whole * 2 / 3);
+    EXPECT_EQ (convert (input, 16000, 1).outcome, ConversionOutcome::damagedInput);
+}
+
+TEST_F (OldFormatTest, WidebandAmrConvertsAtItsRateWithEveryFrame)
+{
+    // No Debian tool writes AMR-WB; its storage format is simple enough to
+    // write here: the magic line, then frames of a one-byte header (6.60
+    // kbit/s, quality bit set) and 17 bytes of speech parameters, 20 ms each.
+    constexpr int numFrames = 50;
+
+    juce::MemoryOutputStream out;
+    out.write ("#!AMR-WB\n", 9);
+    juce::Random random (3);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        out.writeByte (0x04);
+
+        for (int b = 0; b < 17; ++b)
+            out.writeByte ((char) random.nextInt (256));
+    }
+
+    const auto input = folder.getChildFile ("wideband.awb");
+    ASSERT_TRUE (TestSignals::saveBytes (input, out.getData(), out.getDataSize()));
+
+    const auto result = convert (input, 16000, 1);
+    ASSERT_EQ (result.outcome, ConversionOutcome::written);
+    const auto contents = TestSignals::read (result.file);
+    EXPECT_EQ (contents.sampleRate, 16000);
+    EXPECT_EQ (contents.length, numFrames * 320);
+}
