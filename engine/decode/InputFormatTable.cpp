@@ -97,7 +97,8 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
     // a length is only an estimate from the bit rate or an index. Of the old
     // speech formats only NIST SPHERE's header count is kept as the length;
     // FFmpeg reckons the others' from the file's size, so a cut file looks
-    // whole to it.
+    // whole to it: a VOC file's blocks and an 8SVX file's BODY chunk state
+    // where they end, and are checked here.
     static const Container containers[] = {
         { "wav", true, H::fromCodec, E::wavDataChunk, P::none, true, false },
         { "w64", true, H::fromCodec, E::unchecked, P::none, false, false },
@@ -118,7 +119,7 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
         { "eac3", false, H::fromCodec, E::unchecked, P::none, false, false },
         { "amr", false, H::fromCodec, E::unchecked, P::none, false, false },
         { "nistsphere", true, H::fromCodec, E::unchecked, P::none, false, false },
-        { "voc", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "voc", false, H::fromCodec, E::vocBlocks, P::none, false, false },
         { "ircam", false, H::fromCodec, E::unchecked, P::none, false, false },
         { "avr", false, H::fromCodec, E::unchecked, P::none, false, false },
         { "pvf", false, H::fromCodec, E::unchecked, P::none, false, false },

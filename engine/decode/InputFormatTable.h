@@ -48,7 +48,8 @@ public:
         unchecked,
         lastOggPage, // a whole page that closes the logical stream
         wavDataChunk, // where the data chunk's size says
-        aiffSoundChunk // where the sound data chunk's size says
+        aiffSoundChunk, // where the sound data chunk's size says
+        vocBlocks // where its first block of samples says
     };
 
     /** The facts about a container (an FFmpeg demuxer) that decide how far

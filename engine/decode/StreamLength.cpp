@@ -2,6 +2,7 @@
 
 #include "AiffSoundChunk.h"
 #include "OggStreamEnd.h"
+#include "VocBlocks.h"
 #include "WavDataChunk.h"
 
 extern "C"
@@ -94,6 +95,8 @@ bool StreamLength::endsWhereItMust (InputFormatTable::StreamEnd end, juce::Input
             return WavDataChunk::findDeclaredEnd (file) <= file.getTotalLength();
         case InputFormatTable::StreamEnd::aiffSoundChunk:
             return AiffSoundChunk::findDeclaredEnd (file) <= file.getTotalLength();
+        case InputFormatTable::StreamEnd::vocBlocks:
+            return VocBlocks::findDeclaredEnd (file) <= file.getTotalLength();
     }
 
     return true;

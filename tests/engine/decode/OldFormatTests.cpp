@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace EncodedInputs;
 
 namespace
@@ -316,20 +319,58 @@ TEST_F (OldFormatTest, DtsInsideAWavDecodesAsDtsNotAsNoise)
     }
 }
 
-TEST_F (OldFormatTest, AFileCutShortOfItsStatedLengthIsDamaged)
+TEST_F (OldFormatTest, AFileCutShortOfWhereItSaysItEndsIsDamaged)
 {
-    // NIST SPHERE states its sample count in the header: a file that stops
-    // early has lost audio, though every sample left decodes.
+    // Each cut keeps 8192 bytes of samples, whole samples and whole packets
+    // of FFmpeg's, which decode without an error: only what the file states
+    // tells that audio is missing. NIST SPHERE counts its samples, a VOC
+    // block and an 8SVX BODY chunk their bytes; IRCAM states nothing, so a
+    // cut one is what is left of it.
     if (! isOnPath ("sox"))
         GTEST_SKIP() << "needs sox (scripts/setup.sh installs it)";
 
-    const Shape shape { "cut.sph", Writer::sox, "-t sph", 16000, 1, true, 0, 0.1, 60.0 };
-    const auto input = folder.getChildFile (shape.name);
-    write (shape, input);
+    struct Case
+    {
+        const char* name;
+        const char* options;
+        const char* samplesAfter; // what the samples follow, or nullptr
+        size_t samplesStart; // else where they start
+        ConversionOutcome outcome;
+    };
 
-    const auto whole = input.getSize();
-    reshape (input, {}, 0, (size_t) whole * 2 / 3);
-    EXPECT_EQ (convert (input, 16000, 1).outcome, ConversionOutcome::damagedInput);
+    const Case cases[] = {
+        { "cut.sph", "-t sph", nullptr, 1024, ConversionOutcome::damagedInput },
+        { "cut.voc", "-t voc", nullptr, 26 + 4 + 12, ConversionOutcome::damagedInput },
+        { "cut.8svx", "-t 8svx", "BODY", 4, ConversionOutcome::damagedInput },
+        { "cut.sf", "-t ircam", nullptr, 1024, ConversionOutcome::written },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const Shape shape { c.name, Writer::sox, c.options, 16000, 1, true, 0, 0.1, 60.0 };
+        const auto input = folder.getChildFile (c.name);
+        write (shape, input);
+
+        auto start = c.samplesStart;
+
+        if (c.samplesAfter != nullptr)
+        {
+            const auto bytes = TestSignals::loadBytes (input);
+            const auto* begin = static_cast<const char*> (bytes.getData());
+            const auto* end = begin + bytes.getSize();
+            const auto* at = std::search (begin, end, c.samplesAfter, c.samplesAfter + std::strlen (c.samplesAfter));
+            ASSERT_NE (at, end);
+            start += (size_t) (at - begin) + std::strlen (c.samplesAfter);
+        }
+
+        reshape (input, {}, 0, start + 8192);
+        const auto result = convert (input, 16000, 1);
+        EXPECT_EQ (result.outcome, c.outcome);
+
+        if (c.outcome == ConversionOutcome::written)
+            EXPECT_EQ (TestSignals::read (result.file).length, 4096);
+    }
 }
 
 TEST_F (OldFormatTest, WidebandAmrConvertsAtItsRateWithEveryFrame)
