@@ -401,3 +401,123 @@ TEST_F (OldFormatTest, WidebandAmrConvertsAtItsRateWithEveryFrame)
     EXPECT_EQ (contents.sampleRate, 16000);
     EXPECT_EQ (contents.length, numFrames * 320);
 }
+
+namespace
+{
+/** Bits written most significant first, as Shorten reads them. */
+class BitWriter
+{
+public:
+    void put (juce::uint32 value, int numBits)
+    {
+        for (int i = numBits - 1; i >= 0; --i)
+            bits.push_back ((uint8_t) ((value >> i) & 1));
+    }
+
+    /** A Rice code: the quotient in unary (zeros, then a one), then the
+        low `k` bits. */
+    void rice (juce::uint32 value, int k)
+    {
+        bits.insert (bits.end(), (size_t) (value >> k), (uint8_t) 0);
+        bits.push_back (1);
+        put (value & ((1u << k) - 1), k);
+    }
+
+    /** A header number: its own code size first. */
+    void number (juce::uint32 value, int k)
+    {
+        rice ((juce::uint32) k, 2);
+        rice (value, k);
+    }
+
+    /** A signed residual, folded into the unsigned codes (the sign in the
+        lowest bit), one bit wider. */
+    void residual (int value, int k) { rice (value >= 0 ? (juce::uint32) value * 2 : (juce::uint32) (-value - 1) * 2 + 1, k + 1); }
+
+    juce::MemoryBlock getBytes() const
+    {
+        juce::MemoryBlock bytes ((bits.size() + 7) / 8, true);
+        auto* data = static_cast<uint8_t*> (bytes.getData());
+
+        for (size_t i = 0; i < bits.size(); ++i)
+            data[i / 8] |= (uint8_t) (bits[i] << (7 - i % 8));
+
+        return bytes;
+    }
+
+private:
+    std::vector<uint8_t> bits;
+};
+} // namespace
+
+TEST_F (OldFormatTest, ShortenConvertsToTheVerySamplesItHolds)
+{
+    // No Debian tool writes Shorten; a lossless stream of it is simple
+    // enough to write here: the header's numbers, the WAV header it keeps
+    // verbatim, then blocks of first differences, Rice-coded.
+    constexpr int rate = 44100, blockSize = 256, numBlocks = 120, numFrames = blockSize * numBlocks;
+    std::vector<int> samples;
+
+    for (int i = 0; i < numFrames; ++i)
+        samples.push_back (juce::roundToInt (16383.0 * std::sin (juce::MathConstants<double>::twoPi * toneFrequency * i / rate)));
+
+    juce::MemoryOutputStream wavHeader;
+    wavHeader.write ("RIFF", 4);
+    wavHeader.writeInt (36 + numFrames * 2);
+    wavHeader.write ("WAVEfmt ", 8);
+    wavHeader.writeInt (16);
+    wavHeader.writeShort (1);
+    wavHeader.writeShort (1);
+    wavHeader.writeInt (rate);
+    wavHeader.writeInt (rate * 2);
+    wavHeader.writeShort (2);
+    wavHeader.writeShort (16);
+    wavHeader.write ("data", 4);
+    wavHeader.writeInt (numFrames * 2);
+
+    BitWriter bits;
+    bits.number (5, 4); // signed 16-bit, little-endian
+    bits.number (1, 0); // channels
+    bits.number (blockSize, 8);
+    bits.number (0, 2); // no linear prediction
+    bits.number (0, 0); // no running mean
+    bits.number (0, 1); // no bytes to skip
+    bits.rice (9, 2); // verbatim
+    bits.rice ((juce::uint32) wavHeader.getDataSize(), 5);
+
+    for (size_t i = 0; i < wavHeader.getDataSize(); ++i)
+        bits.rice (static_cast<const uint8_t*> (wavHeader.getData())[i], 8);
+
+    constexpr int residualBits = 10;
+    int previous = 0;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        bits.rice (1, 2); // first differences
+        bits.rice (residualBits, 3);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto sample = samples[(size_t) (block * blockSize + i)];
+            bits.residual (sample - previous, residualBits);
+            previous = sample;
+        }
+    }
+
+    bits.rice (4, 2); // the end
+
+    juce::MemoryOutputStream file;
+    file.write ("ajkg", 4);
+    file.writeByte (2); // version
+    file << bits.getBytes();
+
+    const auto input = folder.getChildFile ("lossless.shn");
+    ASSERT_TRUE (TestSignals::saveBytes (input, file.getData(), file.getDataSize()));
+
+    const auto result = convert (input, rate, 1, 16);
+    ASSERT_EQ (result.outcome, ConversionOutcome::written);
+    const auto contents = TestSignals::read (result.file);
+    EXPECT_EQ (contents.sampleRate, rate);
+    ASSERT_EQ (contents.length, numFrames);
+    EXPECT_EQ (contents.samples[0], samples);
+}
