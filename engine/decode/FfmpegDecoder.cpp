@@ -239,7 +239,16 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     // may be DTS: FFmpeg reads on to learn them, and keeps the packets it
     // read for the decoding, which judges a file it could not make sense of.
     if (needsStreamInfo (*f.container))
+    {
+        const auto headerCodec = f.container->nb_streams > 0 ? f.container->streams[0]->codecpar->codec_id : AV_CODEC_ID_NONE;
         avformat_find_stream_info (f.container, nullptr);
+
+        // DTS found in a WAV's samples: its length was reckoned in PCM
+        // frames, which its frames need not fill. The data chunk's size
+        // still says where the file must end.
+        if (headerCodec == AV_CODEC_ID_PCM_S16LE && f.container->nb_streams > 0 && f.container->streams[0]->codecpar->codec_id != headerCodec)
+            f.container->streams[0]->duration = AV_NOPTS_VALUE;
+    }
 
     for (unsigned int i = 0; i < f.container->nb_streams; ++i)
     {

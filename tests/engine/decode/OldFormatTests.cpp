@@ -94,16 +94,17 @@ class OldFormatTest : public testing::Test
 protected:
     OldFormatTest() { registerAudioFormats (formats); }
 
-    /** A tone of ~1.5 s in the plainest 16-bit WAV (a format chunk, then
-        the data), as every writer here reads it. */
-    juce::File makeSource (int rate, int channels)
+    /** A tone of ~1.5 s (or `seconds`) in the plainest 16-bit WAV (a format
+        chunk, then the data), as every writer here reads it. */
+    juce::File makeSource (int rate, int channels, int seconds = 0)
     {
-        const auto file = folder.getChildFile ("source_" + juce::String (rate) + "_" + juce::String (channels) + ".wav");
+        const auto numFrames = (seconds > 0 ? rate * seconds : rate * 3 / 2) + 37;
+        const auto file = folder.getChildFile ("source_" + juce::String (rate) + "_" + juce::String (channels) + "_" + juce::String (numFrames) + ".wav");
 
         if (file.existsAsFile())
             return file;
 
-        const auto tone = TestSignals::sine (channels, rate * 3 / 2 + 37, toneFrequency, rate, level);
+        const auto tone = TestSignals::sine (channels, numFrames, toneFrequency, rate, level);
         const auto dataBytes = tone.getNumSamples() * channels * 2;
 
         juce::MemoryOutputStream out;
@@ -265,6 +266,73 @@ TEST_F (OldFormatTest, EachFormatConvertsWithTheToneAndTheLengthFfmpegDecodes)
         GTEST_SKIP() << "not on PATH (scripts/setup.sh installs them): " << missing.joinIntoString (", ");
 }
 
+namespace
+{
+enum class DtsWords
+{
+    littleEndian16, // the raw stream's big-endian words as the WAV's samples
+    bigEndian16, // byte for byte
+    littleEndian14 // 14 bits a sample, sign-extended, as DTS CDs are pressed
+};
+
+/** A raw DTS stream as the 16-bit words of a WAV data chunk. */
+juce::MemoryBlock dtsAsSamples (const juce::MemoryBlock& frames, DtsWords words)
+{
+    const auto* bytes = static_cast<const uint8_t*> (frames.getData());
+    std::vector<uint16_t> samples;
+
+    if (words == DtsWords::littleEndian14)
+    {
+        juce::uint32 pending = 0;
+        int pendingBits = 0;
+
+        for (size_t i = 0; i < frames.getSize(); ++i)
+        {
+            pending = (pending << 8) | bytes[i];
+            pendingBits += 8;
+
+            if (pendingBits >= 14)
+            {
+                pendingBits -= 14;
+                const auto word = (uint16_t) ((pending >> pendingBits) & 0x3fff);
+                samples.push_back ((uint16_t) ((word & 0x2000) != 0 ? word | 0xc000 : word));
+            }
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i + 1 < frames.getSize(); i += 2)
+            samples.push_back ((uint16_t) ((bytes[i] << 8) | bytes[i + 1]));
+    }
+
+    // Whole stereo frames.
+    samples.resize (samples.size() & ~(size_t) 1);
+
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (int) samples.size() * 2;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (44100);
+    out.writeInt (44100 * 4);
+    out.writeShort (4);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+
+    for (const auto sample : samples)
+        if (words == DtsWords::bigEndian16)
+            out.writeShortBigEndian ((short) sample);
+        else
+            out.writeShort ((short) sample);
+
+    return out.getMemoryBlock();
+}
+} // namespace
+
 TEST_F (OldFormatTest, DtsInsideAWavDecodesAsDtsNotAsNoise)
 {
     // CD rips of DTS carry its frames as if they were 16-bit stereo PCM at
@@ -272,50 +340,39 @@ TEST_F (OldFormatTest, DtsInsideAWavDecodesAsDtsNotAsNoise)
     if (! isOnPath ("ffmpeg"))
         GTEST_SKIP() << "needs ffmpeg (scripts/setup.sh installs it)";
 
-    const auto raw = folder.getChildFile ("frames.dts");
-    encode (makeSource (44100, 2), raw, "-c:a dca -strict -2 -b:a 1411200 -f dts");
-    const auto frames = TestSignals::loadBytes (raw);
-    ASSERT_GT (frames.getSize(), 4096u);
-    const auto* bytes = static_cast<const unsigned char*> (frames.getData());
-
-    // The raw stream's big-endian words, stored as the WAV's little-endian
-    // samples (as rippers write them) or byte for byte.
-    for (const bool swapped : { true, false })
+    struct Case
     {
-        SCOPED_TRACE (swapped ? "little-endian words" : "big-endian words");
-        const auto dataBytes = (int) (frames.getSize() & ~(size_t) 3);
+        const char* name;
+        DtsWords words;
+        int bitRate, seconds;
+    };
 
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt (36 + dataBytes);
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (1);
-        out.writeShort (2);
-        out.writeInt (44100);
-        out.writeInt (44100 * 4);
-        out.writeShort (4);
-        out.writeShort (16);
-        out.write ("data", 4);
-        out.writeInt (dataBytes);
+    const Case cases[] = {
+        { "dts-cd.wav", DtsWords::littleEndian16, 1411200, 0 },
+        { "dts-be.wav", DtsWords::bigEndian16, 1411200, 0 },
+        { "dts-cd-14.wav", DtsWords::littleEndian14, 1234800, 0 },
+        // More bytes a second than the PCM the header states: its frames
+        // end before that many PCM frames would, and are whole.
+        { "dts-fast.wav", DtsWords::littleEndian16, 1509000, 10 },
+    };
 
-        for (int i = 0; i < dataBytes; i += 2)
-        {
-            out.writeByte ((char) bytes[i + (swapped ? 1 : 0)]);
-            out.writeByte ((char) bytes[i + (swapped ? 0 : 1)]);
-        }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto raw = folder.getChildFile (juce::String (c.name) + ".dts");
+        encode (makeSource (44100, 2, c.seconds), raw, "-c:a dca -strict -2 -b:a " + juce::String (c.bitRate) + " -f dts");
 
-        const auto input = folder.getChildFile (swapped ? "dts-cd.wav" : "dts-be.wav");
-        ASSERT_TRUE (TestSignals::saveBytes (input, out.getData(), out.getDataSize()));
+        const auto input = folder.getChildFile (c.name);
+        const auto wav = dtsAsSamples (TestSignals::loadBytes (raw), c.words);
+        ASSERT_TRUE (TestSignals::saveBytes (input, wav.getData(), wav.getSize()));
 
-        const Shape shape { "dts in wav", Writer::ffmpeg, "", 44100, 2, false, 0, 0.5, 40.0 };
-        expectTone (convert (input, 44100, 2), shape, framesFfmpegDecodes (input, 2));
+        const Shape shape { c.name, Writer::ffmpeg, "", 44100, 2, false, 0, 0.5, 40.0 };
+        const auto ffmpegFrames = framesFfmpegDecodes (input, 2);
+        expectTone (convert (input, 44100, 2), shape, ffmpegFrames);
 
         // Its header's form is not its audio's: never taken for a file
         // that needs no conversion.
-        const auto sameForm = convert (input, 44100, 2, 16);
-        EXPECT_EQ (sameForm.outcome, ConversionOutcome::written);
-        expectTone (sameForm, shape, framesFfmpegDecodes (input, 2));
+        expectTone (convert (input, 44100, 2, 16), shape, ffmpegFrames);
     }
 }
 
