@@ -97,8 +97,8 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
     // a length is only an estimate from the bit rate or an index. Of the old
     // speech formats only NIST SPHERE's header count is kept as the length;
     // FFmpeg reckons the others' from the file's size, so a cut file looks
-    // whole to it: a VOC file's blocks and an 8SVX file's BODY chunk state
-    // where they end, and are checked here.
+    // whole to it, but for a VOC file's first block of samples, which says
+    // where it ends, and an 8SVX BODY chunk, which FFmpeg reads whole.
     static const Container containers[] = {
         { "wav", true, H::fromCodec, E::wavDataChunk, P::none, true, false },
         { "w64", true, H::fromCodec, E::unchecked, P::none, false, false },

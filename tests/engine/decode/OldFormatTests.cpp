@@ -272,7 +272,8 @@ enum class DtsWords
 {
     littleEndian16, // the raw stream's big-endian words as the WAV's samples
     bigEndian16, // byte for byte
-    littleEndian14 // 14 bits a sample, sign-extended, as DTS CDs are pressed
+    littleEndian14, // 14 bits a sample, sign-extended, as DTS CDs are pressed
+    iec61937 // bursts as S/PDIF carries them, ffmpeg's words as they are
 };
 
 /** A raw DTS stream as the 16-bit words of a WAV data chunk. */
@@ -301,8 +302,10 @@ juce::MemoryBlock dtsAsSamples (const juce::MemoryBlock& frames, DtsWords words)
     }
     else
     {
+        const bool littleEndian = words == DtsWords::iec61937;
+
         for (size_t i = 0; i + 1 < frames.getSize(); i += 2)
-            samples.push_back ((uint16_t) ((bytes[i] << 8) | bytes[i + 1]));
+            samples.push_back (littleEndian ? (uint16_t) ((bytes[i + 1] << 8) | bytes[i]) : (uint16_t) ((bytes[i] << 8) | bytes[i + 1]));
     }
 
     // Whole stereo frames.
@@ -351,6 +354,7 @@ TEST_F (OldFormatTest, DtsInsideAWavDecodesAsDtsNotAsNoise)
         { "dts-cd.wav", DtsWords::littleEndian16, 1411200, 0 },
         { "dts-be.wav", DtsWords::bigEndian16, 1411200, 0 },
         { "dts-cd-14.wav", DtsWords::littleEndian14, 1234800, 0 },
+        { "dts-iec61937.wav", DtsWords::iec61937, 1411200, 0 },
         // More bytes a second than the PCM the header states: its frames
         // end before that many PCM frames would, and are whole.
         { "dts-fast.wav", DtsWords::littleEndian16, 1509000, 10 },
@@ -360,7 +364,8 @@ TEST_F (OldFormatTest, DtsInsideAWavDecodesAsDtsNotAsNoise)
     {
         SCOPED_TRACE (c.name);
         const auto raw = folder.getChildFile (juce::String (c.name) + ".dts");
-        encode (makeSource (44100, 2, c.seconds), raw, "-c:a dca -strict -2 -b:a " + juce::String (c.bitRate) + " -f dts");
+        const auto muxer = c.words == DtsWords::iec61937 ? " -f spdif" : " -f dts";
+        encode (makeSource (44100, 2, c.seconds), raw, "-c:a dca -strict -2 -b:a " + juce::String (c.bitRate) + muxer);
 
         const auto input = folder.getChildFile (c.name);
         const auto wav = dtsAsSamples (TestSignals::loadBytes (raw), c.words);
