@@ -376,9 +376,10 @@ int FfmpegDecoder::readStreamPacket (AVPacket& packet)
     {
         if (const auto demuxed = av_read_frame (f.container, &packet); demuxed < 0)
         {
-            // Some demuxers (SDS) look for one more packet's header at the
-            // end of the file, and call the nothing they find invalid.
-            if (demuxed == AVERROR_INVALIDDATA && avio_feof (f.input.getContext()) != 0 && packetsRead > 0)
+            // FFmpeg's SDS demuxer looks for one more packet's header at the
+            // end of every file, and calls the nothing it finds invalid.
+            if (demuxed == AVERROR_INVALIDDATA && packetsRead > 0 && avio_feof (f.input.getContext()) != 0
+                && std::strcmp (f.container->iformat->name, "sds") == 0)
                 return AVERROR_EOF;
 
             return demuxed;
