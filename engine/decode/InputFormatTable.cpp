@@ -64,7 +64,7 @@ const std::vector<InputFormatTable::Entry>& InputFormatTable::getEntries()
         { "spx", { "ogg" }, { "speex" }, { "OggS" } },
         { "sph", { "nistsphere" }, {}, { "NIST_1A" } },
         { "nist", { "nistsphere" }, {}, { "NIST_1A" } },
-        { "voc", { "voc" }, {}, { "Creative Voice File" } },
+        { "voc", { "voc" }, {}, { "Creative" } },
         { "sf", { "ircam" }, {}, { "\x64\xa3\x01", "\x64\xa3\x02", "\x64\xa3\x03", "\x64\xa3\x04" } },
         { "ircam", { "ircam" }, {}, { "\x64\xa3\x01", "\x64\xa3\x02", "\x64\xa3\x03", "\x64\xa3\x04" } },
         { "avr", { "avr" }, {}, { "2BIT" } },

@@ -18,7 +18,7 @@ public:
         const char* extension; // lower case, without the dot
         std::vector<const char*> demuxers; // FFmpeg short names, the first is tried when probing says nothing
         std::vector<const char*> codecs; // FFmpeg codec names; empty for any audio codec
-        std::vector<const char*> signatures; // what the container's files start with, where fixed
+        std::vector<const char*> signatures; // what the container's files start with, where fixed (at most 8 bytes are read)
     };
 
     static const std::vector<Entry>& getEntries();
