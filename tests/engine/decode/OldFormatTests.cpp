@@ -222,8 +222,10 @@ TEST_F (OldFormatTest, EachFormatConvertsWithTheToneAndTheLengthFfmpegDecodes)
         // last frame, which ffmpeg decodes whole.
         { "phone.amr", W::sox, "-t amr-nb", 8000, 1, false, 0, 2.0, 10.0 },
         { "wideband.spx", W::speexenc, "", 16000, 1, false, 320, 1.0, 20.0 },
+        { "narrowband.spx", W::speexenc, "", 8000, 1, false, 160, 1.0, 20.0 },
         { "speech.sph", W::sox, "-t sph", 16000, 1, true, 0, 0.1, 60.0 },
         { "speech.nist", W::sox, "-t nist", 8000, 2, true, 0, 0.1, 60.0 },
+        { "mulaw.sph", W::sox, "-t sph -e u-law", 8000, 1, true, 0, 0.3, 30.0 },
         { "creative.voc", W::sox, "-t voc", 22050, 1, false, 0, 0.1, 60.0 },
         { "unsigned8.voc", W::sox, "-t voc -b 8 -e unsigned", 8000, 1, false, 0, 0.3, 30.0 },
         { "berkeley.sf", W::sox, "-t ircam", 22050, 2, false, 0, 0.1, 60.0 },
