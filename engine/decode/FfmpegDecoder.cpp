@@ -23,6 +23,8 @@ extern "C"
 #include <libavutil/mathematics.h>
 }
 
+#include <cstring>
+
 namespace
 {
 // What readPacket() returns when the range being decoded ends.
@@ -33,6 +35,16 @@ constexpr int endOfRange = 1;
 // Modules are a few megabytes at most: a larger file is refused unread.
 constexpr juce::int64 largestModuleBytes = (juce::int64) 64 << 20;
 
+bool needsStreamInfo (const AVFormatContext& context)
+{
+    if (context.nb_streams == 0)
+        return (context.ctx_flags & AVFMTCTX_NOHEADER) != 0;
+    // The WAV demuxer has 16-bit PCM probed for DTS frames stored as
+    // samples (CD rips), once it reads the data.
+    const auto& parameters = *context.streams[0]->codecpar;
+    return (parameters.codec_id == AV_CODEC_ID_TRUEHD && parameters.ch_layout.nb_channels == 0)
+           || (parameters.codec_id == AV_CODEC_ID_PCM_S16LE && std::strcmp (context.iformat->name, "wav") == 0);
+}
 } // namespace
 
 //==============================================================================
@@ -238,6 +250,22 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         }
     }
 
+    // A VOC file makes its stream at its first block, a raw TrueHD stream
+    // leaves its channels to what the parser finds, and a WAV's 16-bit PCM
+    // may be DTS: FFmpeg reads on to learn them, and keeps the packets it
+    // read for the decoding, which judges a file it could not make sense of.
+    if (needsStreamInfo (*f.container))
+    {
+        const auto headerCodec = f.container->nb_streams > 0 ? f.container->streams[0]->codecpar->codec_id : AV_CODEC_ID_NONE;
+        avformat_find_stream_info (f.container, nullptr);
+
+        // DTS found in a WAV's samples: its length was reckoned in PCM
+        // frames, which its frames need not fill. The data chunk's size
+        // still says where the file must end.
+        if (headerCodec == AV_CODEC_ID_PCM_S16LE && f.container->nb_streams > 0 && f.container->streams[0]->codecpar->codec_id != headerCodec)
+            f.container->streams[0]->duration = AV_NOPTS_VALUE;
+    }
+
     for (unsigned int i = 0; i < f.container->nb_streams; ++i)
     {
         auto* stream = f.container->streams[i];
@@ -363,7 +391,15 @@ int FfmpegDecoder::readStreamPacket (AVPacket& packet)
     for (;;)
     {
         if (const auto demuxed = av_read_frame (f.container, &packet); demuxed < 0)
+        {
+            // FFmpeg's SDS demuxer looks for one more packet's header at the
+            // end of every file, and calls the nothing it finds invalid.
+            if (demuxed == AVERROR_INVALIDDATA && packetsRead > 0 && avio_feof (f.input.getContext()) != 0
+                && std::strcmp (f.container->iformat->name, "sds") == 0)
+                return AVERROR_EOF;
+
             return demuxed;
+        }
 
         if (packet.stream_index == f.audio->index)
         {

@@ -65,6 +65,29 @@ const std::vector<InputFormatTable::Entry>& InputFormatTable::getEntries()
         { "xm", { "libopenmpt" }, {}, { "Extended Module: " } },
         { "it", { "libopenmpt" }, {}, { "IMPM" } },
         { "s3m", { "libopenmpt" }, {}, {} },
+        { "amr", { "amr" }, {}, { "#!AMR" } },
+        { "awb", { "amr" }, {}, { "#!AMR-WB" } },
+        { "spx", { "ogg" }, { "speex" }, { "OggS" } },
+        { "sph", { "nistsphere" }, {}, { "NIST_1A" } },
+        { "nist", { "nistsphere" }, {}, { "NIST_1A" } },
+        { "voc", { "voc" }, {}, { "Creative" } },
+        { "sf", { "ircam" }, {}, { "\x64\xa3\x01", "\x64\xa3\x02", "\x64\xa3\x03", "\x64\xa3\x04" } },
+        { "ircam", { "ircam" }, {}, { "\x64\xa3\x01", "\x64\xa3\x02", "\x64\xa3\x03", "\x64\xa3\x04" } },
+        { "avr", { "avr" }, {}, { "2BIT" } },
+        { "pvf", { "pvf" }, {}, { "PVF" } },
+        { "8svx", { "iff" }, {}, { "FORM" } },
+        { "iff", { "iff" }, {}, { "FORM" } },
+        { "sds", { "sds" }, {}, { "\xf0\x7e" } },
+        { "mpc", { "mpc8", "mpc" }, {}, { "MPCK", "MP+" } },
+        { "tak", { "tak" }, {}, { "tBaK" } },
+        { "shn", { "shn" }, {}, { "ajkg" } },
+        { "dts", { "dts" }, {} },
+        { "thd", { "truehd" }, {} },
+        { "mlp", { "mlp" }, {} },
+        { "eac3", { "eac3", "ac3" }, {} },
+        { "ra", { "rm" }, {}, { ".RMF", ".ra\xfd" } },
+        { "rm", { "rm" }, {}, { ".RMF", ".ra\xfd" } },
+        { "m4r", { "mov" }, { "aac", "alac" } },
     };
 
     return entries;
@@ -79,7 +102,11 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
     // The demuxers the entries name. Elsewhere (raw AAC, ASF, Matroska, AC-3)
     // a length is only an estimate from the bit rate or an index. FFmpeg
     // declares no length for DSD, whose data chunk's size says where it
-    // ends, nor for a tracker module, which is played to its song's end.
+    // ends, nor for a tracker module, which is played to its song's end. Of
+    // the old speech formats only NIST SPHERE's header count is kept as the
+    // length; FFmpeg reckons the others' from the file's size, so a cut file
+    // looks whole to it, but for a VOC file's first block of samples, which says
+    // where it ends, and an 8SVX BODY chunk, which FFmpeg reads whole.
     static const Container containers[] = {
         { "wav", true, H::fromCodec, E::wavDataChunk, P::none, true, false },
         { "w64", true, H::fromCodec, E::unchecked, P::none, false, false },
@@ -101,6 +128,21 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
         { "dsf", false, H::fromCodec, E::dsdData, P::none, false, false },
         { "iff", false, H::fromCodec, E::dsdData, P::none, false, false },
         { "libopenmpt", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "amr", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "nistsphere", true, H::fromCodec, E::unchecked, P::none, false, false },
+        { "voc", false, H::fromCodec, E::vocBlocks, P::none, false, false },
+        { "ircam", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "avr", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "pvf", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "sds", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "mpc8", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "mpc", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "tak", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "shn", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "dts", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "truehd", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "mlp", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "rm", false, H::fromCodec, E::unchecked, P::none, false, false },
     };
 
     for (const auto& container : containers)

@@ -18,7 +18,7 @@ public:
         const char* extension; // lower case, without the dot
         std::vector<const char*> demuxers; // FFmpeg short names, the first is tried when probing says nothing
         std::vector<const char*> codecs; // FFmpeg codec names; empty for any audio codec
-        std::vector<const char*> signatures; // what the container's files start with, where fixed
+        std::vector<const char*> signatures; // what the container's files start with, where fixed (at most 8 bytes are read)
     };
 
     static const std::vector<Entry>& getEntries();
@@ -49,7 +49,8 @@ public:
         lastOggPage, // a whole page that closes the logical stream
         wavDataChunk, // where the data chunk's size says
         aiffSoundChunk, // where the sound data chunk's size says
-        dsdData // DSF or DSDIFF: where the DSD data's chunk says, holding all that the header counts
+        dsdData, // DSF or DSDIFF: where the DSD data's chunk says, holding all that the header counts
+        vocBlocks // where its first block of samples says
     };
 
     /** The facts about a container (an FFmpeg demuxer) that decide how far

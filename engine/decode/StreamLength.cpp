@@ -3,6 +3,7 @@
 #include "AiffSoundChunk.h"
 #include "DsdDataChunk.h"
 #include "OggStreamEnd.h"
+#include "VocBlocks.h"
 #include "WavDataChunk.h"
 
 extern "C"
@@ -130,6 +131,8 @@ bool StreamLength::endsWhereItMust (InputFormatTable::StreamEnd end, juce::Input
             return AiffSoundChunk::findDeclaredEnd (file) <= file.getTotalLength();
         case InputFormatTable::StreamEnd::dsdData:
             return DsdDataChunk::isWhole (file);
+        case InputFormatTable::StreamEnd::vocBlocks:
+            return VocBlocks::findDeclaredEnd (file) <= file.getTotalLength();
     }
 
     return true;

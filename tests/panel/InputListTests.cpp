@@ -119,7 +119,9 @@ TEST_F (PanelTest, AcceptedExtensionsAreTheInputFormatTable)
     const auto extensions = panel->getAcceptedExtensions();
     const auto expected = juce::StringArray::fromTokens ("wav bwf rf64 w64 aiff aif aifc caf au snd flac ogg oga opus mp3 mp2 "
                                                          "m4a m4b mp4 aac 3gp wma asf wmv wm wv ape tta mka webm ac3 "
-                                                         "dsf dff mod xm it s3m",
+                                                         "dsf dff mod xm it s3m "
+                                                         "amr awb spx sph nist voc sf ircam avr pvf 8svx iff sds "
+                                                         "mpc tak shn dts thd mlp eac3 ra rm m4r",
                                                          " ",
                                                          {});
     EXPECT_EQ (extensions, expected);
