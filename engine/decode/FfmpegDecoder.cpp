@@ -254,7 +254,9 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     // leaves its channels to what the parser finds, and a WAV's 16-bit PCM
     // may be DTS: FFmpeg reads on to learn them, and keeps the packets it
     // read for the decoding, which judges a file it could not make sense of.
-    if (needsStreamInfo (*f.container))
+    // A WAV still being recorded is no rip: its last packet may be cut
+    // inside a frame, which only the decoding may pass over.
+    if (! sizesLeftOpen && needsStreamInfo (*f.container))
     {
         const auto headerCodec = f.container->nb_streams > 0 ? f.container->streams[0]->codecpar->codec_id : AV_CODEC_ID_NONE;
         avformat_find_stream_info (f.container, nullptr);
