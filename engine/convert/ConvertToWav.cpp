@@ -504,6 +504,12 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags);
     const auto outcome = conversion.run (writer);
 
+    // Written over while it was read (another file copied into it): the
+    // samples, or the damage found, are of two files. Checked before the
+    // output gets its name.
+    if ((outcome == ConversionOutcome::written || outcome == ConversionOutcome::damagedInput) && ! input.isUnchanged())
+        return failWith (ConversionOutcome::inputChanged);
+
     // The decoder knows why it gave up: damage, or a stream that changed.
     if (outcome == ConversionOutcome::damagedInput)
         return failWith (getOutcomeFor (getFailure()));

@@ -33,10 +33,37 @@ public:
     /** After open(): the file, for juce::File's streams. */
     const juce::File& getReadableFile() const noexcept { return readable; }
 
+    /** After open(): true while the file held open has the size and the
+        modification time it had when opened. Written over in place
+        (another file copied into it), it has not: what was read of it is
+        then two files. A file renamed over the path is another file, and
+        the one held open is whole: on Linux it is still what the decoders
+        read. On Windows, where they open the path again, the path must
+        also still name the file held open. */
+    bool isUnchanged() const;
+
 private:
+    struct State
+    {
+        juce::int64 size = -1, modified = 0;
+        bool pathNamesIt = true; // Windows: the path still names the file held open
+
+        bool operator== (const State& other) const noexcept
+        {
+            return size == other.size && modified == other.modified && pathNamesIt == other.pathNamesIt;
+        }
+    };
+
+    bool readState (State& state) const;
+
     const FilePath path;
     juce::File readable;
+    State opened;
+#if JUCE_WINDOWS
+    void* handle = nullptr;
+#else
     int handle = -1;
+#endif
 
     JUCE_DECLARE_NON_COPYABLE (InputHandle)
 };
