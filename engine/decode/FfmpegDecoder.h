@@ -77,6 +77,10 @@ public:
     /** The exact length the container declares, or -1. */
     juce::int64 getDeclaredFrames() const noexcept { return length.getDeclared(); }
 
+    /** What the container says of the stream's length, for a caller that
+        counts the frames itself (decoding in pieces). */
+    const StreamLength& getStreamLength() const noexcept { return length; }
+
     /** FLAC: where in the file the first frame begins, and the file's length
         when it was opened. */
     juce::int64 getFramesStartByte() const noexcept { return framesStartByte; }
