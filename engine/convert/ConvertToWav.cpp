@@ -407,6 +407,10 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
             return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
     }
 
+    // From here on, a file written over while read is not converted.
+    if (! input.noteState())
+        return failWith (ConversionOutcome::cannotRead);
+
     const auto* format = InputFormatTable::findForFileName (inputPath.getFileNameForDisplay());
 
     if (format == nullptr)

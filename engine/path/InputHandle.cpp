@@ -76,10 +76,20 @@ bool InputHandle::readState (State& state) const
 #endif
 }
 
+bool InputHandle::noteState()
+{
+#if JUCE_WINDOWS
+    if (handle == nullptr)
+        handle = openShared (readable);
+#endif
+
+    return readState (atStart);
+}
+
 bool InputHandle::isUnchanged() const
 {
     State now;
-    return readState (now) && now == opened;
+    return readState (now) && now == atStart;
 }
 
 InputHandle::Status InputHandle::open()
@@ -103,11 +113,7 @@ InputHandle::Status InputHandle::open()
 #if JUCE_WINDOWS
     readable = path.toFile();
 
-    if (! readable.existsAsFile())
-        return Status::cannotRead;
-
-    handle = openShared (readable);
-    return handle != nullptr && readState (opened) ? Status::opened : Status::cannotRead;
+    return readable.existsAsFile() ? Status::opened : Status::cannotRead;
 #else
     // Non-blocking, in case something else took the name since the check.
     handle = ::open (path.getBytes().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -128,6 +134,6 @@ InputHandle::Status InputHandle::open()
     else
         return Status::cannotRead; // no /proc, and a name JUCE cannot hold
 
-    return readState (opened) ? Status::opened : Status::cannotRead;
+    return Status::opened;
 #endif
 }

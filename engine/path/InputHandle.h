@@ -33,8 +33,14 @@ public:
     /** After open(): the file, for juce::File's streams. */
     const juce::File& getReadableFile() const noexcept { return readable; }
 
-    /** After open(): true while the file held open has the size and the
-        modification time it had when opened. Written over in place
+    /** After open(), once the file is known to be a regular file (on
+        Windows a device name opens the device): notes its size and
+        modification time, for isUnchanged(). On Windows this opens the
+        handle held for that. False if they cannot be read. */
+    bool noteState();
+
+    /** After noteState(): true while the file held open has the size and
+        the modification time it had then. Written over in place
         (another file copied into it), it has not: what was read of it is
         then two files. A file renamed over the path is another file, and
         the one held open is whole: on Linux it is still what the decoders
@@ -58,7 +64,7 @@ private:
 
     const FilePath path;
     juce::File readable;
-    State opened;
+    State atStart;
 #if JUCE_WINDOWS
     void* handle = nullptr;
 #else
