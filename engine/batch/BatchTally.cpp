@@ -39,6 +39,7 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::resamplerFailed:
         case ConversionOutcome::notRegularFile:
         case ConversionOutcome::pathTooLong:
+        case ConversionOutcome::inputChanged:
             ++notConverted;
             break;
     }

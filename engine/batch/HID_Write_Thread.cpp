@@ -11,13 +11,14 @@ HID_Write_Thread writeThread;
 
 namespace
 {
-/** Keeps the first of entries that are the same text (ignoring case where
-    file names do) with the same base folder where it places the output, in
-    linear time: a batch may have 100,000 entries. The bases stay at their
-    entries' indices. */
+/** Keeps the first of entries that are the same text with the same base
+    folder where it places the output, in linear time: a batch may have
+    100,000 entries. The bases stay at their entries' indices. Names that
+    differ only in case are two entries, each with its line: one file where
+    names ignore case (the second then finds the first's output), two in a
+    folder that keeps case. */
 void removeRepeatedEntries (juce::StringArray& entries, juce::StringArray& bases, bool basesCount)
 {
-    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
     std::unordered_set<std::string> seen;
     seen.reserve ((size_t) entries.size());
     juce::StringArray keptEntries, keptBases;
@@ -39,7 +40,7 @@ void removeRepeatedEntries (juce::StringArray& entries, juce::StringArray& bases
 
         auto key = basesCount ? entry + juce::String::charToString (0) + bases[i] : entry;
 
-        if (seen.insert ((caseSensitive ? key : key.toLowerCase()).toStdString()).second)
+        if (seen.insert (key.toStdString()).second)
         {
             keptEntries.add (entry);
             keptBases.add (bases[i]);

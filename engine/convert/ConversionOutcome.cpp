@@ -56,6 +56,8 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: not a regular file";
         case ConversionOutcome::pathTooLong:
             return "not converted: the path is too long";
+        case ConversionOutcome::inputChanged:
+            return "not converted: the file changed while it was read";
     }
 
     return {};

@@ -31,11 +31,12 @@ enum class ConversionOutcome
     sampleRateOutOfRange, // the input's rate is below or above any rate of sound converted (see convertToWav)
     resamplerFailed, // the resampler could not be set up for the two rates, or failed while converting
     notRegularFile, // a socket, FIFO or device: never opened, a read could block
-    pathTooLong // the input's path, or a name in it, is longer than the system takes
+    pathTooLong, // the input's path, or a name in it, is longer than the system takes
+    inputChanged // the input was written over while it was read: what was read is not one file
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::pathTooLong;
+constexpr auto lastConversionOutcome = ConversionOutcome::inputChanged;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

@@ -407,6 +407,10 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
             return failWith (isSomethingAt (inputFile) ? ConversionOutcome::cannotRead : ConversionOutcome::noSuchFile);
     }
 
+    // From here on, a file written over while read is not converted.
+    if (! input.noteState())
+        return failWith (ConversionOutcome::cannotRead);
+
     const auto* format = InputFormatTable::findForFileName (inputPath.getFileNameForDisplay());
 
     if (format == nullptr)
@@ -465,6 +469,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     }
 
     const auto tags = decoder->getTags();
+    const bool stillRecorded = decoder->hasSizesLeftOpen();
 
     // Stereo to mono is mixed by the decoder, on its own thread. A mix of
     // more than two channels, or of two into one, leaves the integer grid.
@@ -503,6 +508,13 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags);
     const auto outcome = conversion.run (writer);
+
+    // Written over while it was read (another file copied into it): the
+    // samples, or the damage found, are of two files. Checked before the
+    // output gets its name. A WAV still being recorded grows meanwhile: it
+    // was read as long as it was when opened.
+    if ((outcome == ConversionOutcome::written || outcome == ConversionOutcome::damagedInput) && ! input.isUnchanged (stillRecorded))
+        return failWith (ConversionOutcome::inputChanged);
 
     // The decoder knows why it gave up: damage, or a stream that changed.
     if (outcome == ConversionOutcome::damagedInput)

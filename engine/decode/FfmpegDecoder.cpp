@@ -259,13 +259,16 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     if (! sizesLeftOpen && needsStreamInfo (*f.container))
     {
         const auto headerCodec = f.container->nb_streams > 0 ? f.container->streams[0]->codecpar->codec_id : AV_CODEC_ID_NONE;
+        const auto headerDuration = f.container->nb_streams > 0 ? f.container->streams[0]->duration : AV_NOPTS_VALUE;
         avformat_find_stream_info (f.container, nullptr);
 
         // DTS found in a WAV's samples: its length was reckoned in PCM
         // frames, which its frames need not fill. The data chunk's size
-        // still says where the file must end.
-        if (headerCodec == AV_CODEC_ID_PCM_S16LE && f.container->nb_streams > 0 && f.container->streams[0]->codecpar->codec_id != headerCodec)
-            f.container->streams[0]->duration = AV_NOPTS_VALUE;
+        // still says where the file must end. PCM it stays: its length is
+        // the header's, not the estimate from the bit rate FFmpeg has put
+        // in its place, which can come out a frame short.
+        if (headerCodec == AV_CODEC_ID_PCM_S16LE && f.container->nb_streams > 0)
+            f.container->streams[0]->duration = f.container->streams[0]->codecpar->codec_id != headerCodec ? AV_NOPTS_VALUE : headerDuration;
     }
 
     for (unsigned int i = 0; i < f.container->nb_streams; ++i)

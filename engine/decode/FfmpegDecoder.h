@@ -55,6 +55,10 @@ public:
         (8, 16 or 24), or 0 for anything else. */
     int getPcmWavBits() const noexcept { return pcmWavBits; }
 
+    /** A WAV whose sizes were left open (written to a pipe, still being
+        recorded): read as long as the file was when opened. */
+    bool hasSizesLeftOpen() const noexcept { return sizesLeftOpen; }
+
     /** After open(), for a stream that reads as two channels: makes read()
         deliver one, the mean of the two. */
     void setMixToMono();
@@ -76,6 +80,10 @@ public:
 
     /** The exact length the container declares, or -1. */
     juce::int64 getDeclaredFrames() const noexcept { return length.getDeclared(); }
+
+    /** What the container says of the stream's length, for a caller that
+        counts the frames itself (decoding in pieces). */
+    const StreamLength& getStreamLength() const noexcept { return length; }
 
     /** FLAC: where in the file the first frame begins, and the file's length
         when it was opened. */

@@ -13,8 +13,8 @@ constexpr int usualBlockFrames = 8192;
 } // namespace
 
 SegmentedDecoder::SegmentedDecoder (std::vector<std::unique_ptr<FfmpegDecoder>> decoders, int channels, int framesPerChunk, std::function<std::unique_ptr<FfmpegDecoder>()> another)
-    : declaredFrames (decoders.front()->getDeclaredFrames()),
-      declaredTolerance (decoders.front()->getDeclaredTolerance()),
+    : length (decoders.front()->getStreamLength()),
+      declaredFrames (length.getDeclared()),
       numChannels (channels),
       chunkFrames (framesPerChunk),
       openAnother (std::move (another))
@@ -97,7 +97,7 @@ void SegmentedDecoder::decodeStretches (size_t index)
     }
 }
 
-bool SegmentedDecoder::holdsDeclaredLength() const
+juce::int64 SegmentedDecoder::decodedInAll() const
 {
     // As each thread's last chunk taken counted them: a stretch after the
     // end holds nothing.
@@ -106,9 +106,16 @@ bool SegmentedDecoder::holdsDeclaredLength() const
     for (auto frames : framesDecoded)
         decoded += frames;
 
+    return decoded;
+}
+
+bool SegmentedDecoder::holdsDeclaredLength() const
+{
+    const auto decoded = decodedInAll();
+
     // Bytes after the last frame are no damage only once every frame
     // declared is there, as decoding whole has it.
-    return decoded + (lengthMustBeWhole ? 0 : declaredTolerance) >= declaredFrames;
+    return decoded + (lengthMustBeWhole ? 0 : length.getTolerance()) >= declaredFrames;
 }
 
 int SegmentedDecoder::giveUp (FfmpegDecoder::Status why)
@@ -203,6 +210,11 @@ int SegmentedDecoder::readInPlace (const float* const*& frames, int maxFrames)
 
     while (! finished)
     {
+        // More frames than an exact declared length are damage, as decoding
+        // whole finds: no other decoder would make them fewer.
+        if (allTaken && usual == nullptr && length.isOverlong (decodedInAll()))
+            return giveUp (FfmpegDecoder::Status::damaged);
+
         // Once every stretch is handed on, the stream must hold what it
         // declares, as the usual way counts it.
         bool useUsual = usual != nullptr || (allTaken && ! holdsDeclaredLength());

@@ -71,9 +71,11 @@ private:
     int takeOver (float* const* dest, int maxFrames);
     void finishChunk();
     int giveUp (FfmpegDecoder::Status why);
+    juce::int64 decodedInAll() const;
     bool holdsDeclaredLength() const;
 
-    const juce::int64 declaredFrames, declaredTolerance;
+    const StreamLength length;
+    const juce::int64 declaredFrames;
     const int numChannels, chunkFrames;
     std::vector<std::unique_ptr<Worker>> workers;
     std::function<std::unique_ptr<FfmpegDecoder>()> openAnother;

@@ -65,8 +65,15 @@ public:
     bool ignoresCodecEndTrim() const noexcept { return ignoreEndTrim; }
 
     /** True if a stream that ended after `framesDecoded` frames (before
-        trims) holds all that its container declares. */
-    bool isWhole (juce::int64 framesDecoded) const noexcept { return declared <= 0 || framesDecoded + tolerance >= declared; }
+        trims) holds all that its container declares, and no more where
+        the count is exact. */
+    bool isWhole (juce::int64 framesDecoded) const noexcept { return declared <= 0 || (framesDecoded + tolerance >= declared && ! isOverlong (framesDecoded)); }
+
+    /** True if a stream decoded to more frames than its exact declared
+        length: its header is not that of these frames (another file's, or
+        the file's before it was written over). Only where the count is
+        exact: a lossless codec whose frames are all delivered. */
+    bool isOverlong (juce::int64 framesDecoded) const noexcept { return declared > 0 && tolerance == 0 && framesToDeliver < 0 && framesDecoded > declared; }
 
     /** True for codecs whose packets are blocks of one fixed size, each
         decoded on its own (GSM, ADPCM): their last block may be cut short. */

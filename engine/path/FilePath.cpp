@@ -49,8 +49,66 @@ size_t sequenceAt (const std::string& bytes, size_t at, bool surrogates = false)
 }
 } // namespace
 
+#if JUCE_WINDOWS
+namespace
+{
+const std::string verbatim = "\\\\?\\", verbatimUnc = "\\\\?\\UNC\\";
+
+/** Where Win32 would strip a name of its trailing dots and spaces
+    (`Album.` opening `Album`, or nothing): a name other than "." and ".."
+    that ends in one. */
+bool hasNameThatWin32Changes (const std::string& path)
+{
+    for (size_t start = 0; start < path.size();)
+    {
+        auto end = path.find_first_of ("\\/", start);
+
+        if (end == std::string::npos)
+            end = path.size();
+
+        const auto name = path.substr (start, end - start);
+
+        if (! name.empty() && name != "." && name != ".." && (name.back() == '.' || name.back() == ' '))
+            return true;
+
+        start = end + 1;
+    }
+
+    return false;
+}
+
+/** The path the system takes as it is, names unchanged. */
+std::string toVerbatim (const std::string& path)
+{
+    auto withBackslashes = path;
+    std::replace (withBackslashes.begin(), withBackslashes.end(), '/', '\\');
+
+    if (withBackslashes.rfind ("\\\\", 0) == 0)
+        return verbatimUnc + withBackslashes.substr (2);
+
+    return verbatim + withBackslashes;
+}
+
+/** A path as the user knows it, from one the system took as it is. */
+std::string fromVerbatim (const std::string& path)
+{
+    if (path.rfind (verbatimUnc, 0) == 0)
+        return "\\\\" + path.substr (verbatimUnc.size());
+
+    if (path.rfind (verbatim, 0) == 0 && path.size() > verbatim.size() + 1 && path[verbatim.size() + 1] == ':')
+        return path.substr (verbatim.size());
+
+    return path;
+}
+} // namespace
+#endif
+
 FilePath::FilePath (const juce::File& file)
+#if JUCE_WINDOWS
+    : FilePath (fromBytes (fromVerbatim (file.getFullPathName().toStdString())))
+#else
     : FilePath (fromText (file.getFullPathName()))
+#endif
 {
 }
 
@@ -167,9 +225,13 @@ juce::File FilePath::toFile() const
         return {};
 
 #if JUCE_WINDOWS
+    // A name ending in a dot or a space is kept only by a path the system
+    // takes as it is; any other path is left as JUCE and the user know it.
+    const auto system = hasNameThatWin32Changes (bytes) && bytes.rfind (verbatim, 0) != 0 ? toVerbatim (bytes) : bytes;
+
     // JUCE's strings carry a lone surrogate through to the UTF-16 of the
     // system call, as they brought it from a listing.
-    return juce::File (juce::String (juce::CharPointer_UTF8 (bytes.c_str()), bytes.size()));
+    return juce::File (juce::String (juce::CharPointer_UTF8 (system.c_str()), system.size()));
 #else
     return juce::File (decodeForDisplay (bytes));
 #endif

@@ -23,7 +23,7 @@ constexpr const char* notWritable = "not converted: the output folder cannot be 
 constexpr const char* nameTooLong = "not converted: the output name is too long for its file system";
 constexpr const char* noAudioFiles = "not converted: no audio files in this folder";
 constexpr const char* cannotMakeFolder = "not converted: cannot create the output folder";
-constexpr const char* damaged = "not converted: the file is damaged or truncated";
+constexpr const char* changed = "not converted: the file changed while it was read";
 constexpr const char* cannotCreate = "not converted: cannot create the output file";
 constexpr const char* writeFailed = "not converted: writing the output failed";
 constexpr const char* exists = "exists not convert";
@@ -217,7 +217,8 @@ TEST_F (BatchFaultTest, InputTruncatedWhileConverting)
         worker.runBatch();
 
         ASSERT_TRUE (cut);
-        EXPECT_EQ (owner.getLines().strings.getLast(), failedLine (input, damaged));
+        // Cut while it was read: not damage of the file's own.
+        EXPECT_EQ (owner.getLines().strings.getLast(), failedLine (input, changed));
         EXPECT_EQ (folder.listNames(), juce::StringArray (file.getFileName()));
         EXPECT_EQ (file.getSize(), cutTo);
         EXPECT_EQ (findTemporaries (folder.get()), juce::StringArray());

@@ -2,7 +2,9 @@
 #include "ConvertToWav.h"
 #include "EntryCheck.h"
 #include "HID_Write_Thread.h"
+#include "InputPaths.h"
 #include "LogLine.h"
+#include "PathCalls.h"
 #include "RecordingOwner.h"
 #include "RunState.h"
 #include "ScopedTmpfs.h"
@@ -95,8 +97,8 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
         emptyFolder.getFullPathName() + "    not converted: no audio files in this folder",
     };
 #if JUCE_WINDOWS
-    // There they are one file: the second name is a duplicate of the first.
-    expected.remove (2);
+    // There they may be one file: the second name finds the first's output.
+    expected.set (2, upperSong.getFullPathName() + "    =>    " + out ("Song_22050_16_1.wav") + "    exists not convert");
 #endif
     EXPECT_EQ (owner.getLines(), expected);
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
@@ -107,7 +109,7 @@ TEST_F (BatchWorkerTest, EntriesAreCheckedDedupedAndReportedInOrder)
     using Kind = LogLine::Kind;
     std::vector<Kind> kinds { Kind::written, Kind::failed, Kind::written, Kind::unchanged, Kind::failed, Kind::failed, Kind::failed, Kind::summary };
 #if JUCE_WINDOWS
-    kinds.erase (kinds.begin() + 2);
+    kinds[2] = Kind::unchanged;
 #endif
     EXPECT_EQ (owner.getKinds(), kinds);
     EXPECT_TRUE (worker.inputFiles.isEmpty());
@@ -556,4 +558,38 @@ TEST_F (BatchWorkerTest, AStopLeavesAWalkThatNeverEndsBehind)
         juce::Thread::sleep (5);
 
     EXPECT_FALSE (EntryWalk::anyUnderWay());
+}
+
+TEST_F (BatchWorkerTest, AFolderWhoseNameEndsInADotOrASpaceGivesItsOwnFiles)
+{
+    // Beside a folder of the name without them, which Windows would open
+    // instead unless told to take the names as they are.
+    const auto base = FilePath (folder.get());
+    const auto plain = base.getChild ("Album");
+    ASSERT_TRUE (PathCalls::makeFolder (plain));
+    writeWav (plain.getChild ("song.wav").toFile(), 44100, 0.2);
+
+    for (const char* name : { "Album.", "Album ", "Album.." })
+    {
+        SCOPED_TRACE (name);
+        const auto odd = base.getChild (name);
+        ASSERT_TRUE (PathCalls::makeFolder (odd));
+        writeWav (odd.getChild ("song.wav").toFile(), 44100, 0.1);
+        ASSERT_LT (PathCalls::sizeOf (odd.getChild ("song.wav")), PathCalls::sizeOf (plain.getChild ("song.wav")));
+
+        const auto entries = InputPaths (ParameterList()).forStart (odd.toEntryText());
+        ASSERT_EQ (entries, juce::StringArray (odd.getChild ("song.wav").toEntryText()));
+
+        RecordingOwner recorder;
+        worker.owner = &recorder;
+        worker.inputFiles = entries;
+        worker.runBatch();
+
+        const auto output = odd.getChild ("song_22050_16_1.wav");
+        EXPECT_EQ (recorder.getLines(), juce::StringArray (LogLine::make (entries[0], output.toDisplayText(), ConversionOutcome::written)));
+        // Mono at 22,050 Hz: the tenth of a second, not the fifth.
+        EXPECT_GT (PathCalls::sizeOf (output), 2205 * 2);
+        EXPECT_LT (PathCalls::sizeOf (output), 4410 * 2);
+        EXPECT_EQ (PathCalls::kindOf (plain.getChild ("song_22050_16_1.wav")), PathCalls::Kind::missing);
+    }
 }

@@ -210,6 +210,23 @@ void wrapGsmInAifc (const juce::File& rawGsm, const juce::File& file, int lastBl
     form << body.getMemoryBlock();
     ASSERT_TRUE (TestSignals::saveBytes (file, form.getData(), form.getDataSize()));
 }
+
+/** Overwrites the total samples a FLAC file's STREAMINFO declares. */
+void setFlacTotalSamples (const juce::File& file, juce::int64 total)
+{
+    auto bytes = TestSignals::loadBytes (file);
+    ASSERT_GT (bytes.getSize(), (size_t) 26);
+    auto* data = static_cast<uint8_t*> (bytes.getData());
+    ASSERT_EQ (std::memcmp (data, "fLaC", 4), 0);
+
+    // 36 bits, from the low nibble of byte 21 on.
+    data[21] = (uint8_t) ((data[21] & 0xf0) | ((total >> 32) & 0x0f));
+
+    for (int i = 0; i < 4; ++i)
+        data[22 + i] = (uint8_t) ((total >> (24 - 8 * i)) & 0xff);
+
+    ASSERT_TRUE (TestSignals::saveBytes (file, bytes.getData(), bytes.getSize()));
+}
 } // namespace
 
 //==============================================================================
@@ -269,6 +286,27 @@ TEST_F (LengthAndDamageTest, EveryShapeGivesAllItsFramesOrNothing)
     {
         return [=]
         { return encoded (name, 44100, 2, 0.0, options); };
+    };
+
+    const auto claiming = [this] (const char* name, juce::int64 total)
+    {
+        return [=]
+        {
+            const auto file = encoded (name, 44100, 2, 6.0, "-c:a flac");
+            setFlacTotalSamples (file, total);
+            return file;
+        };
+    };
+
+    // Cut in the middle of a frame, nothing after it.
+    const auto truncated = [this] (const char* name)
+    {
+        return [=]
+        {
+            const auto file = encoded (name, 44100, 2, 6.0, "-c:a flac");
+            reshape (file, {}, 0, (size_t) file.getSize() * 2 / 3);
+            return file;
+        };
     };
 
     const Case cases[] = {
@@ -393,6 +431,18 @@ TEST_F (LengthAndDamageTest, EveryShapeGivesAllItsFramesOrNothing)
           },
           Outcome::damagedInput,
           0 },
+        // A length declared other than the frames hold: whole or in
+        // pieces, the same refusal.
+        { "claims-more.flac", 44100, 2, claiming ("claims-more.flac", 6 * 44100 + 5000), Outcome::damagedInput, 0 },
+        { "pieces-claims-more.flac", 44100, 2, claiming ("pieces-claims-more.flac", 6 * 44100 + 5000), Outcome::damagedInput, 0, true },
+        { "claims-fewer.flac", 44100, 2, claiming ("claims-fewer.flac", 6 * 44100 - 5000), Outcome::damagedInput, 0 },
+        { "pieces-claims-fewer.flac", 44100, 2, claiming ("pieces-claims-fewer.flac", 6 * 44100 - 5000), Outcome::damagedInput, 0, true },
+        { "claims-one-more.flac", 44100, 2, claiming ("claims-one-more.flac", 6 * 44100 + 1), Outcome::damagedInput, 0 },
+        { "pieces-claims-one-more.flac", 44100, 2, claiming ("pieces-claims-one-more.flac", 6 * 44100 + 1), Outcome::damagedInput, 0, true },
+        { "claims-one-fewer.flac", 44100, 2, claiming ("claims-one-fewer.flac", 6 * 44100 - 1), Outcome::damagedInput, 0 },
+        { "pieces-claims-one-fewer.flac", 44100, 2, claiming ("pieces-claims-one-fewer.flac", 6 * 44100 - 1), Outcome::damagedInput, 0, true },
+        { "truncated.flac", 44100, 2, truncated ("truncated.flac"), Outcome::damagedInput, 0 },
+        { "pieces-truncated.flac", 44100, 2, truncated ("pieces-truncated.flac"), Outcome::damagedInput, 0, true },
     };
 
     for (const auto& c : cases)
