@@ -24,41 +24,55 @@ juce::String getExtension (const juce::String& path)
 
 const std::vector<InputFormatTable::Entry>& InputFormatTable::getEntries()
 {
-    // A `.wav` may carry any WAVE codec (PCM, float, ADPCM, µ-law, MP3...);
-    // Ogg files Vorbis, Opus or FLAC; the iTunes audio names AAC or ALAC;
-    // video containers give their first audio stream.
+    // What a folder's walk takes and the dialogs offer; the content decides
+    // what each file is read as. Video files are read for their sound.
     static const std::vector<Entry> entries {
-        { "wav", { "wav" }, {}, { "RIFF", "RF64", "BW64" } },
-        { "bwf", { "wav" }, {}, { "RIFF", "RF64", "BW64" } },
-        { "rf64", { "wav" }, {}, { "RIFF", "RF64", "BW64" } },
-        { "w64", { "w64" }, {}, { "riff" } },
-        { "aiff", { "aiff" }, {}, { "FORM" } },
-        { "aif", { "aiff" }, {}, { "FORM" } },
-        { "aifc", { "aiff" }, {}, { "FORM" } },
-        { "caf", { "caf" }, {}, { "caff" } },
-        { "au", { "au" }, {}, { ".snd" } },
-        { "snd", { "au" }, {}, { ".snd" } },
-        { "flac", { "flac" }, {}, { "fLaC" } },
-        { "ogg", { "ogg" }, { "vorbis", "opus", "flac" }, { "OggS" } },
-        { "oga", { "ogg" }, { "vorbis", "opus", "flac" }, { "OggS" } },
-        { "opus", { "ogg" }, { "opus" }, { "OggS" } },
-        { "mp3", { "mp3" }, { "mp3", "mp2", "mp1" } },
-        { "mp2", { "mp3" }, { "mp3", "mp2", "mp1" } },
-        { "m4a", { "mov" }, { "aac", "alac" } },
-        { "m4b", { "mov" }, { "aac", "alac" } },
+        { "wav", { "wav" }, { "RIFF", "RF64", "BW64" } },
+        { "bwf", { "wav" }, { "RIFF", "RF64", "BW64" } },
+        { "rf64", { "wav" }, { "RIFF", "RF64", "BW64" } },
+        { "w64", { "w64" }, { "riff" } },
+        { "aiff", { "aiff" }, { "FORM" } },
+        { "aif", { "aiff" }, { "FORM" } },
+        { "aifc", { "aiff" }, { "FORM" } },
+        { "caf", { "caf" }, { "caff" } },
+        { "au", { "au" }, { ".snd" } },
+        { "snd", { "au" }, { ".snd" } },
+        { "flac", { "flac" }, { "fLaC" } },
+        { "ogg", { "ogg" }, { "OggS" } },
+        { "oga", { "ogg" }, { "OggS" } },
+        { "opus", { "ogg" }, { "OggS" } },
+        { "mp3", { "mp3" }, {} },
+        { "mp2", { "mp3" }, {} },
+        { "m4a", { "mov" }, {} },
+        { "m4b", { "mov" }, {} },
         { "mp4", { "mov" }, {} },
-        { "aac", { "aac" }, { "aac" } },
+        { "aac", { "aac" }, {} },
         { "3gp", { "mov" }, {} },
         { "wma", { "asf" }, {} },
         { "asf", { "asf" }, {} },
         { "wmv", { "asf" }, {} },
         { "wm", { "asf" }, {} },
-        { "wv", { "wv" }, {}, { "wvpk" } },
-        { "ape", { "ape" }, {}, { "MAC " } },
-        { "tta", { "tta" }, {}, { "TTA1" } },
-        { "mka", { "matroska" }, {}, { "\x1a\x45\xdf\xa3" } },
-        { "webm", { "matroska" }, {}, { "\x1a\x45\xdf\xa3" } },
+        { "wv", { "wv" }, { "wvpk" } },
+        { "ape", { "ape" }, { "MAC " } },
+        { "tta", { "tta" }, { "TTA1" } },
+        { "mka", { "matroska" }, { "\x1a\x45\xdf\xa3" } },
+        { "webm", { "matroska" }, { "\x1a\x45\xdf\xa3" } },
         { "ac3", { "ac3", "eac3" }, {} },
+        { "mkv", { "matroska" }, { "\x1a\x45\xdf\xa3" } },
+        { "mov", { "mov" }, {} },
+        { "m4v", { "mov" }, {} },
+        { "3g2", { "mov" }, {} },
+        { "avi", { "avi" }, { "RIFF" } },
+        { "ts", { "mpegts" }, {} },
+        { "m2ts", { "mpegts" }, {} },
+        { "mts", { "mpegts" }, {} },
+        { "vob", { "mpeg" }, {} },
+        { "mpg", { "mpeg" }, {} },
+        { "mpeg", { "mpeg" }, {} },
+        { "flv", { "flv" }, { "FLV" } },
+        { "ogv", { "ogg" }, { "OggS" } },
+        { "mxf", { "mxf" }, { "\x06\x0e\x2b\x34" } },
+        { "dv", { "dv" }, {} },
     };
 
     return entries;
@@ -70,8 +84,11 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
     using E = StreamEnd;
     using P = Pieces;
 
-    // The demuxers the entries name. Elsewhere (raw AAC, ASF, Matroska, AC-3)
-    // a length is only an estimate from the bit rate or an index.
+    // The containers the program reads, and no other demuxer: FFmpeg's
+    // probe also finds playlists, subtitles, images and text, whose
+    // demuxers would open other files or read no sound. A container named
+    // alone has the safe default: its length is only a claim (an estimate
+    // from the bit rate or an index), the frames decoded are counted.
     static const Container containers[] = {
         { "wav", true, H::fromCodec, E::wavDataChunk, P::none, true, false },
         { "w64", true, H::fromCodec, E::unchecked, P::none, false, false },
@@ -85,11 +102,17 @@ const InputFormatTable::Container* InputFormatTable::findContainer (const char* 
         { "wv", true, H::fromCodec, E::unchecked, P::none, false, false },
         { "ape", true, H::fromCodec, E::unchecked, P::none, false, false },
         { "tta", true, H::fromCodec, E::unchecked, P::none, false, false },
-        { "aac", false, H::fromCodec, E::unchecked, P::none, false, false },
-        { "asf", false, H::fromCodec, E::unchecked, P::none, false, false },
-        { "matroska", false, H::fromCodec, E::unchecked, P::none, false, false },
-        { "ac3", false, H::fromCodec, E::unchecked, P::none, false, false },
-        { "eac3", false, H::fromCodec, E::unchecked, P::none, false, false },
+        { "aac" },
+        { "asf" },
+        { "matroska" },
+        { "ac3" },
+        { "eac3" },
+        { "avi" },
+        { "mpegts" },
+        { "mpeg" },
+        { "flv" },
+        { "mxf" },
+        { "dv" },
     };
 
     for (const auto& container : containers)
@@ -111,36 +134,6 @@ const InputFormatTable::Entry* InputFormatTable::findForFileName (const juce::St
             return &entry;
 
     return nullptr;
-}
-
-bool InputFormatTable::allowsContainer (const Entry& entry, const char* demuxerName)
-{
-    for (const auto* demuxer : entry.demuxers)
-        if (av_match_name (demuxer, demuxerName) != 0) // a demuxer may have several names
-            return true;
-
-    return false;
-}
-
-bool InputFormatTable::isKnownContainer (const char* demuxerName)
-{
-    for (const auto& entry : getEntries())
-        if (allowsContainer (entry, demuxerName))
-            return true;
-
-    return false;
-}
-
-bool InputFormatTable::allowsCodec (const Entry& entry, const char* codecName)
-{
-    if (entry.codecs.empty())
-        return true;
-
-    for (const auto* codec : entry.codecs)
-        if (std::strcmp (codec, codecName) == 0)
-            return true;
-
-    return false;
 }
 
 bool InputFormatTable::startsWithSignature (const Entry& entry, const void* data, size_t size)
