@@ -302,8 +302,7 @@ TEST_F (ReadByContentTest, OfSeveralAudioStreamsTheDefaultOneIsTaken)
 TEST_F (ReadByContentTest, TheLogSaysWhichOfSeveralStreamsWasWritten)
 {
     const auto input = folder.getChildFile ("two languages.mkv");
-    make ({ "-i", makeSource (48000, 440.0).getFullPathName(), "-i", makeSource (48000, 1000.0).getFullPathName(), "-map", "0:a", "-map", "1:a",
-            "-c:a", "flac", "-disposition:a:0", "0", "-disposition:a:1", "default", "-metadata:s:a:1", "language=deu" },
+    make ({ "-i", makeSource (48000, 440.0).getFullPathName(), "-i", makeSource (48000, 1000.0).getFullPathName(), "-map", "0:a", "-map", "1:a", "-c:a", "flac", "-disposition:a:0", "0", "-disposition:a:1", "default", "-metadata:s:a:1", "language=deu" },
           input);
     const auto single = folder.getChildFile ("one.mkv");
     make ({ "-i", makeSource (48000, 440.0).getFullPathName(), "-c:a", "flac" }, single);
