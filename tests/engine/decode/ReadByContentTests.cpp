@@ -253,13 +253,17 @@ TEST_F (ReadByContentTest, OfSeveralAudioStreamsTheDefaultOneIsTaken)
         const char* language; // of the default one, or nullptr
         double heard; // the frequency that must come out
         int index; // the stream's index in the file
+        const char* shown; // the language the log is told
     };
 
     const Case cases[] = {
-        { "second.mkv", true, 1, "eng", 1000.0, 2 },
-        { "first.mkv", false, 0, nullptr, 440.0, 0 },
-        { "second.mp4", false, 1, "fra", 1000.0, 1 },
-        { "neither.mkv", false, -1, nullptr, 440.0, 0 },
+        { "second.mkv", true, 1, "eng", 1000.0, 2, "eng" },
+        { "first.mkv", false, 0, nullptr, 440.0, 0, "" },
+        { "second.mp4", false, 1, "fra", 1000.0, 1, "fra" },
+        { "neither.mkv", false, -1, nullptr, 440.0, 0, "" },
+        { "regional.mkv", false, 1, "pt-BR", 1000.0, 1, "pt-BR" },
+        // A tag that is no plain code (a line break and all) is not shown.
+        { "odd tag.mkv", false, 1, "en\nwritten: 99", 1000.0, 1, "" },
     };
 
     const auto low = makeSource (48000, 440.0), high = makeSource (48000, 1000.0);
@@ -290,7 +294,7 @@ TEST_F (ReadByContentTest, OfSeveralAudioStreamsTheDefaultOneIsTaken)
         const auto result = convert (input, 48000);
         ASSERT_EQ (result.outcome, ConversionOutcome::written);
         EXPECT_EQ (result.stream.index, c.index);
-        EXPECT_EQ (result.stream.language, juce::String (c.language != nullptr ? c.language : ""));
+        EXPECT_EQ (result.stream.language, juce::String (c.shown));
 
         const auto contents = TestSignals::read (result.file);
         const auto other = c.heard == 440.0 ? 1000.0 : 440.0;
