@@ -6,6 +6,7 @@
 #include "ConvertToWav.h"
 #include "EncodedInputs.h"
 #include "HID_Write_Thread.h"
+#include "InputAdmission.h"
 #include "InputPaths.h"
 #include "ParameterList.h"
 #include "RecordingOwner.h"
@@ -13,6 +14,11 @@
 #include "TestPrinters.h"
 
 #include <gtest/gtest.h>
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
 
 using namespace EncodedInputs;
 
@@ -78,6 +84,36 @@ juce::int64 framesFfmpegDecodes (const juce::File& input, const juce::File& scra
     return TestSignals::read (scratch).length;
 }
 
+/** The demuxer InputAdmission picks for these bytes, under a name. */
+InputAdmission::Demuxer admit (const juce::MemoryBlock& bytes, const char* name)
+{
+    struct Reader
+    {
+        const juce::MemoryBlock& bytes;
+        size_t position = 0;
+
+        static int read (void* opaque, uint8_t* buffer, int size)
+        {
+            auto& reader = *static_cast<Reader*> (opaque);
+            const auto count = juce::jmin ((size_t) size, reader.bytes.getSize() - reader.position);
+
+            if (count == 0)
+                return AVERROR_EOF;
+
+            std::memcpy (buffer, static_cast<const char*> (reader.bytes.getData()) + reader.position, count);
+            reader.position += count;
+            return (int) count;
+        }
+    } reader { bytes };
+
+    constexpr int bufferSize = 4096;
+    auto* io = avio_alloc_context (static_cast<unsigned char*> (av_malloc (bufferSize)), bufferSize, 0, &reader, &Reader::read, nullptr, nullptr);
+    const auto demuxer = InputAdmission::chooseDemuxer (*io, InputFormatTable::findForFileName (name));
+    av_freep (&io->buffer);
+    avio_context_free (&io);
+    return demuxer;
+}
+
 /** The level of `frequency` in a second from the middle of a mono output. */
 double levelAt (const TestSignals::Contents& contents, double frequency)
 {
@@ -87,6 +123,58 @@ double levelAt (const TestSignals::Contents& contents, double frequency)
 } // namespace
 
 //==============================================================================
+TEST_F (ReadByContentTest, TheNameHasATryOnlyWhereProbingFindsNothing)
+{
+    const auto wav = makeSource (8000);
+    const auto jpeg = folder.getChildFile ("photo.jpg");
+    make ({ "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-frames:v", "1" }, jpeg);
+
+    juce::MemoryBlock wavBytes, jpegBytes;
+    ASSERT_TRUE (wav.loadFileAsData (wavBytes) && jpeg.loadFileAsData (jpegBytes));
+    const juce::MemoryBlock nothing (64 * 1024, true); // zeros: nothing FFmpeg's probe knows
+
+    struct Case
+    {
+        const juce::MemoryBlock& bytes;
+        const char* name;
+        const char* demuxer; // nullptr: refused as not an audio format
+        bool byNameOnly;
+    };
+
+    const Case cases[] = {
+        { wavBytes, "wave.mp3", "wav", false },
+        { wavBytes, "wave", "wav", false },
+        { nothing, "tagged.mp3", "mp3", true },
+        { nothing, "tagged.aac", "aac", true },
+        { nothing, "tagged", nullptr, false },
+        { nothing, "tagged.txt", nullptr, false },
+        // A picture is found as such, and no name makes it audio.
+        { jpegBytes, "photo.mp3", nullptr, false },
+        { jpegBytes, "photo.jpg", nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto demuxer = admit (c.bytes, c.name);
+        EXPECT_EQ (demuxer.byExtensionOnly, c.byNameOnly);
+
+        if (c.demuxer == nullptr)
+        {
+            EXPECT_EQ (demuxer.format, nullptr);
+            EXPECT_EQ (demuxer.container, nullptr);
+            EXPECT_EQ (demuxer.status, DecodeStatus::notAudioFormat);
+        }
+        else
+        {
+            ASSERT_NE (demuxer.format, nullptr);
+            EXPECT_EQ (juce::String (demuxer.format->name), c.demuxer);
+            ASSERT_NE (demuxer.container, nullptr);
+            EXPECT_EQ (demuxer.container, InputFormatTable::findContainer (demuxer.format->name));
+        }
+    }
+}
+
 TEST_F (ReadByContentTest, ARenamedFileIsReadAsWhatItIs)
 {
     struct Case
