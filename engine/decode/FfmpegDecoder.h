@@ -35,7 +35,7 @@ class FfmpegDecoder : public BlockDecoder
 public:
     using Status = DecodeStatus;
 
-    /** `byName`: the table's entry for the name the file was given by, if
+    /** `nameEntry`: the table's entry for the name the file was given by, if
         any, whose container has a try where probing finds nothing. */
     FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry* nameEntry);
     FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& nameEntry) : FfmpegDecoder (input, &nameEntry) {}
