@@ -739,12 +739,6 @@ juce::String MainContentComponent::whyNothingAdded (const InputPaths::Drop& drop
     if (drop.foldersWithoutAudio == 1)
         return TRANS ("no audio files in this folder");
 
-    if (drop.filesNotRead > 1)
-        return TRANS ("none of these files is one this program reads");
-
-    if (drop.filesNotRead == 1)
-        return TRANS ("not a file this program reads");
-
     return {};
 }
 

@@ -457,16 +457,17 @@ void BatchRun::convertChains (int slot)
             slotWeights[(size_t) slot] = entries[index].weight;
             slotEntries[(size_t) slot] = (std::int64_t) index;
             juce::int64 frames = 0;
-            const auto outcome = convertEntry (entries[index], slot, frames);
+            ChosenStream stream;
+            const auto outcome = convertEntry (entries[index], slot, frames, stream);
             slotFractions[(size_t) slot] = 0.0;
             slotWeights[(size_t) slot] = 0.0;
-            finishEntry (index, outcome, frames);
+            finishEntry (index, outcome, frames, stream);
             slotEntries[(size_t) slot] = -1;
         }
     }
 }
 
-ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::int64& framesWritten)
+ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten)
 {
     if (entry.refusal.has_value())
         return *entry.refusal;
@@ -502,6 +503,7 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     const auto result = convertFile (*formats, entry.path, entry.output, observer);
     const auto outcome = result.outcome;
     framesWritten = result.frames;
+    streamWritten = result.stream;
 
     if (outcome == ConversionOutcome::written)
         folders.noteWritten (folder);
@@ -537,7 +539,7 @@ bool BatchRun::makeOutputFolder (const FilePath& folder)
     return true;
 }
 
-void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames)
+void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream)
 {
     {
         const std::lock_guard<std::mutex> guard (reportLock);
@@ -549,6 +551,7 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
 
         entries[index].outcome = outcome;
         entries[index].frames = frames;
+        entries[index].stream = stream;
         entries[index].finished = true;
         finishedWeight = finishedWeight.load() + entries[index].weight;
         ++entriesDone;
@@ -567,7 +570,7 @@ void BatchRun::reportEntry (const Entry& entry)
     owner.reportEntry ({ entry.shown, output, entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate });
 
     if (entry.finished)
-        owner.appendLog (LogLine::make (entry.shown, output, entry.outcome), LogLine::kindOf (entry.outcome));
+        owner.appendLog (LogLine::make (entry.shown, output, entry.outcome, entry.stream), LogLine::kindOf (entry.outcome));
     else
         owner.appendLog (LogLine::makeNotStarted (entry.shown), LogLine::Kind::failed);
 }

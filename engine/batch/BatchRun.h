@@ -78,6 +78,7 @@ private:
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
         juce::int64 frames = 0; // of the output written
+        ChosenStream stream; // of the input's audio streams, the one written, where it has several
         double weight = 0.0; // the entry's share of the batch's work
     };
 
@@ -88,8 +89,8 @@ private:
 
     void buildChains();
     void convertChains (int slot);
-    ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten);
-    void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames);
+    ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten);
+    void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream);
     /** The owner's report and log line for an entry; under reportLock. */
     void reportEntry (const Entry& entry);
     bool makeOutputFolder (const FilePath& folder);

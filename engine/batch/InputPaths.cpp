@@ -84,13 +84,11 @@ InputPaths::Drop InputPaths::examineDrop (const juce::StringArray& droppedPaths)
 
             drop.lines.addArray (found);
         }
-        else if (InputFormatTable::isAcceptedFileName (path.getFileNameForDisplay()))
-        {
-            drop.lines.add (dropped);
-        }
         else
         {
-            ++drop.filesNotRead;
+            // A file given by name is read as what its content is, whatever
+            // its extension: the worker says what it cannot convert.
+            drop.lines.add (dropped);
         }
     }
 

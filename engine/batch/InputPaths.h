@@ -24,8 +24,8 @@
 class InputPaths
 {
 public:
-    /** The files the program reads are those of InputFormatTable; the
-        output names are those the list's values make. */
+    /** A folder's files the program takes are those with an extension of
+        InputFormatTable; the output names are those the list's values make. */
     explicit InputPaths (const ParameterList& parameters);
 
     /** What a drop gives: its lines, and what gave none. */
@@ -34,11 +34,11 @@ public:
         juce::StringArray lines;
         int foldersWithoutAudio = 0; ///< folders holding no file the program reads
         int foldersOfOutputsOnly = 0; ///< folders whose only such files are our outputs
-        int filesNotRead = 0; ///< files named on their own with an extension not accepted
     };
 
-    /** The lines a drop adds to the input list: each folder's files, each
-        file with an accepted extension as dropped. */
+    /** The lines a drop adds to the input list: each folder's files (those
+        with an extension of InputFormatTable), each file as dropped,
+        whatever its name. */
     juce::StringArray forDrop (const juce::StringArray& droppedPaths) const;
 
     /** forDrop's lines, with the reasons a path gave none. */

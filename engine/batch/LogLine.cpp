@@ -13,11 +13,23 @@ LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
     return Kind::failed;
 }
 
-juce::String LogLine::make (const juce::String& shownEntry, const juce::String& shownOutput, ConversionOutcome outcome)
+juce::String LogLine::make (const juce::String& shownEntry, const juce::String& shownOutput, ConversionOutcome outcome, const ChosenStream& stream)
 {
     // A name is one line of the log however many line breaks it holds.
     const auto entry = DisplayText::escapeControls (shownEntry);
     const auto outputPath = DisplayText::escapeControls (shownOutput);
+
+    if (outcome == ConversionOutcome::written && stream.isTold())
+    {
+        // The stream's index as FFmpeg counts a file's streams, from 0; its
+        // language tag is a plain code (FfmpegDecoder), shown as it is.
+        auto which = TRANS ("audio stream %d").replace ("%d", juce::String (stream.index));
+
+        if (stream.language.isNotEmpty())
+            which << " (" << stream.language << ")";
+
+        return entry + arrow + outputPath + gap + which;
+    }
 
     if (outcome == ConversionOutcome::written)
         return entry + arrow + outputPath;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChosenStream.h"
 #include "ConversionOutcome.h"
 
 #include <juce_core/juce_core.h>
@@ -22,8 +23,10 @@ public:
     static Kind kindOf (ConversionOutcome outcome);
 
     /** The line for one entry and what became of it; control characters
-        in the names escaped (DisplayText). */
-    static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome);
+        in the names escaped (DisplayText). An output written from one of
+        several audio streams says which: "entry    =>    output    audio
+        stream 2 (eng)". */
+    static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome, const ChosenStream& stream = {});
 
     /** The line for an entry that a Stop kept from starting. */
     static juce::String makeNotStarted (const juce::String& entry);

@@ -11,14 +11,14 @@ enum class ConversionOutcome
     outputExists, // something already exists at the output name
     notAbsolutePath, // the entry is not an absolute path
     cannotRead, // there, but unreadable (permissions, an I/O error, a dangling link)
-    noFormatForExtension, // the extension is not one the program reads
-    contentMismatch, // a container (or codec) that the extension does not name
+    noFormatForExtension, // no longer given: the content decides, not the extension (kept for stored logs)
+    contentMismatch, // no longer given: a file is read as what its content is (kept for stored logs)
     damagedInput, // truncated data, less than declared, or a decoder error
     cannotCreateOutput, // the output (or its temporary file) cannot be opened
     writeFailed, // a write failed part-way (disk full, folder gone...)
     stopped, // cancelled while converting
-    notAudioFormat, // neither a known container nor the one the extension names
-    noAudio, // a known container without an audio stream
+    notAudioFormat, // content of no container the program reads (text, a picture, a playlist)
+    noAudio, // a container the program reads, without an audio stream (a video file without sound)
     formatChanges, // the sample rate or channel count changes inside the stream
     noSuchFile, // nothing at the input's path
     outputFolderNotWritable, // the output's folder refuses writes (permissions, a read-only file system)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChosenStream.h"
 #include "ConversionOutcome.h"
 
 /** The result of one call to convertToWav.
@@ -14,6 +15,10 @@ struct ConversionResult
 
     /** The frames of the output written; 0 when none was. */
     juce::int64 frames = 0;
+
+    /** Of an output written: which of the input's audio streams it holds,
+        where the input has several. */
+    ChosenStream stream {};
 
     bool wasWritten() const noexcept { return outcome == ConversionOutcome::written; }
 };

@@ -36,14 +36,14 @@ std::atomic<int> minFramesForPieces { 20 * 48000 };
 
 /** More decoders on the same file, for a stream long enough to be worth
     decoding in pieces on several threads; none where it is not. */
-std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const FfmpegDecoder& first, const juce::File& input, const InputFormatTable::Entry& format, bool mixToMono, int spareThreads)
+std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const FfmpegDecoder& first, const juce::File& input, const InputFormatTable::Entry* byName, bool mixToMono, int spareThreads)
 {
     std::vector<std::unique_ptr<FfmpegDecoder>> more;
 
     if (first.getPieces() == FfmpegDecoder::Pieces::none || first.getDeclaredFrames() < minFramesForPieces.load() || spareThreads < 1)
         return more;
 
-    auto second = std::make_unique<FfmpegDecoder> (input, format);
+    auto second = std::make_unique<FfmpegDecoder> (input, byName);
 
     if (second->open() == FfmpegDecoder::Status::ok && second->getPieces() == first.getPieces() && second->getDeclaredFrames() == first.getDeclaredFrames())
     {
@@ -96,8 +96,6 @@ ConversionOutcome getOutcomeFor (FfmpegDecoder::Status status)
             return ConversionOutcome::cannotRead;
         case FfmpegDecoder::Status::notAudioFormat:
             return ConversionOutcome::notAudioFormat;
-        case FfmpegDecoder::Status::contentMismatch:
-            return ConversionOutcome::contentMismatch;
         case FfmpegDecoder::Status::noAudio:
             return ConversionOutcome::noAudio;
         case FfmpegDecoder::Status::damaged:
@@ -411,16 +409,15 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (! input.noteState())
         return failWith (ConversionOutcome::cannotRead);
 
-    const auto* format = InputFormatTable::findForFileName (inputPath.getFileNameForDisplay());
-
-    if (format == nullptr)
-        return failWith (ConversionOutcome::noFormatForExtension);
+    // The content says what the file is, whatever its name; the name's
+    // container has a try only where probing finds nothing.
+    const auto* byName = InputFormatTable::findForFileName (inputPath.getFileNameForDisplay());
 
     // Threads beyond this one, where the batch leaves cores spare: a long
     // FLAC or MP3 decodes in pieces on them, ALAC or WavPack frames on
     // FFmpeg's own threads.
     const auto spareThreads = observer != nullptr ? observer->getSpareThreads() : (int) std::thread::hardware_concurrency() - 1;
-    auto decoder = std::make_unique<FfmpegDecoder> (inputFile, *format);
+    auto decoder = std::make_unique<FfmpegDecoder> (inputFile, byName);
     decoder->setFrameThreads (juce::jlimit (1, 4, 1 + spareThreads));
 
     if (const auto status = decoder->open(); status != FfmpegDecoder::Status::ok)
@@ -488,11 +485,13 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     std::unique_ptr<BlockDecoder> decoding;
     std::function<FfmpegDecoder::Status()> getFailure;
 
-    if (auto pieces = openForDecodingInPieces (*decoder, inputFile, *format, mixToMono, spareThreads); ! pieces.empty())
+    const auto chosenStream = decoder->getChosenStream();
+
+    if (auto pieces = openForDecodingInPieces (*decoder, inputFile, byName, mixToMono, spareThreads); ! pieces.empty())
     {
         pieces.insert (pieces.begin(), std::move (decoder));
-        auto segmented = std::make_unique<SegmentedDecoder> (std::move (pieces), decodedChannels, chunkFrames.load(), [inputFile, format]
-                                                             { return std::make_unique<FfmpegDecoder> (inputFile, *format); });
+        auto segmented = std::make_unique<SegmentedDecoder> (std::move (pieces), decodedChannels, chunkFrames.load(), [inputFile, byName]
+                                                             { return std::make_unique<FfmpegDecoder> (inputFile, byName); });
         getFailure = [source = segmented.get()]
         { return source->getFailure(); };
         decoding = std::move (segmented);
@@ -529,7 +528,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     switch (output.commit())
     {
         case TemporaryOutput::CommitResult::committed:
-            return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten() };
+            return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream };
         case TemporaryOutput::CommitResult::targetExists:
             return failWith (ConversionOutcome::outputExists);
         case TemporaryOutput::CommitResult::targetUnfinished:

@@ -11,8 +11,9 @@
 
     Called on the batch worker's thread; blocks until the file is done, the
     observer asks to stop, or something fails. Every input is read through
-    the decoding front end (FfmpegDecoder) for the formats of
-    InputFormatTable; `formatManager` is kept for callers and not read.
+    the decoding front end (FfmpegDecoder) as what its content is, whatever
+    its name, if that is a container of InputFormatTable; `formatManager`
+    is kept for callers and not read.
 
     The output is written to a temporary file in the output's folder and
     renamed to `outputPath` only when complete, never replacing anything:

@@ -23,6 +23,7 @@ extern "C"
 #include <libavutil/mathematics.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -45,6 +46,24 @@ bool needsStreamInfo (const AVFormatContext& context)
     return (parameters.codec_id == AV_CODEC_ID_TRUEHD && parameters.ch_layout.nb_channels == 0)
            || (parameters.codec_id == AV_CODEC_ID_PCM_S16LE && std::strcmp (context.iformat->name, "wav") == 0);
 }
+
+/** A stream's language tag where it is a plain code ("eng", "pt-BR"), for
+    the log; anything else in the tag is not shown. */
+juce::String readLanguageTag (const AVStream& stream)
+{
+    const auto* tag = av_dict_get (stream.metadata, "language", nullptr, 0);
+
+    if (tag == nullptr || tag->value == nullptr)
+        return {};
+
+    const std::string value (tag->value);
+    const bool plain = ! value.empty() && value.size() <= 16 && value != "und"
+                       && std::all_of (value.begin(), value.end(), [] (char c)
+                                       { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; });
+
+    return plain ? juce::String (value) : juce::String();
+}
+
 } // namespace
 
 //==============================================================================
@@ -69,9 +88,9 @@ struct FfmpegDecoder::Ffmpeg
     std::unique_ptr<ChannelMixer> mixer;
 };
 
-FfmpegDecoder::FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& formatToUse)
+FfmpegDecoder::FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry* nameEntry)
     : file (input),
-      format (formatToUse),
+      byName (nameEntry),
       ffmpeg (std::make_unique<Ffmpeg> (input))
 {
 }
@@ -172,7 +191,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     if (! f.input.open())
         return Status::cannotRead;
 
-    const auto demuxer = InputAdmission::chooseDemuxer (*f.input.getContext(), format);
+    const auto demuxer = InputAdmission::chooseDemuxer (*f.input.getContext(), byName);
     openedByExtensionOnly = demuxer.byExtensionOnly;
 
     if (demuxer.format == nullptr)
@@ -184,11 +203,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         return Status::cannotRead;
 
     f.input.attachTo (*f.container);
-
-    container = InputFormatTable::findContainer (demuxer.format->name);
-
-    if (container == nullptr)
-        return Status::notAudioFormat;
+    container = demuxer.container;
 
     if (av_match_name (demuxer.format->name, "libopenmpt") != 0 && f.input.getTotalLength() > largestModuleBytes)
         return Status::notAudioFormat;
@@ -207,6 +222,8 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
             sizesLeftOpen = true;
         }
 
+    av_dict_set (&options, "codec_whitelist", InputAdmission::getDecoderWhitelist(), 0);
+
     const auto opened = avformat_open_input (&f.container, "", demuxer.format, &options);
     av_dict_free (&options);
 
@@ -214,7 +231,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     {
         // avformat_open_input frees the context on failure.
         f.container = nullptr;
-        return InputAdmission::whenOpenFails (opened, openedByExtensionOnly, file, format);
+        return InputAdmission::whenOpenFails (opened, openedByExtensionOnly, file, byName);
     }
 
     // The FLAC demuxer stops reading its header where the frames begin.
@@ -271,26 +288,46 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
             f.container->streams[0]->duration = f.container->streams[0]->codecpar->codec_id != headerCodec ? AV_NOPTS_VALUE : headerDuration;
     }
 
+    auto chosen = InputAdmission::chooseAudioStream (*f.container);
+
+    // Some containers (MPEG program streams, FLV) make their streams only
+    // as their packets come: those are looked for, with only audio
+    // decoders allowed (InputAdmission::getDecoderWhitelist).
+    if (chosen < 0 && (f.container->ctx_flags & AVFMTCTX_NOHEADER) != 0)
+        if (avformat_find_stream_info (f.container, nullptr) >= 0)
+            chosen = InputAdmission::chooseAudioStream (*f.container);
+
+    if (chosen == AVERROR_DECODER_NOT_FOUND)
+        return Status::notAudioFormat;
+
+    if (chosen < 0)
+        return openedByExtensionOnly ? Status::notAudioFormat : Status::noAudio;
+
+    int audioStreams = 0;
+
     for (unsigned int i = 0; i < f.container->nb_streams; ++i)
     {
         auto* stream = f.container->streams[i];
 
-        if (f.audio == nullptr && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            ++audioStreams;
+
+        if ((int) i == chosen)
             f.audio = stream;
         else
             stream->discard = AVDISCARD_ALL;
     }
 
-    return f.audio != nullptr ? Status::ok : (openedByExtensionOnly ? Status::notAudioFormat : Status::noAudio);
+    if (audioStreams > 1)
+        chosenStream = { chosen, readLanguageTag (*f.audio) };
+
+    return Status::ok;
 }
 
 FfmpegDecoder::Status FfmpegDecoder::openCodec()
 {
     auto& f = *ffmpeg;
     auto& parameters = *f.audio->codecpar;
-
-    if (const auto admitted = InputAdmission::checkCodec (parameters, format, openedByExtensionOnly); admitted != Status::ok)
-        return admitted;
 
     // FFmpeg takes 24-bit samples in 32-bit WAVE_FORMAT_EXTENSIBLE
     // containers for 24-bit floats, and reads silence and three quarters

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockDecoder.h"
+#include "ChosenStream.h"
 #include "DecodeStatus.h"
 #include "InputFormatTable.h"
 #include "OggChain.h"
@@ -21,11 +22,12 @@ struct AVPacket;
 
     FFmpeg sees only a handle we opened on the input file: no protocol, and
     any attempt of a demuxer to open another file (a playlist, a reference)
-    is refused. The container must be one the file's extension may hold; the
-    first audio stream is decoded with CRC checks on, trimmed of encoder
-    delay and padding as the file declares, and mixed down by its channel
-    layout. Where the container declares an exact length, a stream that ends
-    short of it is damaged.
+    is refused. The content says what the file is (InputAdmission), whatever
+    its name; the audio stream FFmpeg ranks best is decoded, with CRC checks
+    on, trimmed of encoder delay and padding as the file declares, and mixed
+    down by its channel layout; no other stream (video, cover art) is ever
+    decoded. Where the container declares an exact length, a stream that
+    ends short of it is damaged.
 
     Threads: open() and then read() from one thread at a time. */
 class FfmpegDecoder : public BlockDecoder
@@ -33,7 +35,10 @@ class FfmpegDecoder : public BlockDecoder
 public:
     using Status = DecodeStatus;
 
-    FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& format);
+    /** `nameEntry`: the table's entry for the name the file was given by, if
+        any, whose container has a try where probing finds nothing. */
+    FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry* nameEntry);
+    FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& nameEntry) : FfmpegDecoder (input, &nameEntry) {}
     ~FfmpegDecoder() override;
 
     /** Before open(): how many threads FFmpeg may decode with, for a codec
@@ -62,6 +67,9 @@ public:
     /** After open(), for a stream that reads as two channels: makes read()
         deliver one, the mean of the two. */
     void setMixToMono();
+
+    /** After open(): the audio stream decoded, where the file has several. */
+    const ChosenStream& getChosenStream() const noexcept { return chosenStream; }
 
     /** Title, artist, album, date, genre, track and comment, where present,
         under those (lower-case) names. */
@@ -186,7 +194,7 @@ private:
     bool nothingFollows();
 
     const juce::File file;
-    const InputFormatTable::Entry& format;
+    const InputFormatTable::Entry* const byName;
     std::unique_ptr<Ffmpeg> ffmpeg;
 
     double sampleRate = 0.0;
@@ -200,6 +208,7 @@ private:
     juce::int64 lastFrameStart = -1; // where the frame taken last begins in the stream, or -1
     bool mixToMono = false;
     juce::StringPairArray tags;
+    ChosenStream chosenStream;
     std::vector<std::pair<std::string, std::string>> hiddenTags; // until open() has read the tags
 
     // The current frame's samples: until read, still in FFmpeg's frame

@@ -4,10 +4,13 @@
 
 #include <vector>
 
-/** The one table of the input files the program reads: each extension with
-    the containers (FFmpeg demuxer names) its files may be, and where it
-    matters the codecs they may carry. The drop filter, the Add dialog and
-    the converter's extension check all read it.
+/** The one table of what the program reads. A file is read by its content:
+    the demuxer FFmpeg's probe finds must be one of the containers here (an
+    allow-list of audio-bearing containers, each with the facts that decide
+    how far its length is trusted). The extensions do two jobs only: which
+    files of a folder are taken (a folder of photos is never probed file by
+    file) and the file dialogs' filters; and where probing finds nothing, the
+    extension's container has a try.
 
     Pure data: callable from any thread. */
 class InputFormatTable
@@ -16,8 +19,7 @@ public:
     struct Entry
     {
         const char* extension; // lower case, without the dot
-        std::vector<const char*> demuxers; // FFmpeg short names, the first is tried when probing says nothing
-        std::vector<const char*> codecs; // FFmpeg codec names; empty for any audio codec
+        std::vector<const char*> demuxers; // FFmpeg short names, the first is tried when probing finds nothing
         std::vector<const char*> signatures; // what the container's files start with, where fixed (at most 8 bytes are read)
     };
 
@@ -54,35 +56,28 @@ public:
     };
 
     /** The facts about a container (an FFmpeg demuxer) that decide how far
-        its length can be trusted and how it is decoded. */
+        its length can be trusted and how it is decoded. A container named
+        alone gets the safe default: its length is a claim, what is decoded
+        is counted. */
     struct Container
     {
         const char* demuxer;
-        bool exactLength; // its header, tables or last page state the exact number of samples
-        HeardLength heardLength;
-        StreamEnd end;
-        Pieces pieces;
-        bool mayBeTargetForm; // a plain PCM stream in it may already be the output's form
-        bool countsWholePackets; // its length counts whole packets, though the last may hold fewer frames
+        bool exactLength = false; // its header, tables or last page state the exact number of samples
+        HeardLength heardLength = HeardLength::fromCodec;
+        StreamEnd end = StreamEnd::unchecked;
+        Pieces pieces = Pieces::none;
+        bool mayBeTargetForm = false; // a plain PCM stream in it may already be the output's form
+        bool countsWholePackets = false; // its length counts whole packets, though the last may hold fewer frames
     };
 
-    /** The facts about a demuxer of the table (FFmpeg's name for it, which
-        may list several); nullptr for one outside it. */
+    /** The facts about a container the program reads (FFmpeg's name for a
+        demuxer, which may list several); nullptr for any other demuxer,
+        which is not read at all. */
     static const Container* findContainer (const char* demuxerName);
 
     /** The entry for a file name's extension, compared without regard to
         case; nullptr when the extension is not in the table. */
     static const Entry* findForFileName (const juce::String& fileName);
-
-    /** True if some entry may hold this container (a demuxer's name as
-        FFmpeg gives it, which may list several names). */
-    static bool isKnownContainer (const char* demuxerName);
-
-    /** True if the entry allows this container. */
-    static bool allowsContainer (const Entry& entry, const char* demuxerName);
-
-    /** True if the entry allows this codec. */
-    static bool allowsCodec (const Entry& entry, const char* codecName);
 
     /** True if the bytes start with one of the entry's signatures: a file
         of that container, even if it cannot be opened. */
@@ -92,6 +87,6 @@ public:
     static juce::String getWildcard();
 
     /** True if the file name ends in ".ext" for an extension of the table,
-        in any case. */
+        in any case: a file a folder's walk takes. */
     static bool isAcceptedFileName (const juce::String& fileName);
 };

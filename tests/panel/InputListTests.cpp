@@ -17,9 +17,9 @@ TEST_F (PanelTest, DroppedFilesEachGetALine)
     panel->filesDropped ({ a, b, c, d, e, f, a }, 0, 0);
     waitForDrops();
 
-    // Unknown extensions are left out, and so are names that merely end in
-    // the letters of one ("au", "wm"); a duplicate stays (the worker drops it).
-    EXPECT_EQ (panel->inputFilesEditor->getText(), a + "\n" + b + "\n" + f + "\n" + a + "\n");
+    // Every file given by name, whatever its extension or none (its content
+    // decides); a duplicate stays (the worker drops it).
+    EXPECT_EQ (panel->inputFilesEditor->getText(), a + "\n" + b + "\n" + c + "\n" + d + "\n" + e + "\n" + f + "\n" + a + "\n");
     EXPECT_EQ (panel->inputFilesEditor->getCaretPosition(), panel->inputFilesEditor->getTotalNumChars());
 }
 
@@ -119,6 +119,7 @@ TEST_F (PanelTest, AcceptedExtensionsAreTheInputFormatTable)
     const auto extensions = panel->getAcceptedExtensions();
     const auto expected = juce::StringArray::fromTokens ("wav bwf rf64 w64 aiff aif aifc caf au snd flac ogg oga opus mp3 mp2 "
                                                          "m4a m4b mp4 aac 3gp wma asf wmv wm wv ape tta mka webm ac3 "
+                                                         "mkv mov m4v 3g2 avi ts m2ts mts vob mpg mpeg flv ogv mxf dv "
                                                          "dsf dff mod xm it s3m "
                                                          "amr awb spx sph nist voc sf ircam avr pvf 8svx iff sds "
                                                          "mpc tak shn dts thd mlp eac3 ra rm m4r",
@@ -181,9 +182,6 @@ TEST_F (PanelTest, DropThatAddsNothingSaysWhy)
         { { empty.getFullPathName() }, "no audio files in this folder" },
         { { noAudio.getFullPathName(), empty.getFullPathName() }, "no audio files in these folders" },
         { { converted.getFullPathName() }, "only this program's own outputs: nothing added" },
-        { { notes.getFullPathName() }, "not a file this program reads" },
-        { { notes.getFullPathName(), cover.getFullPathName() }, "none of these files is one this program reads" },
-        { { "/not/there.txt" }, "not a file this program reads" },
     };
 
     panel->inputFilesEditor->setText ("/typed/one.wav\n");
@@ -198,11 +196,12 @@ TEST_F (PanelTest, DropThatAddsNothingSaysWhy)
         EXPECT_EQ (panel->inputFilesEditor->getText(), "/typed/one.wav\n");
     }
 
-    // What a drop adds is plain to see: the last notice goes.
-    panel->filesDropped ({ "/music/a.wav" }, 0, 0);
+    // What a drop adds is plain to see: the last notice goes. A file given
+    // by name is added whatever its name: its content decides.
+    panel->filesDropped ({ "/music/a.wav", notes.getFullPathName(), cover.getFullPathName(), "/not/there.txt" }, 0, 0);
     waitForDrops();
     EXPECT_EQ (panel->getStatusRowText(), "");
-    EXPECT_EQ (droppedLines(), juce::StringArray ("/typed/one.wav", "/music/a.wav"));
+    EXPECT_EQ (droppedLines(), juce::StringArray ("/typed/one.wav", "/music/a.wav", notes.getFullPathName(), cover.getFullPathName(), "/not/there.txt"));
 }
 
 TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
@@ -234,9 +233,11 @@ TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
 
     // Nor for ever; and a drop that adds nothing says why there too.
     panel->noticeMilliseconds = 0;
-    panel->filesDropped ({ folder.getChildFile ("long.wav").getSiblingFile ("notes.txt").getFullPathName() }, 0, 0);
+    const auto papers = folder.getChildFile ("papers");
+    makeFile (papers.getChildFile ("notes.txt"));
+    panel->filesDropped ({ papers.getFullPathName() }, 0, 0);
     waitForDrops();
-    EXPECT_EQ (panel->getStatusRowText(), "not a file this program reads");
+    EXPECT_EQ (panel->getStatusRowText(), "no audio files in this folder");
     tick();
     EXPECT_TRUE (panel->getStatusRowText().startsWith ("converting 0 / 1")) << panel->getStatusRowText();
 

@@ -243,31 +243,49 @@ TEST (InputPaths, DropKeepsNamedFilesAndExpandsFolders)
 
     const auto lines = makePaths().forDrop ({ named, root.getFullPathName(), notAudio, "/not/there.flac" });
 
-    // A file dropped on its own is the user's choice, even named like an output.
+    // A file dropped on its own is the user's choice, even named like an
+    // output or with an extension the table lacks: its content decides.
     juce::StringArray expected { named };
     expected.addArray (pathsOf (root, { "odd.flac/inner.ogg", "take2.wav", "take10.wav" }));
+    expected.add (notAudio);
     expected.add ("/not/there.flac");
     EXPECT_EQ (lines, expected);
 }
 
-TEST (InputPaths, DropTakesTheExtensionsOfTheInputFormatTable)
+TEST (InputPaths, DropKeepsEveryFileWhateverItsExtension)
 {
-    juce::StringArray dropped, expected;
+    juce::StringArray dropped;
 
     for (const auto& entry : InputFormatTable::getEntries())
-    {
         for (const auto& name : { "a." + juce::String (entry.extension), "B." + juce::String (entry.extension).toUpperCase() })
-        {
             dropped.add (native ("/m/" + name));
-            expected.add (native ("/m/" + name));
-        }
-    }
 
     // No extension, or one the table lacks, or the dot in a folder's name.
     for (const auto* path : { "/m/plateau", "/m/notes.txt", "/m/a.wav.txt", "/m/a.flac~", "/m.flac/take", "/m/wav" })
         dropped.add (native (path));
 
-    EXPECT_EQ (makePaths().forDrop (dropped), expected);
+    EXPECT_EQ (makePaths().forDrop (dropped), dropped);
+}
+
+TEST (InputPaths, FolderTakesOnlyTheExtensionsOfTheInputFormatTable)
+{
+    TemporaryFolder folder;
+    const auto root = folder.getChildFile ("m");
+    juce::StringArray taken;
+
+    for (const auto& entry : InputFormatTable::getEntries())
+        for (const auto& name : { "a." + juce::String (entry.extension), "B." + juce::String (entry.extension).toUpperCase() })
+            taken.add (makeFile (root.getChildFile (name)).getFullPathName());
+
+    // No extension, or one the table lacks: a folder of photos and notes
+    // is not probed file by file.
+    for (const auto* name : { "plateau", "notes.txt", "photo.jpg", "a.wav.txt", "a.flac~", "wav" })
+        makeFile (root.getChildFile (name));
+
+    auto lines = makePaths().forDrop ({ root.getFullPathName() });
+    lines.sort (true);
+    taken.sort (true);
+    EXPECT_EQ (lines, taken);
 }
 
 // Symbolic links need extra rights on Windows.

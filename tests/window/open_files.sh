@@ -51,8 +51,9 @@ start_copy()
     pids+=("$pid")
 }
 
-# Two files (one relative to the working folder, one a file URI), a folder,
-# a file that is not audio and an option; and at once a second copy with
+# Two files (one relative to the working folder, one a file URI), a folder
+# (whose text file is left out), a text file named on its own (kept: the
+# content decides what it is) and an option; and at once a second copy with
 # other files.
 start_copy "$work/first.txt" "$work/singles/a b.wav" c.wav "$work/album one" "$work/singles/notes.txt" --an-option
 start_copy "$work/second.txt" "file://$work/album%20one/cd%202/x.wav"
@@ -68,14 +69,15 @@ expected_first="$work/singles/a b.wav
 $work/singles/c.wav
 $work/album one/cd 2/x.wav
 $work/album one/take2.wav
-$work/album one/take10.wav"
+$work/album one/take10.wav
+$work/singles/notes.txt"
 [[ "$(cat "$work/first.txt")" == "$expected_first"* ]] || fail "the first list is:
 $(cat "$work/first.txt")"
 [[ "$(sed '/^$/d' "$work/first.txt")" == "$expected_first" ]] || fail "the first list holds more:
 $(cat "$work/first.txt")"
 [[ "$(sed '/^$/d' "$work/second.txt")" == "$work/album one/cd 2/x.wav" ]] || fail "the second list is:
 $(cat "$work/second.txt")"
-echo "ok: two copies, each with its own files, folders expanded, other files left out"
+echo "ok: two copies, each with its own files, folders expanded without their other files"
 
 close_window "$first"
 close_window "$second"

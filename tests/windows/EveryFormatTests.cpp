@@ -76,13 +76,13 @@ TEST_F (EveryFormatTest, OneFileOfEveryExtensionConverts)
     EXPECT_EQ (numConverted, (int) InputFormatTable::getEntries().size() - 1);
 }
 
-TEST_F (EveryFormatTest, AFileWhoseContentIsAnotherContainerIsAMismatch)
+TEST_F (EveryFormatTest, AFileIsReadAsWhatItsContentIs)
 {
     const auto input = folder.getChildFile ("really-mp3.flac");
     ASSERT_TRUE (fixture ("sine.mp3").copyFileTo (input));
 
     const auto result = convert (input, folder.getChildFile ("out.wav"));
 
-    EXPECT_EQ (result.outcome, ConversionOutcome::contentMismatch);
-    EXPECT_EQ (folder.listNames(), juce::StringArray ("really-mp3.flac"));
+    EXPECT_EQ (result.outcome, ConversionOutcome::written);
+    EXPECT_EQ (folder.listNames(), juce::StringArray ("out.wav", "really-mp3.flac"));
 }

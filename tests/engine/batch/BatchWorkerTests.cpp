@@ -211,7 +211,7 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
         entries[4] + "    not converted: the file is damaged or truncated",
         entries[5] + "    not converted: there is no such file",
         entries[6] + "    already in the target format, nothing written",
-        entries[7] + "    not converted: no audio format for this extension",
+        entries[7] + "    not converted: not an audio format this program reads",
         entries[8] + "    =>    " + out ("short_22050_16_1.wav"),
     };
 

@@ -112,7 +112,7 @@ TEST_F (ConvertToWavTest, WavAlreadyInTheTargetFormIsLeftAlone)
     EXPECT_EQ (folder.listNames(), juce::StringArray ("same.wav"));
 }
 
-TEST_F (ConvertToWavTest, ChecksTheInputAndItsExtension)
+TEST_F (ConvertToWavTest, ChecksTheInputWhateverItsName)
 {
     const auto sineBuffer = TestSignals::sine (1, 1000, 440.0, 44100.0, 0.5f);
     makeWav ("wave.mp3", sineBuffer, 44100.0, 16);
@@ -130,10 +130,10 @@ TEST_F (ConvertToWavTest, ChecksTheInputAndItsExtension)
     };
 
     const Case cases[] = {
-        { "wave.mp3", ConversionOutcome::contentMismatch },
+        { "wave.mp3", ConversionOutcome::written },
         { "UPPER.WAV", ConversionOutcome::written },
-        { "unknown.xyz", ConversionOutcome::noFormatForExtension },
-        { "noextension", ConversionOutcome::noFormatForExtension },
+        { "unknown.xyz", ConversionOutcome::written },
+        { "noextension", ConversionOutcome::written },
         { "missing.wav", ConversionOutcome::noSuchFile },
         { "folder.wav", ConversionOutcome::notRegularFile },
         { "garbage.wav", ConversionOutcome::notAudioFormat },

@@ -413,7 +413,7 @@ TEST_F (DsdInputTest, AFileShortOfWhatItsHeaderSaysIsDamaged)
     EXPECT_EQ (TestSignals::read (result.file).length, 44225);
 }
 
-TEST_F (DsdInputTest, TheExtensionMustNameTheContainer)
+TEST_F (DsdInputTest, TheContentDecidesWhateverTheExtension)
 {
     struct Case
     {
@@ -423,8 +423,9 @@ TEST_F (DsdInputTest, TheExtensionMustNameTheContainer)
     };
 
     const Case cases[] = {
-        { "dsdiff-named.dsf", Container::dsdiff, ConversionOutcome::contentMismatch },
-        { "dsf-named.dff", Container::dsf, ConversionOutcome::contentMismatch },
+        { "dsdiff-named.dsf", Container::dsdiff, ConversionOutcome::written },
+        { "dsf-named.dff", Container::dsf, ConversionOutcome::written },
+        { "dsf-without-extension", Container::dsf, ConversionOutcome::written },
     };
 
     for (const auto& c : cases)

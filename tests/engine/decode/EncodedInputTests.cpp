@@ -250,7 +250,7 @@ TEST_F (EncodedInputTest, TruncatedFilesOfEveryContainerAreRefused)
     }
 }
 
-TEST_F (EncodedInputTest, ContentThatIsNotWhatItsNameSaysGetsItsOwnReason)
+TEST_F (EncodedInputTest, TheContentDecidesNotTheName)
 {
     const auto wavNamedMp3 = folder.getChildFile ("wave.mp3");
     ASSERT_TRUE (makeSource (44100, 1).copyFileTo (wavNamedMp3));
@@ -273,8 +273,8 @@ TEST_F (EncodedInputTest, ContentThatIsNotWhatItsNameSaysGetsItsOwnReason)
     ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1", "-c:v", "mpeg4", videoOnly.getFullPathName() }, &messages)) << messages;
 
     const std::pair<juce::File, ConversionOutcome> cases[] = {
-        { wavNamedMp3, ConversionOutcome::contentMismatch },
-        { flacNamedOgg, ConversionOutcome::contentMismatch },
+        { wavNamedMp3, ConversionOutcome::written },
+        { flacNamedOgg, ConversionOutcome::written },
         { textNamedFlac, ConversionOutcome::notAudioFormat },
         { textNamedMp3, ConversionOutcome::notAudioFormat },
         { playlist, ConversionOutcome::notAudioFormat },
@@ -285,7 +285,7 @@ TEST_F (EncodedInputTest, ContentThatIsNotWhatItsNameSaysGetsItsOwnReason)
     {
         const auto result = convert (input, 22050, 16, 1);
         EXPECT_EQ (result.outcome, expected) << input.getFileName();
-        EXPECT_EQ (result.file, juce::File()) << input.getFileName();
+        EXPECT_EQ (result.file.existsAsFile(), expected == ConversionOutcome::written) << input.getFileName();
     }
 }
 

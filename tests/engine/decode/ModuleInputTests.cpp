@@ -493,7 +493,7 @@ TEST_F (ModuleInputTest, TheContentDecidesAmongModulesAndAgainstOtherFormats)
         { { "mod-named.xm", writeMod (false) }, ConversionOutcome::written },
         { { "s3m-named.it", writeS3m (false) }, ConversionOutcome::written },
         { { "notes.mod", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) }, ConversionOutcome::notAudioFormat },
-        { { "wav-named.s3m", wav.getMemoryBlock() }, ConversionOutcome::contentMismatch },
+        { { "wav-named.s3m", wav.getMemoryBlock() }, ConversionOutcome::written },
     };
 
     for (const auto& c : cases)
