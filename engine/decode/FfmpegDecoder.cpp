@@ -273,8 +273,13 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     // read for the decoding, which judges a file it could not make sense of.
     // A WAV still being recorded is no rip: its last packet may be cut
     // inside a frame, which only the decoding may pass over.
+    // FFmpeg's stream info is read at most once: a second read of it
+    // crashes.
+    bool streamInfoRead = false;
+
     if (! sizesLeftOpen && needsStreamInfo (*f.container))
     {
+        streamInfoRead = true;
         const auto headerCodec = f.container->nb_streams > 0 ? f.container->streams[0]->codecpar->codec_id : AV_CODEC_ID_NONE;
         const auto headerDuration = f.container->nb_streams > 0 ? f.container->streams[0]->duration : AV_NOPTS_VALUE;
         avformat_find_stream_info (f.container, nullptr);
@@ -293,7 +298,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     // Some containers (MPEG program streams, FLV) make their streams only
     // as their packets come: those are looked for, with only audio
     // decoders allowed (InputAdmission::getDecoderWhitelist).
-    if (chosen < 0 && (f.container->ctx_flags & AVFMTCTX_NOHEADER) != 0)
+    if (chosen < 0 && ! streamInfoRead && (f.container->ctx_flags & AVFMTCTX_NOHEADER) != 0)
         if (avformat_find_stream_info (f.container, nullptr) >= 0)
             chosen = InputAdmission::chooseAudioStream (*f.container);
 
