@@ -21,6 +21,7 @@ extern "C"
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 }
 
 namespace
@@ -35,6 +36,8 @@ struct FfmpegDecoder::Ffmpeg
 {
     ~Ffmpeg()
     {
+        avcodec_parameters_free (&linkParameters);
+        av_packet_free (&heldPacket);
         av_packet_free (&packet);
         av_frame_free (&frame);
         avcodec_free_context (&codec);
@@ -50,6 +53,11 @@ struct FfmpegDecoder::Ffmpeg
     AVPacket* packet = nullptr;
     AVStream* audio = nullptr;
     std::unique_ptr<ChannelMixer> mixer;
+
+    // A chained file's next link, once its headers are read: what its
+    // decoder is opened with, and the packet that goes to it first.
+    AVCodecParameters* linkParameters = nullptr;
+    AVPacket* heldPacket = nullptr;
 };
 
 FfmpegDecoder::FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& formatToUse)
@@ -210,13 +218,14 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
             oggLinks = OggChain::scan (*check);
 
             // Pages that stop before the end, or a link cut short and
-            // joined to another, are data lost. Links of one format decode
-            // as one stream; a guess at where another rate begins would
-            // come out at the wrong speed.
+            // joined to another, are data lost. Links of one codec decode
+            // as one stream, a new rate or channel count beginning where a
+            // link does; FFmpeg takes a link of another codec for a stream
+            // of its own, whose audio would be lost.
             if (! oggLinks.whole)
                 return Status::damaged;
 
-            if (oggLinks.count > 1 && ! oggLinks.sameFormat)
+            if (oggLinks.count > 1 && ! oggLinks.sameCodec)
                 return Status::formatChanges;
         }
     }
@@ -255,30 +264,40 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
         f.audio->duration = AV_NOPTS_VALUE;
     }
 
-    const auto* codec = avcodec_find_decoder (parameters.codec_id);
-
-    f.codec = avcodec_alloc_context3 (codec);
     f.frame = av_frame_alloc();
     f.packet = av_packet_alloc();
 
-    if (f.codec == nullptr || f.frame == nullptr || f.packet == nullptr
-        || avcodec_parameters_to_context (f.codec, &parameters) < 0)
+    if (f.frame == nullptr || f.packet == nullptr)
         return Status::cannotRead;
-
-    // Damage is an error, not something to conceal; delay and padding come
-    // back as side data, so the samples they cover can be counted.
-    f.codec->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_EXPLODE;
 
     // FLAC frames end in a CRC-16 that FFmpeg checks slowly: ours checks
     // each packet first, and hands the check back to FFmpeg for good at the
     // first that fails, since only FFmpeg knows where a frame followed by
     // other bytes ends (a tag after the last frame). Whole frames, one or
     // several, and zero padding come out 0 either way.
-    if (parameters.codec_id == AV_CODEC_ID_FLAC)
-    {
+    checkFlacCrcHere = parameters.codec_id == AV_CODEC_ID_FLAC;
+
+    return openDecoder (parameters);
+}
+
+FfmpegDecoder::Status FfmpegDecoder::openDecoder (const AVCodecParameters& parameters)
+{
+    auto& f = *ffmpeg;
+    const auto* codec = avcodec_find_decoder (parameters.codec_id);
+
+    avcodec_free_context (&f.codec);
+    f.codec = avcodec_alloc_context3 (codec);
+
+    if (f.codec == nullptr || avcodec_parameters_to_context (f.codec, &parameters) < 0)
+        return Status::cannotRead;
+
+    // Damage is an error, not something to conceal; delay and padding come
+    // back as side data, so the samples they cover can be counted.
+    f.codec->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_EXPLODE;
+
+    if (checkFlacCrcHere)
         f.codec->err_recognition &= ~AV_EF_CRCCHECK;
-        checkFlacCrcHere = true;
-    }
+
     f.codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     f.codec->pkt_timebase = f.audio->time_base;
     // FFmpeg's frame threads, where the conversion may use more threads, for
@@ -286,7 +305,7 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
     // for FLAC they make decoding alone faster but not the conversion (a
     // 10-minute file: 0.71-0.78 s with two, as with one, against 0.48-0.51 s
     // in pieces), and MP3 has none.
-    const bool frameThreads = frameThreadsAllowed > 1 && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0
+    const bool frameThreads = frameThreadsAllowed > 1 && codec != nullptr && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0
                               && parameters.codec_id != AV_CODEC_ID_FLAC && parameters.codec_id != AV_CODEC_ID_MP3;
     f.codec->thread_count = frameThreads ? frameThreadsAllowed : 1;
     f.codec->thread_type = FF_THREAD_FRAME;
@@ -294,7 +313,71 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
     if (avcodec_open2 (f.codec, codec, nullptr) < 0)
         return openedByExtensionOnly ? Status::notAudioFormat : Status::damaged;
 
+    if (parameters.extradata != nullptr)
+        openedExtradata.assign (parameters.extradata, parameters.extradata + parameters.extradata_size);
+    else
+        openedExtradata.clear();
+
     return Status::ok;
+}
+
+bool FfmpegDecoder::readLinkHeaders()
+{
+    auto& f = *ffmpeg;
+    const auto& packet = *f.packet;
+    const auto& current = *f.audio->codecpar;
+
+    // A FLAC link hands its mapping header on as a packet, STREAMINFO
+    // within it; the demuxer reads an Opus link's header itself, into the
+    // stream's parameters. A Vorbis link's headers go to the decoder,
+    // which reads them in the stream.
+    constexpr int flacMappingBytes = 13 + 4, streamInfoBytes = 34;
+    const bool flacHeader = current.codec_id == AV_CODEC_ID_FLAC && packet.size >= flacMappingBytes + streamInfoBytes
+                            && std::memcmp (packet.data, "\x7f"
+                                                         "FLAC",
+                                            5)
+                                   == 0
+                            && std::memcmp (packet.data + 9, "fLaC", 4) == 0;
+    const auto* header = flacHeader ? packet.data + flacMappingBytes : current.extradata;
+    const auto headerSize = flacHeader ? streamInfoBytes : (header != nullptr ? current.extradata_size : 0);
+
+    if (! flacHeader && current.codec_id == AV_CODEC_ID_FLAC)
+        return false;
+
+    if ((size_t) headerSize == openedExtradata.size() && (headerSize == 0 || std::memcmp (header, openedExtradata.data(), (size_t) headerSize) == 0))
+        return false;
+
+    avcodec_parameters_free (&f.linkParameters);
+    f.linkParameters = avcodec_parameters_alloc();
+
+    if (f.linkParameters == nullptr || avcodec_parameters_copy (f.linkParameters, &current) < 0)
+        return false;
+
+    if (flacHeader)
+    {
+        av_freep (&f.linkParameters->extradata);
+        f.linkParameters->extradata = static_cast<uint8_t*> (av_mallocz ((size_t) streamInfoBytes + AV_INPUT_BUFFER_PADDING_SIZE));
+
+        if (f.linkParameters->extradata == nullptr)
+            return false;
+
+        std::memcpy (f.linkParameters->extradata, header, (size_t) streamInfoBytes);
+        f.linkParameters->extradata_size = streamInfoBytes;
+    }
+
+    if (f.heldPacket == nullptr)
+        f.heldPacket = av_packet_alloc();
+
+    if (f.heldPacket == nullptr)
+        return false;
+
+    // What the old decoder still holds comes out first.
+    if (flacHeader)
+        av_packet_unref (f.packet);
+    else
+        av_packet_move_ref (f.heldPacket, f.packet);
+
+    return true;
 }
 
 bool FfmpegDecoder::fail (Status why)
@@ -374,6 +457,14 @@ bool FfmpegDecoder::decodeNextFrame()
         if (received == 0)
             return takeFrame();
 
+        if (received == AVERROR_EOF && reopenWaiting)
+        {
+            if (! beginLinkDecoder())
+                return false;
+
+            continue;
+        }
+
         if (received == AVERROR_EOF)
             return finishStream();
 
@@ -410,8 +501,20 @@ bool FfmpegDecoder::decodeNextFrame()
         const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0
                              && ! (sizesLeftOpen && blockAlign > 0 && f.packet->size % blockAlign == 0);
 
-        // The next link of a chained Ogg FLAC file hands its headers on as
-        // packets; only frames go to the decoder.
+        // A link with headers of its own: the decoder is drained, then made
+        // anew for it.
+        if (oggLinks.count > 1 && ! corrupt && readLinkHeaders())
+        {
+            reopenWaiting = true;
+
+            if (avcodec_send_packet (f.codec, nullptr) < 0)
+                return fail (Status::damaged);
+
+            continue;
+        }
+
+        // The next link of a chained Ogg FLAC file hands its other headers
+        // on as packets; only frames go to the decoder.
         if (oggLinks.count > 1 && f.audio->codecpar->codec_id == AV_CODEC_ID_FLAC
             && (f.packet->size < 2 || f.packet->data[0] != 0xff || (f.packet->data[1] & 0xfe) != 0xf8))
         {
@@ -440,6 +543,27 @@ bool FfmpegDecoder::decodeNextFrame()
         if (sent < 0)
             return failUnlessPastTheEnd();
     }
+}
+
+bool FfmpegDecoder::beginLinkDecoder()
+{
+    auto& f = *ffmpeg;
+    reopenWaiting = false;
+
+    if (openDecoder (*f.linkParameters) != Status::ok)
+        return fail (Status::damaged);
+
+    // An Opus link's first packet, held back while the old decoder drained.
+    if (f.heldPacket->size > 0 || f.heldPacket->side_data_elems > 0)
+    {
+        const auto sent = avcodec_send_packet (f.codec, f.heldPacket);
+        av_packet_unref (f.heldPacket);
+
+        if (sent < 0)
+            return failUnlessPastTheEnd();
+    }
+
+    return true;
 }
 
 bool FfmpegDecoder::isLastPacket()
@@ -491,22 +615,33 @@ bool FfmpegDecoder::takeFrame()
     const auto& frame = *f.frame;
     const auto numSamples = frame.nb_samples;
 
+    const bool chained = oggLinks.count > 1;
+
     if (f.mixer == nullptr)
     {
-        // The first frame tells the rate and channels as they really are.
-        sampleRate = frame.sample_rate;
-        numInputChannels = frame.ch_layout.nb_channels;
-        integerBits = SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample);
-        f.mixer = std::make_unique<ChannelMixer> (SpeakerMap::fromLayout (frame.ch_layout));
+        takeFormat();
 
         // Before this frame's samples are counted, so that the cap and the
         // trims hold from the first sample on.
-        readDeclaredLength();
+        if (firstSampleRate == 0)
+        {
+            firstSampleRate = juce::jmax (1, (int) sampleRate);
+            readDeclaredLength();
+        }
     }
-    else if (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels)
+    else if (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels
+             || (chained && SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample) != integerBits))
     {
-        // A chained stream whose links differ: one resampler cannot serve
-        // both, and a guess would come out at the wrong speed.
+        // A link of a chained Ogg file in another format begins with this
+        // frame: it waits for the caller to begin anew (beginNextFormat).
+        // Any other stream whose format changes would come out at the
+        // wrong speed from one resampler.
+        if (chained)
+        {
+            nextFormatWaiting = true;
+            return false;
+        }
+
         av_frame_unref (f.frame);
         return fail (Status::formatChanges);
     }
@@ -524,9 +659,10 @@ bool FfmpegDecoder::takeFrame()
     }
 
     // Each link of a chain starts its timestamps again, from minus the
-    // frames its codec primes with.
-    if (oggLinks.count > 1 && frame.pts != AV_NOPTS_VALUE && frame.pts < 0)
-        pendingSkip = juce::jmax (pendingSkip, (juce::int64) av_rescale_q (-frame.pts, ffmpeg->audio->time_base, AVRational { 1, juce::jmax (1, (int) sampleRate) }));
+    // frames its codec primes with, counted in its own samples on the time
+    // base the first link's rate set.
+    if (chained && frame.pts != AV_NOPTS_VALUE && frame.pts < 0)
+        pendingSkip = juce::jmax (pendingSkip, (juce::int64) av_rescale_q (-frame.pts, ffmpeg->audio->time_base, AVRational { 1, firstSampleRate }));
 
     if (length.ignoresCodecEndTrim())
         discardAtEnd = 0;
@@ -557,6 +693,49 @@ bool FfmpegDecoder::takeFrame()
         av_frame_unref (f.frame);
 
     return true;
+}
+
+void FfmpegDecoder::takeFormat()
+{
+    // A frame tells the rate and channels as they really are.
+    auto& f = *ffmpeg;
+    const auto& frame = *f.frame;
+    sampleRate = frame.sample_rate;
+    numInputChannels = frame.ch_layout.nb_channels;
+    integerBits = SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample);
+    f.mixer = std::make_unique<ChannelMixer> (SpeakerMap::fromLayout (frame.ch_layout));
+}
+
+std::optional<BlockDecoder::Format> FfmpegDecoder::beginNextFormat()
+{
+    if (! nextFormatWaiting)
+        return std::nullopt;
+
+    // The frame that showed the new format is the first taken in it.
+    nextFormatWaiting = false;
+    ffmpeg->mixer.reset();
+    mixToMono = false;
+    takeFrame();
+
+    numChannels = juce::jmin (2, numInputChannels);
+
+    if (monoWanted && numChannels == 2)
+    {
+        mixToMono = true;
+        numChannels = 1;
+    }
+
+    if (sampleRate < 1.0 || numInputChannels <= 0)
+        fail (Status::damaged);
+
+    return getDeliveredFormat();
+}
+
+BlockDecoder::Format FfmpegDecoder::getDeliveredFormat() const noexcept
+{
+    // A mix of more than two channels, or of two into one, leaves the
+    // integer grid.
+    return { sampleRate, numChannels, numInputChannels <= 2 && ! mixToMono ? integerBits : 0 };
 }
 
 void FfmpegDecoder::dropPending()
@@ -680,6 +859,9 @@ FlacStreamInfo readFlacStreamInfo (const AVCodecParameters& parameters)
 
 void FfmpegDecoder::setMixToMono()
 {
+    // Every link of a chained file, whatever its channels.
+    monoWanted = true;
+
     if (numChannels != 2 || mixToMono)
         return;
 
@@ -826,7 +1008,7 @@ int FfmpegDecoder::read (float* const* dest, int maxFrames)
     {
         if (pendingOffset == pendingFrames)
         {
-            if (ended || ! decodeNextFrame())
+            if (ended || nextFormatWaiting || ! decodeNextFrame())
                 return failure != Status::ok ? -1 : done;
 
             continue;
@@ -849,7 +1031,7 @@ int FfmpegDecoder::read (float* const* dest, int maxFrames)
 int FfmpegDecoder::readInPlace (const float* const*& frames, int maxFrames)
 {
     while (pendingOffset == pendingFrames)
-        if (ended || ! decodeNextFrame())
+        if (ended || nextFormatWaiting || ! decodeNextFrame())
             return failure != Status::ok ? -1 : 0;
 
     convertPending();

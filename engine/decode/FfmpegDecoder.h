@@ -14,6 +14,7 @@
 #include <vector>
 
 class FlacFrameReader;
+struct AVCodecParameters;
 struct AVPacket;
 
 /** Reads one input of any format in InputFormatTable through FFmpeg's
@@ -55,9 +56,12 @@ public:
         (8, 16 or 24), or 0 for anything else. */
     int getPcmWavBits() const noexcept { return pcmWavBits; }
 
-    /** After open(), for a stream that reads as two channels: makes read()
-        deliver one, the mean of the two. */
+    /** After open(): makes read() deliver one channel where the stream has
+        two, the mean of the two (for a chained file, in every link). */
     void setMixToMono();
+
+    /** The rate, channels and integer bits read() delivers. */
+    Format getDeliveredFormat() const noexcept;
 
     /** Title, artist, album, date, genre, track and comment, where present,
         under those (lower-case) names. */
@@ -155,12 +159,17 @@ public:
     juce::int64 getLengthInFrames() const override { return length.getEstimate(); }
     int read (float* const* dest, int maxFrames) override;
     int readInPlace (const float* const*& frames, int maxFrames) override;
+    std::optional<Format> beginNextFormat() override;
 
 private:
     struct Ffmpeg;
 
     Status openContainer();
     Status openCodec();
+    Status openDecoder (const AVCodecParameters& parameters);
+    bool readLinkHeaders();
+    bool beginLinkDecoder();
+    void takeFormat();
     void readDeclaredLength();
     int readPacket();
     bool decodeNextFrame();
@@ -190,7 +199,11 @@ private:
     StreamLength length;
     juce::int64 rawFrames = 0, pendingSkip = 0, framesDelivered = 0;
     juce::int64 lastFrameStart = -1; // where the frame taken last begins in the stream, or -1
-    bool mixToMono = false;
+    bool mixToMono = false, monoWanted = false;
+    int firstSampleRate = 0; // a chain's time base counts each link's samples at this rate
+    bool reopenWaiting = false; // a chain's next link: its decoder once the old one is drained
+    bool nextFormatWaiting = false; // the frame taken last begins a link in another format
+    std::vector<uint8_t> openedExtradata; // what the decoder was opened with
     juce::StringPairArray tags;
     std::vector<std::pair<std::string, std::string>> hiddenTags; // until open() has read the tags
 

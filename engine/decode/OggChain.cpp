@@ -1,5 +1,6 @@
 #include "OggChain.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -43,28 +44,17 @@ juce::int64 findPagesEnd (juce::InputStream& file)
     return total;
 }
 
-/** What decides how a stream decodes, from the first packet of its first
-    page (the codec's identification header): the codec, and its channels
-    and rate where the header has them; for a codec not known here, its
-    first bytes. */
-std::string getFormatKey (const uint8_t* packet, int size)
+/** Which codec a stream is, from the first packet of its first page (the
+    codec's identification header): its magic, or for a codec not known
+    here, its first bytes. */
+std::string getCodecKey (const uint8_t* packet, int size)
 {
-    const auto startsWith = [&] (const char* magic, int length)
-    { return size >= length && std::memcmp (packet, magic, (size_t) length) == 0; };
-
     const auto* bytes = reinterpret_cast<const char*> (packet);
 
-    if (startsWith ("\x01vorbis", 7) && size >= 16)
-        return { bytes, 16 }; // version, channels, rate
-    if (startsWith ("OpusHead", 8) && size >= 10)
-        return { bytes, 10 }; // version, channels (Opus always decodes at 48 kHz)
-    // STREAMINFO's rate, channels and bits per sample, which end in the
-    // high half of a byte whose low half begins the count of samples.
-    if (startsWith ("\x7f"
-                    "FLAC",
-                    5)
-        && size >= 31)
-        return std::string (bytes, 5) + std::string (bytes + 27, 3) + (char) (packet[30] & 0xf0);
+    for (const auto* magic : { "\x01vorbis", "OpusHead", "\x7f"
+                                                         "FLAC" })
+        if (const auto length = (int) std::strlen (magic); size >= length && std::memcmp (packet, magic, (size_t) length) == 0)
+            return { bytes, (size_t) length };
 
     return { bytes, (size_t) juce::jmax (0, juce::jmin (size, 8)) };
 }
@@ -133,12 +123,12 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
         // follows it.
         if (begins && ! previousBegan)
         {
-            const auto key = getFormatKey (firstPacket, firstPacketSize);
+            const auto key = getCodecKey (firstPacket, firstPacketSize);
 
             if (links.count == 0)
                 firstKey = key;
             else if (key != firstKey)
-                links.sameFormat = false;
+                links.sameCodec = false;
 
             links.lastGranules = addGranule (links.lastGranules, linkGranule);
 

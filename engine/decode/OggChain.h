@@ -14,7 +14,7 @@ public:
     {
         int count = 0; // runs of pages with the beginning-of-stream flag
         juce::int64 lastGranules = 0; // the sum of the last granule position of each link's first stream
-        bool sameFormat = true; // every link's first stream of one codec, rate and channel count
+        bool sameCodec = true; // every link's first stream of one codec (rates and channels may differ)
         bool whole = true; // pages to the end of the file, each link's first stream closed before the next begins
     };
 
