@@ -21,7 +21,6 @@ extern "C"
 #include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
-#include <libavutil/mem.h>
 }
 
 namespace
@@ -36,8 +35,6 @@ struct FfmpegDecoder::Ffmpeg
 {
     ~Ffmpeg()
     {
-        avcodec_parameters_free (&linkParameters);
-        av_packet_free (&heldPacket);
         av_packet_free (&packet);
         av_frame_free (&frame);
         avcodec_free_context (&codec);
@@ -53,11 +50,6 @@ struct FfmpegDecoder::Ffmpeg
     AVPacket* packet = nullptr;
     AVStream* audio = nullptr;
     std::unique_ptr<ChannelMixer> mixer;
-
-    // A chained file's next link, once its headers are read: what its
-    // decoder is opened with, and the packet that goes to it first.
-    AVCodecParameters* linkParameters = nullptr;
-    AVPacket* heldPacket = nullptr;
 };
 
 FfmpegDecoder::FfmpegDecoder (const juce::File& input, const InputFormatTable::Entry& formatToUse)
@@ -126,8 +118,16 @@ FfmpegDecoder::Status FfmpegDecoder::open()
 
 void FfmpegDecoder::readDeclaredLength()
 {
+    // A chain's links are each read as the file they were before they were
+    // joined, with the length each declares.
     const auto framesPerPacket = ffmpeg->frame != nullptr ? ffmpeg->frame->nb_samples : 0;
-    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength(), oggLinks);
+    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength(), oggLinks.count > 1 ? OggChain::Links() : oggLinks);
+}
+
+juce::int64 FfmpegDecoder::getLengthInFrames() const
+{
+    // For progress: the links' granules, whatever their rates.
+    return oggLinks.count > 1 ? juce::jmin (oggLinks.lastGranules, (juce::int64) 1 << 50) : length.getEstimate();
 }
 
 FfmpegDecoder::Status FfmpegDecoder::openContainer()
@@ -218,17 +218,21 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
             oggLinks = OggChain::scan (*check);
 
             // Pages that stop before the end, or a link cut short and
-            // joined to another, are data lost. Links of one codec decode
-            // as one stream, a new rate or channel count beginning where a
-            // link does; FFmpeg takes a link of another codec for a stream
-            // of its own, whose audio would be lost.
+            // joined to another, are data lost.
             if (! oggLinks.whole)
                 return Status::damaged;
 
-            if (oggLinks.count > 1 && ! oggLinks.sameCodec)
-                return Status::formatChanges;
+            if (oggLinks.count > 1)
+                return openLink (0);
         }
     }
+
+    return chooseAudioStream();
+}
+
+FfmpegDecoder::Status FfmpegDecoder::chooseAudioStream()
+{
+    auto& f = *ffmpeg;
 
     for (unsigned int i = 0; i < f.container->nb_streams; ++i)
     {
@@ -241,6 +245,50 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
     }
 
     return f.audio != nullptr ? Status::ok : (openedByExtensionOnly ? Status::notAudioFormat : Status::noAudio);
+}
+
+FfmpegDecoder::Status FfmpegDecoder::openLink (size_t index)
+{
+    // Each link of a chain is read as the file it was before it was joined,
+    // by the same demuxer: past the first link, FFmpeg's timestamps and
+    // trims go astray (a link of one page, or one after such a link, loses
+    // or gains a few hundred frames), and a link whose rate or channels
+    // differ needs a decoder of its own.
+    const auto* demuxer = ffmpeg->container->iformat;
+    auto next = std::make_unique<Ffmpeg> (file);
+    next->input.limitTo (oggLinks.starts[index], index + 1 < oggLinks.starts.size() ? oggLinks.starts[index + 1] : -1);
+
+    if (! next->input.open() || (next->container = avformat_alloc_context()) == nullptr)
+        return Status::cannotRead;
+
+    next->input.attachTo (*next->container);
+
+    if (avformat_open_input (&next->container, "", demuxer, nullptr) < 0)
+    {
+        // avformat_open_input frees the context on failure.
+        next->container = nullptr;
+        return Status::damaged;
+    }
+
+    ffmpeg = std::move (next);
+    link = index;
+    return chooseAudioStream();
+}
+
+bool FfmpegDecoder::beginLink (size_t index)
+{
+    if (const auto opened = openLink (index); opened != Status::ok)
+        return fail (opened == Status::noAudio ? Status::damaged : opened);
+
+    if (const auto opened = openCodec(); opened != Status::ok)
+        return fail (opened);
+
+    // Counted afresh: each link's own declared length holds.
+    length = StreamLength();
+    rawFrames = framesDelivered = pendingSkip = 0;
+    flushed = lengthRead = false;
+    linkStarting = true;
+    return decodeNextFrame();
 }
 
 FfmpegDecoder::Status FfmpegDecoder::openCodec()
@@ -264,40 +312,30 @@ FfmpegDecoder::Status FfmpegDecoder::openCodec()
         f.audio->duration = AV_NOPTS_VALUE;
     }
 
+    const auto* codec = avcodec_find_decoder (parameters.codec_id);
+
+    f.codec = avcodec_alloc_context3 (codec);
     f.frame = av_frame_alloc();
     f.packet = av_packet_alloc();
 
-    if (f.frame == nullptr || f.packet == nullptr)
-        return Status::cannotRead;
-
-    // FLAC frames end in a CRC-16 that FFmpeg checks slowly: ours checks
-    // each packet first, and hands the check back to FFmpeg for good at the
-    // first that fails, since only FFmpeg knows where a frame followed by
-    // other bytes ends (a tag after the last frame). Whole frames, one or
-    // several, and zero padding come out 0 either way.
-    checkFlacCrcHere = parameters.codec_id == AV_CODEC_ID_FLAC;
-
-    return openDecoder (parameters);
-}
-
-FfmpegDecoder::Status FfmpegDecoder::openDecoder (const AVCodecParameters& parameters)
-{
-    auto& f = *ffmpeg;
-    const auto* codec = avcodec_find_decoder (parameters.codec_id);
-
-    avcodec_free_context (&f.codec);
-    f.codec = avcodec_alloc_context3 (codec);
-
-    if (f.codec == nullptr || avcodec_parameters_to_context (f.codec, &parameters) < 0)
+    if (f.codec == nullptr || f.frame == nullptr || f.packet == nullptr
+        || avcodec_parameters_to_context (f.codec, &parameters) < 0)
         return Status::cannotRead;
 
     // Damage is an error, not something to conceal; delay and padding come
     // back as side data, so the samples they cover can be counted.
     f.codec->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_EXPLODE;
 
-    if (checkFlacCrcHere)
+    // FLAC frames end in a CRC-16 that FFmpeg checks slowly: ours checks
+    // each packet first, and hands the check back to FFmpeg for good at the
+    // first that fails, since only FFmpeg knows where a frame followed by
+    // other bytes ends (a tag after the last frame). Whole frames, one or
+    // several, and zero padding come out 0 either way.
+    if (parameters.codec_id == AV_CODEC_ID_FLAC)
+    {
         f.codec->err_recognition &= ~AV_EF_CRCCHECK;
-
+        checkFlacCrcHere = true;
+    }
     f.codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     f.codec->pkt_timebase = f.audio->time_base;
     // FFmpeg's frame threads, where the conversion may use more threads, for
@@ -305,7 +343,7 @@ FfmpegDecoder::Status FfmpegDecoder::openDecoder (const AVCodecParameters& param
     // for FLAC they make decoding alone faster but not the conversion (a
     // 10-minute file: 0.71-0.78 s with two, as with one, against 0.48-0.51 s
     // in pieces), and MP3 has none.
-    const bool frameThreads = frameThreadsAllowed > 1 && codec != nullptr && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0
+    const bool frameThreads = frameThreadsAllowed > 1 && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0
                               && parameters.codec_id != AV_CODEC_ID_FLAC && parameters.codec_id != AV_CODEC_ID_MP3;
     f.codec->thread_count = frameThreads ? frameThreadsAllowed : 1;
     f.codec->thread_type = FF_THREAD_FRAME;
@@ -313,71 +351,7 @@ FfmpegDecoder::Status FfmpegDecoder::openDecoder (const AVCodecParameters& param
     if (avcodec_open2 (f.codec, codec, nullptr) < 0)
         return openedByExtensionOnly ? Status::notAudioFormat : Status::damaged;
 
-    if (parameters.extradata != nullptr)
-        openedExtradata.assign (parameters.extradata, parameters.extradata + parameters.extradata_size);
-    else
-        openedExtradata.clear();
-
     return Status::ok;
-}
-
-bool FfmpegDecoder::readLinkHeaders()
-{
-    auto& f = *ffmpeg;
-    const auto& packet = *f.packet;
-    const auto& current = *f.audio->codecpar;
-
-    // A FLAC link hands its mapping header on as a packet, STREAMINFO
-    // within it; the demuxer reads an Opus link's header itself, into the
-    // stream's parameters. A Vorbis link's headers go to the decoder,
-    // which reads them in the stream.
-    constexpr int flacMappingBytes = 13 + 4, streamInfoBytes = 34;
-    const bool flacHeader = current.codec_id == AV_CODEC_ID_FLAC && packet.size >= flacMappingBytes + streamInfoBytes
-                            && std::memcmp (packet.data, "\x7f"
-                                                         "FLAC",
-                                            5)
-                                   == 0
-                            && std::memcmp (packet.data + 9, "fLaC", 4) == 0;
-    const auto* header = flacHeader ? packet.data + flacMappingBytes : current.extradata;
-    const auto headerSize = flacHeader ? streamInfoBytes : (header != nullptr ? current.extradata_size : 0);
-
-    if (! flacHeader && current.codec_id == AV_CODEC_ID_FLAC)
-        return false;
-
-    if ((size_t) headerSize == openedExtradata.size() && (headerSize == 0 || std::memcmp (header, openedExtradata.data(), (size_t) headerSize) == 0))
-        return false;
-
-    avcodec_parameters_free (&f.linkParameters);
-    f.linkParameters = avcodec_parameters_alloc();
-
-    if (f.linkParameters == nullptr || avcodec_parameters_copy (f.linkParameters, &current) < 0)
-        return false;
-
-    if (flacHeader)
-    {
-        av_freep (&f.linkParameters->extradata);
-        f.linkParameters->extradata = static_cast<uint8_t*> (av_mallocz ((size_t) streamInfoBytes + AV_INPUT_BUFFER_PADDING_SIZE));
-
-        if (f.linkParameters->extradata == nullptr)
-            return false;
-
-        std::memcpy (f.linkParameters->extradata, header, (size_t) streamInfoBytes);
-        f.linkParameters->extradata_size = streamInfoBytes;
-    }
-
-    if (f.heldPacket == nullptr)
-        f.heldPacket = av_packet_alloc();
-
-    if (f.heldPacket == nullptr)
-        return false;
-
-    // What the old decoder still holds comes out first.
-    if (flacHeader)
-        av_packet_unref (f.packet);
-    else
-        av_packet_move_ref (f.heldPacket, f.packet);
-
-    return true;
 }
 
 bool FfmpegDecoder::fail (Status why)
@@ -457,14 +431,6 @@ bool FfmpegDecoder::decodeNextFrame()
         if (received == 0)
             return takeFrame();
 
-        if (received == AVERROR_EOF && reopenWaiting)
-        {
-            if (! beginLinkDecoder())
-                return false;
-
-            continue;
-        }
-
         if (received == AVERROR_EOF)
             return finishStream();
 
@@ -501,27 +467,6 @@ bool FfmpegDecoder::decodeNextFrame()
         const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0
                              && ! (sizesLeftOpen && blockAlign > 0 && f.packet->size % blockAlign == 0);
 
-        // A link with headers of its own: the decoder is drained, then made
-        // anew for it.
-        if (oggLinks.count > 1 && ! corrupt && readLinkHeaders())
-        {
-            reopenWaiting = true;
-
-            if (avcodec_send_packet (f.codec, nullptr) < 0)
-                return fail (Status::damaged);
-
-            continue;
-        }
-
-        // The next link of a chained Ogg FLAC file hands its other headers
-        // on as packets; only frames go to the decoder.
-        if (oggLinks.count > 1 && f.audio->codecpar->codec_id == AV_CODEC_ID_FLAC
-            && (f.packet->size < 2 || f.packet->data[0] != 0xff || (f.packet->data[1] & 0xfe) != 0xf8))
-        {
-            av_packet_unref (f.packet);
-            continue;
-        }
-
         // A speech codec of fixed-size blocks whose last is cut short (GSM
         // in AIFF-C, as audio editors write it): the blocks before it are
         // the stream.
@@ -543,27 +488,6 @@ bool FfmpegDecoder::decodeNextFrame()
         if (sent < 0)
             return failUnlessPastTheEnd();
     }
-}
-
-bool FfmpegDecoder::beginLinkDecoder()
-{
-    auto& f = *ffmpeg;
-    reopenWaiting = false;
-
-    if (openDecoder (*f.linkParameters) != Status::ok)
-        return fail (Status::damaged);
-
-    // An Opus link's first packet, held back while the old decoder drained.
-    if (f.heldPacket->size > 0 || f.heldPacket->side_data_elems > 0)
-    {
-        const auto sent = avcodec_send_packet (f.codec, f.heldPacket);
-        av_packet_unref (f.heldPacket);
-
-        if (sent < 0)
-            return failUnlessPastTheEnd();
-    }
-
-    return true;
 }
 
 bool FfmpegDecoder::isLastPacket()
@@ -615,35 +539,40 @@ bool FfmpegDecoder::takeFrame()
     const auto& frame = *f.frame;
     const auto numSamples = frame.nb_samples;
 
-    const bool chained = oggLinks.count > 1;
+    // A link of a chain in another format begins with this frame: it waits
+    // for the caller to begin anew (beginNextFormat).
+    if (linkStarting
+        && (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels
+            || SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample) != integerBits))
+    {
+        nextFormatWaiting = true;
+        return false;
+    }
+
+    linkStarting = false;
 
     if (f.mixer == nullptr)
     {
-        takeFormat();
-
-        // Before this frame's samples are counted, so that the cap and the
-        // trims hold from the first sample on.
-        if (firstSampleRate == 0)
-        {
-            firstSampleRate = juce::jmax (1, (int) sampleRate);
-            readDeclaredLength();
-        }
+        // The first frame tells the rate and channels as they really are.
+        sampleRate = frame.sample_rate;
+        numInputChannels = frame.ch_layout.nb_channels;
+        integerBits = SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample);
+        f.mixer = std::make_unique<ChannelMixer> (SpeakerMap::fromLayout (frame.ch_layout));
     }
-    else if (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels
-             || (chained && SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample) != integerBits))
+    else if (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels)
     {
-        // A link of a chained Ogg file in another format begins with this
-        // frame: it waits for the caller to begin anew (beginNextFormat).
-        // Any other stream whose format changes would come out at the
-        // wrong speed from one resampler.
-        if (chained)
-        {
-            nextFormatWaiting = true;
-            return false;
-        }
-
+        // A chained stream whose links differ: one resampler cannot serve
+        // both, and a guess would come out at the wrong speed.
         av_frame_unref (f.frame);
         return fail (Status::formatChanges);
+    }
+
+    // Before this frame's samples are counted, so that the cap and the trims
+    // hold from the first sample on.
+    if (! lengthRead)
+    {
+        lengthRead = true;
+        readDeclaredLength();
     }
 
     rawFrames += numSamples;
@@ -657,12 +586,6 @@ bool FfmpegDecoder::takeFrame()
         pendingSkip += (juce::int64) juce::ByteOrder::littleEndianInt (skip->data);
         discardAtEnd = (juce::int64) juce::ByteOrder::littleEndianInt (skip->data + 4);
     }
-
-    // Each link of a chain starts its timestamps again, from minus the
-    // frames its codec primes with, counted in its own samples on the time
-    // base the first link's rate set.
-    if (chained && frame.pts != AV_NOPTS_VALUE && frame.pts < 0)
-        pendingSkip = juce::jmax (pendingSkip, (juce::int64) av_rescale_q (-frame.pts, ffmpeg->audio->time_base, AVRational { 1, firstSampleRate }));
 
     if (length.ignoresCodecEndTrim())
         discardAtEnd = 0;
@@ -695,26 +618,16 @@ bool FfmpegDecoder::takeFrame()
     return true;
 }
 
-void FfmpegDecoder::takeFormat()
-{
-    // A frame tells the rate and channels as they really are.
-    auto& f = *ffmpeg;
-    const auto& frame = *f.frame;
-    sampleRate = frame.sample_rate;
-    numInputChannels = frame.ch_layout.nb_channels;
-    integerBits = SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample);
-    f.mixer = std::make_unique<ChannelMixer> (SpeakerMap::fromLayout (frame.ch_layout));
-}
-
 std::optional<BlockDecoder::Format> FfmpegDecoder::beginNextFormat()
 {
     if (! nextFormatWaiting)
         return std::nullopt;
 
-    // The frame that showed the new format is the first taken in it.
-    nextFormatWaiting = false;
-    ffmpeg->mixer.reset();
+    // The frame that showed the new format is the first taken in it, by a
+    // mixer made for it.
+    nextFormatWaiting = linkStarting = false;
     mixToMono = false;
+    ffmpeg->mixer.reset();
     takeFrame();
 
     numChannels = juce::jmin (2, numInputChannels);
@@ -996,6 +909,13 @@ bool FfmpegDecoder::finishStream()
     // with holes the decoder passed over.
     if (checkLengthAtEnd && ! length.isWhole (rawFrames))
         return fail (Status::damaged);
+
+    // A chain goes on with its next link.
+    if (oggLinks.count > 1 && link + 1 < oggLinks.starts.size())
+    {
+        ended = false;
+        return beginLink (link + 1);
+    }
 
     return false;
 }

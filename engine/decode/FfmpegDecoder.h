@@ -14,7 +14,6 @@
 #include <vector>
 
 class FlacFrameReader;
-struct AVCodecParameters;
 struct AVPacket;
 
 /** Reads one input of any format in InputFormatTable through FFmpeg's
@@ -156,9 +155,13 @@ public:
     Status getFailure() const noexcept { return failure; }
 
     /** -1 when nothing about the length is known. */
-    juce::int64 getLengthInFrames() const override { return length.getEstimate(); }
+    juce::int64 getLengthInFrames() const override;
     int read (float* const* dest, int maxFrames) override;
     int readInPlace (const float* const*& frames, int maxFrames) override;
+
+    /** A chained Ogg file's next link, where its rate, channels or integer
+        bits differ: read() ends at the link's last frame, and goes on with
+        the next once this is called. */
     std::optional<Format> beginNextFormat() override;
 
 private:
@@ -166,10 +169,9 @@ private:
 
     Status openContainer();
     Status openCodec();
-    Status openDecoder (const AVCodecParameters& parameters);
-    bool readLinkHeaders();
-    bool beginLinkDecoder();
-    void takeFormat();
+    Status chooseAudioStream();
+    Status openLink (size_t index);
+    bool beginLink (size_t index);
     void readDeclaredLength();
     int readPacket();
     bool decodeNextFrame();
@@ -200,10 +202,10 @@ private:
     juce::int64 rawFrames = 0, pendingSkip = 0, framesDelivered = 0;
     juce::int64 lastFrameStart = -1; // where the frame taken last begins in the stream, or -1
     bool mixToMono = false, monoWanted = false;
-    int firstSampleRate = 0; // a chain's time base counts each link's samples at this rate
-    bool reopenWaiting = false; // a chain's next link: its decoder once the old one is drained
-    bool nextFormatWaiting = false; // the frame taken last begins a link in another format
-    std::vector<uint8_t> openedExtradata; // what the decoder was opened with
+    bool lengthRead = false;
+    size_t link = 0; // of a chain, the one decoded
+    bool linkStarting = false; // its first frame is still to come
+    bool nextFormatWaiting = false; // the frame decoded last begins a link in another format
     juce::StringPairArray tags;
     std::vector<std::pair<std::string, std::string>> hiddenTags; // until open() has read the tags
 

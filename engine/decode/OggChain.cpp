@@ -1,7 +1,6 @@
 #include "OggChain.h"
 
 #include <cstring>
-#include <string>
 
 namespace
 {
@@ -43,21 +42,6 @@ juce::int64 findPagesEnd (juce::InputStream& file)
 
     return total;
 }
-
-/** Which codec a stream is, from the first packet of its first page (the
-    codec's identification header): its magic, or for a codec not known
-    here, its first bytes. */
-std::string getCodecKey (const uint8_t* packet, int size)
-{
-    const auto* bytes = reinterpret_cast<const char*> (packet);
-
-    for (const auto* magic : { "\x01vorbis", "OpusHead", "\x7f"
-                                                         "FLAC" })
-        if (const auto length = (int) std::strlen (magic); size >= length && std::memcmp (packet, magic, (size_t) length) == 0)
-            return { bytes, (size_t) length };
-
-    return { bytes, (size_t) juce::jmax (0, juce::jmin (size, 8)) };
-}
 } // namespace
 
 OggChain::Links OggChain::scan (juce::InputStream& file)
@@ -76,7 +60,6 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
     juce::int64 position = skipId3v2 (stream), linkGranule = -1;
     uint32_t linkSerial = 0;
     bool previousBegan = false, linkClosed = false;
-    std::string firstKey;
 
     if (position < 0)
     {
@@ -101,19 +84,7 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
         for (int i = 0; i < numSegments; ++i)
             bodySize += header[headerSize + i];
 
-        // A link's identification header is the first packet of its first
-        // page; a few dozen bytes tell its format.
-        uint8_t firstPacket[64];
-        int firstPacketSize = 0;
         const bool begins = (header[5] & beginningOfStreamFlag) != 0;
-
-        if (begins && ! previousBegan && numSegments > 0)
-        {
-            firstPacketSize = juce::jmin ((int) sizeof (firstPacket), bodySize, (int) header[headerSize]);
-
-            if (stream.read (firstPacket, firstPacketSize) != firstPacketSize)
-                break;
-        }
 
         const auto granule = (juce::int64) juce::ByteOrder::littleEndianInt64 (header + 6);
         const auto serial = juce::ByteOrder::littleEndianInt (header + 14);
@@ -123,13 +94,7 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
         // follows it.
         if (begins && ! previousBegan)
         {
-            const auto key = getCodecKey (firstPacket, firstPacketSize);
-
-            if (links.count == 0)
-                firstKey = key;
-            else if (key != firstKey)
-                links.sameCodec = false;
-
+            links.starts.push_back (position);
             links.lastGranules = addGranule (links.lastGranules, linkGranule);
 
             if (links.count > 0 && ! linkClosed)
