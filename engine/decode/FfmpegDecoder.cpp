@@ -121,7 +121,7 @@ void FfmpegDecoder::readDeclaredLength()
     // A chain's links are each read as the file they were before they were
     // joined, with the length each declares.
     const auto framesPerPacket = ffmpeg->frame != nullptr ? ffmpeg->frame->nb_samples : 0;
-    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength(), oggLinks.count > 1 ? OggChain::Links() : oggLinks);
+    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength());
 }
 
 juce::int64 FfmpegDecoder::getLengthInFrames() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "InputFormatTable.h"
-#include "OggChain.h"
 
 struct AVFormatContext;
 struct AVStream;
@@ -17,8 +16,8 @@ struct AVStream;
     - Where the container states where the audio ends (an MP4 edit list, an
       Ogg granule), that many frames are delivered, FFmpeg's own end trim
       aside.
-    - A chained Ogg file declares only its last link's length: its links
-      are decoded whole, as FFmpeg trims them, and no length is exact.
+    - A chained Ogg file is read a link at a time (FfmpegDecoder), each
+      with the length it declares.
     - Where a file must end is the container's own rule (endsWhereItMust).
 
     Pure data once made: callable from any thread. */
@@ -34,8 +33,7 @@ public:
                   const AVStream& stream,
                   double sampleRate,
                   int firstFrameSamples,
-                  juce::int64 fileSize,
-                  const OggChain::Links& oggLinks);
+                  juce::int64 fileSize);
 
     /** For progress only; -1 when nothing is known. */
     juce::int64 getEstimate() const noexcept { return estimate; }
