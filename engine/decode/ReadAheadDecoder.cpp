@@ -14,7 +14,7 @@ ReadAheadDecoder::ReadAheadDecoder (std::unique_ptr<BlockDecoder> source, int ch
       numChannels (channels),
       blockFrames (framesPerBlock),
       // Two channels whatever the first link has: a chained file's next may
-      // have more.
+      // have two.
       slots (numSlots, [framesPerBlock] (Slot& slot)
              { slot.samples.setSize (2, framesPerBlock); })
 {
