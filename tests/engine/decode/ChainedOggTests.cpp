@@ -45,6 +45,8 @@ const Chain chains[] = {
     // Mono first: the stereo link must not come out of a decoder made for one channel.
     { "opus-mono-first.opus", { { 48000, 1, 1.5, 700.0, "-c:a libopus" }, { 48000, 2, 2.0, 1900.0, "-c:a libopus" } } },
     { "flac.oga", { { 44100, 2, 2.0, 500.0, "-c:a flac -sample_fmt s16 -f ogg" }, { 96000, 1, 1.5, 1500.0, "-c:a flac -sample_fmt s32 -f ogg" } } },
+    // Links of two codecs.
+    { "mixed.ogg", { { 44100, 2, 1.5, 600.0, "-c:a libvorbis" }, { 48000, 2, 1.5, 1700.0, "-c:a libopus -f ogg" } } },
     // Three links, back to the first link's format.
     { "three.ogg", { { 22050, 1, 1.0, 400.0, "-c:a libvorbis" }, { 44100, 2, 1.5, 1100.0, "-c:a libvorbis" }, { 22050, 1, 1.0, 2300.0, "-c:a libvorbis" } } },
 };
@@ -186,6 +188,17 @@ TEST_F (ChainedOggTest, EveryLinkIsConvertedWholeAtTheOutputFormat)
                         EXPECT_GT (amplitude, 0.2) << "after join " << i;
                     for (const auto amplitude : levelsAt (contents, after, window, link.frequency))
                         EXPECT_LT (amplitude, 0.01) << "after join " << i;
+
+                    // Right up to the join and right after it, sound: the
+                    // resampler's tail was not lost, nor the next link's
+                    // start.
+                    for (int ch = 0; ch < contents.numChannels; ++ch)
+                    {
+                        const auto* samples = contents.floats.getReadPointer (ch);
+                        const auto tail = rms (samples + joins[i + 1] - 200, 190), head = rms (samples + joins[i + 1] + 10, 190);
+                        EXPECT_GT (tail, 0.5 * expected[(size_t) ch] / std::sqrt (2.0)) << "end of link " << i << ", channel " << ch;
+                        EXPECT_GT (head, 0.5 * expectedLevels (next, target.channels)[(size_t) ch] / std::sqrt (2.0)) << "start of link " << i + 1 << ", channel " << ch;
+                    }
                 }
             }
         }
