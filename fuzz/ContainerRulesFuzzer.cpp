@@ -38,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (links.whole && links.count > 0 && links.lastGranules > ((juce::int64) 1 << 62))
         fail ("a sum past its cap");
 
+    // Each link begins after the one before, inside the file.
+    if (links.starts.size() != (size_t) links.count
+        || std::adjacent_find (links.starts.begin(), links.starts.end(), [] (auto a, auto b)
+                               { return a >= b; })
+               != links.starts.end()
+        || (! links.starts.empty() && (links.starts.front() < 0 || links.starts.back() >= (juce::int64) (size - skipped))))
+        fail ("a link that begins out of place");
+
     OggStreamEnd::isComplete (stream);
     DsdDataChunk::isWhole (stream);
 

@@ -110,7 +110,9 @@ ConversionOutcome getOutcomeFor (FfmpegDecoder::Status status)
 /** Everything after the checks: decode (mixed by the decoder to the
     output's channels, or to one for a mono stream), resample, quantise,
     write. The length is what the decoder delivers, counted to its last
-    frame. */
+    frame. A stream that goes on in another format (a chained Ogg file's
+    links) is converted a part at a time, each with a resampler of its own
+    and as long as its own frames make at the output rate. */
 class Conversion
 {
 public:
@@ -119,28 +121,35 @@ public:
                 int decodedChannelCount,
                 int inputIntegerBits,
                 double outputRateToUse,
-                int outputBits,
+                int outputBitsToUse,
                 int outputChannelCount,
                 ConversionObserver* observerToUse)
         : decoder (decoderToUse),
           observer (observerToUse),
           inputRate (inputRateToUse),
           outputRate (outputRateToUse),
+          outputBits (outputBitsToUse),
           decodedChannels (decodedChannelCount),
           outputChannels (outputChannelCount),
           expectedOutputFrames (decoder.getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder.getLengthInFrames(), inputRate, outputRate)),
-          resampled (decodedChannels, blockFrames),
-          quantised ((size_t) (decodedChannels * blockFrames)),
-          // One per channel, each with a generator of its own, so that the
-          // dither does not depend on how the stream comes in blocks.
-          quantisers { { TpdfQuantiser (outputBits, ! isLossless (inputIntegerBits, outputBits) && outputBits < 24),
-                         TpdfQuantiser (outputBits, ! isLossless (inputIntegerBits, outputBits) && outputBits < 24, 0x85ebca6bu) } }
+          // Two channels whatever the first part has, for a later part's.
+          resampled (2, blockFrames),
+          quantised ((size_t) (2 * blockFrames)),
+          quantisers (makeQuantisers (inputIntegerBits))
     {
         if (inputRate != outputRate)
             resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, decodedChannels, outputBits);
     }
 
-    bool isLossless (int inputIntegerBits, int outputBits) const
+    /** One per channel, each with a generator of its own, so that the
+        dither does not depend on how the stream comes in blocks. */
+    std::array<TpdfQuantiser, 2> makeQuantisers (int inputIntegerBits) const
+    {
+        const bool dither = ! isLossless (inputIntegerBits) && outputBits < 24;
+        return { { TpdfQuantiser (outputBits, dither), TpdfQuantiser (outputBits, dither, 0x85ebca6bu) } };
+    }
+
+    bool isLossless (int inputIntegerBits) const
     {
         return inputIntegerBits > 0 && inputIntegerBits <= outputBits && inputRate == outputRate;
     }
@@ -162,8 +171,6 @@ public:
         if (! writer->writeHeader())
             return ConversionOutcome::writeFailed;
 
-        juce::int64 framesRead = 0;
-
         for (;;)
         {
             if (observer != nullptr && observer->shouldStop())
@@ -177,7 +184,17 @@ public:
                 return ConversionOutcome::damagedInput;
 
             if (numRead == 0)
+            {
+                if (const auto next = decoder.beginNextFormat())
+                {
+                    if (const auto outcome = beginPart (*next); outcome != ConversionOutcome::written)
+                        return outcome;
+
+                    continue;
+                }
+
                 break;
+            }
 
             framesRead += numRead;
 
@@ -188,18 +205,8 @@ public:
                 observer->conversionProgress (juce::jmin (0.99, (double) framesWritten / (double) expectedOutputFrames));
         }
 
-        // Only now is the length known; the resampler's output so far lags
-        // behind it by its filter's delay.
-        outputFrames = computeOutputFrames (framesRead, inputRate, outputRate);
-
-        if (framesWritten > outputFrames)
-            return ConversionOutcome::writeFailed;
-
-        if (resampler != nullptr && ! drain())
+        if (! finishPart() || ! writer->finish())
             return resamplerBroke ? ConversionOutcome::resamplerFailed : ConversionOutcome::writeFailed;
-
-        if (! padWithSilence() || ! writer->finish())
-            return ConversionOutcome::writeFailed;
 
         if (observer != nullptr)
             observer->conversionProgress (1.0);
@@ -208,6 +215,48 @@ public:
     }
 
 private:
+    /** Once the part's input has ended, its length is known; the
+        resampler's output so far lags behind it by its filter's delay. */
+    bool finishPart()
+    {
+        outputFrames = partStart + computeOutputFrames (framesRead, inputRate, outputRate);
+
+        if (framesWritten > outputFrames)
+            return false;
+
+        if (resampler != nullptr && ! drain())
+            return false;
+
+        return padWithSilence();
+    }
+
+    /** The stream goes on in another format: what came before is written
+        out whole, and the rest converted as a part of its own. */
+    ConversionOutcome beginPart (const BlockDecoder::Format& next)
+    {
+        if (! finishPart())
+            return resamplerBroke ? ConversionOutcome::resamplerFailed : ConversionOutcome::writeFailed;
+
+        if (next.sampleRate < lowestInputRate || next.sampleRate > highestInputRate || ! SoxrResampler::canResample (next.sampleRate, outputRate))
+            return ConversionOutcome::sampleRateOutOfRange;
+
+        if (next.numChannels < 1 || next.numChannels > 2)
+            return ConversionOutcome::damagedInput;
+
+        partStart = framesWritten;
+        framesRead = 0;
+        outputFrames = std::numeric_limits<juce::int64>::max();
+        inputRate = next.sampleRate;
+        decodedChannels = next.numChannels;
+        quantisers = makeQuantisers (next.integerBits);
+        resampler.reset();
+
+        if (inputRate != outputRate)
+            resampler = std::make_unique<SoxrResampler> (inputRate, outputRate, decodedChannels, outputBits);
+
+        return resampler != nullptr && ! resampler->isValid() ? ConversionOutcome::resamplerFailed : ConversionOutcome::written;
+    }
+
     bool resample (const float* const* decoded, int numFrames)
     {
         const float* input[2] = { decoded[0], decoded[decodedChannels - 1] };
@@ -300,10 +349,14 @@ private:
 
     BlockDecoder& decoder;
     ConversionObserver* observer;
-    const double inputRate, outputRate;
-    const int decodedChannels, outputChannels;
+    double inputRate; // the part's
+    const double outputRate;
+    const int outputBits;
+    int decodedChannels; // the part's
+    const int outputChannels;
     const juce::int64 expectedOutputFrames;
     juce::int64 outputFrames = std::numeric_limits<juce::int64>::max(), framesWritten = 0;
+    juce::int64 partStart = 0, framesRead = 0; // where the part's output begins, and its input frames so far
 
     juce::AudioBuffer<float> resampled;
     juce::HeapBlock<int32_t> quantised;
@@ -472,7 +525,8 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     // more than two channels, or of two into one, leaves the integer grid.
     const bool mixToMono = numChannels == 1 && decoder->getNumChannels() == 2;
 
-    if (mixToMono)
+    // A chained file's later links too, whatever the first one's channels.
+    if (numChannels == 1)
         decoder->setMixToMono();
 
     const auto decodedChannels = decoder->getNumChannels();

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <optional>
 
 /** Delivers the audio of one input file as blocks of float samples, mixed
     to the one or two channels the conversion uses.
@@ -27,6 +28,20 @@ public:
         delivered channel into the decoder's own samples, valid until the
         next call. */
     virtual int readInPlace (const float* const*& frames, int maxFrames) = 0;
+
+    /** What the samples read() delivers are. */
+    struct Format
+    {
+        double sampleRate = 0.0;
+        int numChannels = 0; // delivered: one or two
+        int integerBits = 0; // the bits of the integers the samples exactly are, or 0
+    };
+
+    /** After read() or readInPlace() returned 0: the format in which the
+        stream goes on, where it goes on in another (the next link of a
+        chained Ogg file), and read() delivers that from then on; nothing at
+        the end of the stream. */
+    virtual std::optional<Format> beginNextFormat() { return std::nullopt; }
 
 protected:
     /** read() for a decoder whose readInPlace() does the work: copies what

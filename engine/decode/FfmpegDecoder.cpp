@@ -155,6 +155,8 @@ FfmpegDecoder::Status FfmpegDecoder::open()
 
 void FfmpegDecoder::readDeclaredLength()
 {
+    // A chain's links are each read as the file they were before they were
+    // joined, with the length each declares.
     const auto framesPerPacket = ffmpeg->frame != nullptr ? ffmpeg->frame->nb_samples : 0;
     juce::int64 soundBytes = -1;
 
@@ -162,7 +164,13 @@ void FfmpegDecoder::readDeclaredLength()
         if (auto check = RegularFileStream::open (file).stream; check != nullptr)
             soundBytes = StreamLength::findSoundBytes (*check);
 
-    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength(), soundBytes, oggLinks);
+    length = StreamLength (*container, *ffmpeg->container, *ffmpeg->audio, sampleRate, framesPerPacket, ffmpeg->input.getTotalLength(), soundBytes);
+}
+
+juce::int64 FfmpegDecoder::getLengthInFrames() const
+{
+    // For progress: the links' granules, whatever their rates.
+    return oggLinks.count > 1 ? juce::jmin (oggLinks.lastGranules, (juce::int64) 1 << 50) : length.getEstimate();
 }
 
 FfmpegDecoder::Status FfmpegDecoder::openContainer()
@@ -256,14 +264,12 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
             oggLinks = OggChain::scan (*check);
 
             // Pages that stop before the end, or a link cut short and
-            // joined to another, are data lost. Links of one format decode
-            // as one stream; a guess at where another rate begins would
-            // come out at the wrong speed.
+            // joined to another, are data lost.
             if (! oggLinks.whole)
                 return Status::damaged;
 
-            if (oggLinks.count > 1 && ! oggLinks.sameFormat)
-                return Status::formatChanges;
+            if (oggLinks.count > 1)
+                return openLink (0);
         }
     }
 
@@ -293,6 +299,12 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
             f.container->streams[0]->duration = f.container->streams[0]->codecpar->codec_id != headerCodec ? AV_NOPTS_VALUE : headerDuration;
     }
 
+    return chooseAudioStream (streamInfoRead);
+}
+
+FfmpegDecoder::Status FfmpegDecoder::chooseAudioStream (bool streamInfoRead)
+{
+    auto& f = *ffmpeg;
     auto chosen = InputAdmission::chooseAudioStream (*f.container);
 
     // Some containers (MPEG program streams, FLV) make their streams only
@@ -327,6 +339,50 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         chosenStream = { chosen, readLanguageTag (*f.audio) };
 
     return Status::ok;
+}
+
+FfmpegDecoder::Status FfmpegDecoder::openLink (size_t index)
+{
+    // Each link of a chain is read as the file it was before it was joined,
+    // by the same demuxer: past the first link, FFmpeg's timestamps and
+    // trims go astray (a link of one page, or one after such a link, loses
+    // or gains a few hundred frames), and a link whose rate or channels
+    // differ needs a decoder of its own.
+    const auto* demuxer = ffmpeg->container->iformat;
+    auto next = std::make_unique<Ffmpeg> (file);
+    next->input.limitTo (oggLinks.starts[index], index + 1 < oggLinks.starts.size() ? oggLinks.starts[index + 1] : -1);
+
+    if (! next->input.open() || (next->container = avformat_alloc_context()) == nullptr)
+        return Status::cannotRead;
+
+    next->input.attachTo (*next->container);
+
+    if (avformat_open_input (&next->container, "", demuxer, nullptr) < 0)
+    {
+        // avformat_open_input frees the context on failure.
+        next->container = nullptr;
+        return Status::damaged;
+    }
+
+    ffmpeg = std::move (next);
+    link = index;
+    return chooseAudioStream (false);
+}
+
+bool FfmpegDecoder::beginLink (size_t index)
+{
+    if (const auto opened = openLink (index); opened != Status::ok)
+        return fail (opened == Status::noAudio ? Status::damaged : opened);
+
+    if (const auto opened = openCodec(); opened != Status::ok)
+        return fail (opened);
+
+    // Counted afresh: each link's own declared length holds.
+    length = StreamLength();
+    rawFrames = framesDelivered = pendingSkip = 0;
+    flushed = lengthRead = false;
+    linkStarting = true;
+    return decodeNextFrame();
 }
 
 FfmpegDecoder::Status FfmpegDecoder::openCodec()
@@ -523,15 +579,6 @@ bool FfmpegDecoder::decodeNextFrame()
 
         const bool corrupt = (f.packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
 
-        // The next link of a chained Ogg FLAC file hands its headers on as
-        // packets; only frames go to the decoder.
-        if (oggLinks.count > 1 && f.audio->codecpar->codec_id == AV_CODEC_ID_FLAC
-            && (f.packet->size < 2 || f.packet->data[0] != 0xff || (f.packet->data[1] & 0xfe) != 0xf8))
-        {
-            av_packet_unref (f.packet);
-            continue;
-        }
-
         // A speech codec of fixed-size blocks whose last is cut short (GSM
         // in AIFF-C, as audio editors write it): the blocks before it are
         // the stream.
@@ -604,6 +651,18 @@ bool FfmpegDecoder::takeFrame()
     const auto& frame = *f.frame;
     const auto numSamples = frame.nb_samples;
 
+    // A link of a chain in another format begins with this frame: it waits
+    // for the caller to begin anew (beginNextFormat).
+    if (linkStarting
+        && (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels
+            || SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample) != integerBits))
+    {
+        nextFormatWaiting = true;
+        return false;
+    }
+
+    linkStarting = false;
+
     if (f.mixer == nullptr)
     {
         // The first frame tells the rate and channels as they really are.
@@ -611,10 +670,6 @@ bool FfmpegDecoder::takeFrame()
         numInputChannels = frame.ch_layout.nb_channels;
         integerBits = SampleConversion::getIntegerBits (frame.format, f.codec->bits_per_raw_sample);
         f.mixer = std::make_unique<ChannelMixer> (SpeakerMap::fromLayout (frame.ch_layout));
-
-        // Before this frame's samples are counted, so that the cap and the
-        // trims hold from the first sample on.
-        readDeclaredLength();
     }
     else if (frame.sample_rate != (int) sampleRate || frame.ch_layout.nb_channels != numInputChannels)
     {
@@ -622,6 +677,14 @@ bool FfmpegDecoder::takeFrame()
         // both, and a guess would come out at the wrong speed.
         av_frame_unref (f.frame);
         return fail (Status::formatChanges);
+    }
+
+    // Before this frame's samples are counted, so that the cap and the trims
+    // hold from the first sample on.
+    if (! lengthRead)
+    {
+        lengthRead = true;
+        readDeclaredLength();
     }
 
     rawFrames += numSamples;
@@ -635,11 +698,6 @@ bool FfmpegDecoder::takeFrame()
         pendingSkip += (juce::int64) juce::ByteOrder::littleEndianInt (skip->data);
         discardAtEnd = (juce::int64) juce::ByteOrder::littleEndianInt (skip->data + 4);
     }
-
-    // Each link of a chain starts its timestamps again, from minus the
-    // frames its codec primes with.
-    if (oggLinks.count > 1 && frame.pts != AV_NOPTS_VALUE && frame.pts < 0)
-        pendingSkip = juce::jmax (pendingSkip, (juce::int64) av_rescale_q (-frame.pts, ffmpeg->audio->time_base, AVRational { 1, juce::jmax (1, (int) sampleRate) }));
 
     if (length.ignoresCodecEndTrim())
         discardAtEnd = 0;
@@ -670,6 +728,39 @@ bool FfmpegDecoder::takeFrame()
         av_frame_unref (f.frame);
 
     return true;
+}
+
+std::optional<BlockDecoder::Format> FfmpegDecoder::beginNextFormat()
+{
+    if (! nextFormatWaiting)
+        return std::nullopt;
+
+    // The frame that showed the new format is the first taken in it, by a
+    // mixer made for it.
+    nextFormatWaiting = linkStarting = false;
+    mixToMono = false;
+    ffmpeg->mixer.reset();
+    takeFrame();
+
+    numChannels = juce::jmin (2, numInputChannels);
+
+    if (monoWanted && numChannels == 2)
+    {
+        mixToMono = true;
+        numChannels = 1;
+    }
+
+    if (sampleRate < 1.0 || numInputChannels <= 0)
+        fail (Status::damaged);
+
+    return getDeliveredFormat();
+}
+
+BlockDecoder::Format FfmpegDecoder::getDeliveredFormat() const noexcept
+{
+    // A mix of more than two channels, or of two into one, leaves the
+    // integer grid.
+    return { sampleRate, numChannels, numInputChannels <= 2 && ! mixToMono ? integerBits : 0 };
 }
 
 void FfmpegDecoder::dropPending()
@@ -793,6 +884,9 @@ FlacStreamInfo readFlacStreamInfo (const AVCodecParameters& parameters)
 
 void FfmpegDecoder::setMixToMono()
 {
+    // Every link of a chained file, whatever its channels.
+    monoWanted = true;
+
     if (numChannels != 2 || mixToMono)
         return;
 
@@ -928,6 +1022,13 @@ bool FfmpegDecoder::finishStream()
     if (checkLengthAtEnd && ! length.isWhole (rawFrames))
         return fail (Status::damaged);
 
+    // A chain goes on with its next link.
+    if (oggLinks.count > 1 && link + 1 < oggLinks.starts.size())
+    {
+        ended = false;
+        return beginLink (link + 1);
+    }
+
     return false;
 }
 
@@ -939,7 +1040,7 @@ int FfmpegDecoder::read (float* const* dest, int maxFrames)
     {
         if (pendingOffset == pendingFrames)
         {
-            if (ended || ! decodeNextFrame())
+            if (ended || nextFormatWaiting || ! decodeNextFrame())
                 return failure != Status::ok ? -1 : done;
 
             continue;
@@ -962,7 +1063,7 @@ int FfmpegDecoder::read (float* const* dest, int maxFrames)
 int FfmpegDecoder::readInPlace (const float* const*& frames, int maxFrames)
 {
     while (pendingOffset == pendingFrames)
-        if (ended || ! decodeNextFrame())
+        if (ended || nextFormatWaiting || ! decodeNextFrame())
             return failure != Status::ok ? -1 : 0;
 
     convertPending();

@@ -64,9 +64,12 @@ public:
         recorded): read as long as the file was when opened. */
     bool hasSizesLeftOpen() const noexcept { return sizesLeftOpen; }
 
-    /** After open(), for a stream that reads as two channels: makes read()
-        deliver one, the mean of the two. */
+    /** After open(): makes read() deliver one channel where the stream has
+        two, the mean of the two (for a chained file, in every link). */
     void setMixToMono();
+
+    /** The rate, channels and integer bits read() delivers. */
+    Format getDeliveredFormat() const noexcept;
 
     /** After open(): the audio stream decoded, where the file has several. */
     const ChosenStream& getChosenStream() const noexcept { return chosenStream; }
@@ -168,15 +171,23 @@ public:
     Status getFailure() const noexcept { return failure; }
 
     /** -1 when nothing about the length is known. */
-    juce::int64 getLengthInFrames() const override { return length.getEstimate(); }
+    juce::int64 getLengthInFrames() const override;
     int read (float* const* dest, int maxFrames) override;
     int readInPlace (const float* const*& frames, int maxFrames) override;
+
+    /** A chained Ogg file's next link, where its rate, channels or integer
+        bits differ: read() ends at the link's last frame, and goes on with
+        the next once this is called. */
+    std::optional<Format> beginNextFormat() override;
 
 private:
     struct Ffmpeg;
 
     Status openContainer();
     Status openCodec();
+    Status chooseAudioStream (bool streamInfoRead);
+    Status openLink (size_t index);
+    bool beginLink (size_t index);
     void readDeclaredLength();
     int readPacket();
     bool decodeNextFrame();
@@ -206,7 +217,11 @@ private:
     StreamLength length;
     juce::int64 rawFrames = 0, pendingSkip = 0, framesDelivered = 0;
     juce::int64 lastFrameStart = -1; // where the frame taken last begins in the stream, or -1
-    bool mixToMono = false;
+    bool mixToMono = false, monoWanted = false;
+    bool lengthRead = false;
+    size_t link = 0; // of a chain, the one decoded
+    bool linkStarting = false; // its first frame is still to come
+    bool nextFormatWaiting = false; // the frame decoded last begins a link in another format
     juce::StringPairArray tags;
     ChosenStream chosenStream;
     std::vector<std::pair<std::string, std::string>> hiddenTags; // until open() has read the tags

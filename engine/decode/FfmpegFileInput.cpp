@@ -22,11 +22,7 @@ int FfmpegFileInput::read (void* opaque, uint8_t* buffer, int size)
     auto& input = *static_cast<FfmpegFileInput*> (opaque);
     auto& stream = *input.stream;
     const auto start = stream.getPosition();
-
-    if (input.end >= 0)
-        size = (int) juce::jlimit ((juce::int64) 0, (juce::int64) size, input.end - start);
-
-    const auto numRead = size > 0 ? stream.read (buffer, size) : 0;
+    const auto numRead = stream.read (buffer, (int) juce::jlimit ((juce::int64) 0, (juce::int64) size, input.getEnd() - start));
 
     // A failed read is not the end of the file: where no length is
     // declared, it would pass for one.
@@ -50,14 +46,14 @@ int64_t FfmpegFileInput::seek (void* opaque, int64_t offset, int whence)
     switch (whence & ~AVSEEK_FORCE)
     {
         case AVSEEK_SIZE:
-            return input.getTotalLength() - skipped;
+            return input.getEnd() - skipped;
         case SEEK_SET:
             break;
         case SEEK_CUR:
             offset += stream.getPosition() - skipped;
             break;
         case SEEK_END:
-            offset += input.getTotalLength() - skipped;
+            offset += input.getEnd() - skipped;
             break;
         default:
             return AVERROR (EINVAL);
@@ -102,6 +98,12 @@ bool FfmpegFileInput::open()
     }
 
     return true;
+}
+
+juce::int64 FfmpegFileInput::getEnd() const
+{
+    const auto total = getTotalLength();
+    return limit >= 0 ? juce::jmin (limit, total) : total;
 }
 
 juce::int64 FfmpegFileInput::getTotalLength() const

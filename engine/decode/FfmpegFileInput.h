@@ -49,6 +49,14 @@ public:
         being recorded, whose sizes say nothing). */
     void endAt (juce::int64 length) { end = length; }
 
+    /** Before anything is read: FFmpeg sees only bytes [from, to) of the
+        file, as if they were all of it (one link of a chained Ogg file). */
+    void limitTo (juce::int64 from, juce::int64 to)
+    {
+        skipped = from;
+        limit = to;
+    }
+
 private:
     static int read (void* opaque, uint8_t* buffer, int size);
     static int64_t seek (void* opaque, int64_t offset, int whence);
@@ -59,6 +67,9 @@ private:
     std::vector<std::pair<juce::int64, std::string>> shown; // where in the file
     juce::int64 skipped = 0;
     juce::int64 end = -1; // -1: wherever the file ends
+    juce::int64 limit = -1; // -1: to the end of the file
+
+    juce::int64 getEnd() const;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegFileInput)
 };

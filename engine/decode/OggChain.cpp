@@ -1,6 +1,6 @@
 #include "OggChain.h"
 
-#include <string>
+#include <cstring>
 
 namespace
 {
@@ -42,32 +42,6 @@ juce::int64 findPagesEnd (juce::InputStream& file)
 
     return total;
 }
-
-/** What decides how a stream decodes, from the first packet of its first
-    page (the codec's identification header): the codec, and its channels
-    and rate where the header has them; for a codec not known here, its
-    first bytes. */
-std::string getFormatKey (const uint8_t* packet, int size)
-{
-    const auto startsWith = [&] (const char* magic, int length)
-    { return size >= length && std::memcmp (packet, magic, (size_t) length) == 0; };
-
-    const auto* bytes = reinterpret_cast<const char*> (packet);
-
-    if (startsWith ("\x01vorbis", 7) && size >= 16)
-        return { bytes, 16 }; // version, channels, rate
-    if (startsWith ("OpusHead", 8) && size >= 10)
-        return { bytes, 10 }; // version, channels (Opus always decodes at 48 kHz)
-    // STREAMINFO's rate, channels and bits per sample, which end in the
-    // high half of a byte whose low half begins the count of samples.
-    if (startsWith ("\x7f"
-                    "FLAC",
-                    5)
-        && size >= 31)
-        return std::string (bytes, 5) + std::string (bytes + 27, 3) + (char) (packet[30] & 0xf0);
-
-    return { bytes, (size_t) juce::jmax (0, juce::jmin (size, 8)) };
-}
 } // namespace
 
 OggChain::Links OggChain::scan (juce::InputStream& file)
@@ -86,7 +60,6 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
     juce::int64 position = skipId3v2 (stream), linkGranule = -1;
     uint32_t linkSerial = 0;
     bool previousBegan = false, linkClosed = false;
-    std::string firstKey;
 
     if (position < 0)
     {
@@ -111,19 +84,7 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
         for (int i = 0; i < numSegments; ++i)
             bodySize += header[headerSize + i];
 
-        // A link's identification header is the first packet of its first
-        // page; a few dozen bytes tell its format.
-        uint8_t firstPacket[64];
-        int firstPacketSize = 0;
         const bool begins = (header[5] & beginningOfStreamFlag) != 0;
-
-        if (begins && ! previousBegan && numSegments > 0)
-        {
-            firstPacketSize = juce::jmin ((int) sizeof (firstPacket), bodySize, (int) header[headerSize]);
-
-            if (stream.read (firstPacket, firstPacketSize) != firstPacketSize)
-                break;
-        }
 
         const auto granule = (juce::int64) juce::ByteOrder::littleEndianInt64 (header + 6);
         const auto serial = juce::ByteOrder::littleEndianInt (header + 14);
@@ -133,13 +94,7 @@ OggChain::Links OggChain::scan (juce::InputStream& file)
         // follows it.
         if (begins && ! previousBegan)
         {
-            const auto key = getFormatKey (firstPacket, firstPacketSize);
-
-            if (links.count == 0)
-                firstKey = key;
-            else if (key != firstKey)
-                links.sameFormat = false;
-
+            links.starts.push_back (position);
             links.lastGranules = addGranule (links.lastGranules, linkGranule);
 
             if (links.count > 0 && ! linkClosed)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** The links of an Ogg file: logical streams one after another, as players
     and tools write them by simply joining files. FFmpeg decodes every link,
     but reports the length of the last one alone.
@@ -14,11 +16,11 @@ public:
     {
         int count = 0; // runs of pages with the beginning-of-stream flag
         juce::int64 lastGranules = 0; // the sum of the last granule position of each link's first stream
-        bool sameFormat = true; // every link's first stream of one codec, rate and channel count
+        std::vector<juce::int64> starts; // where in the file each link's first page begins
         bool whole = true; // pages to the end of the file, each link's first stream closed before the next begins
     };
 
-    /** Walks the file's pages from the start. A chain is whole only if
+    /** Walks the file's pages from the start (past an ID3v2 tag). A chain is whole only if
         its pages run to the end of the file (an ID3v1 tag aside) and each
         link closes before the next begins: a link cut short and joined to
         another would otherwise pass for part of a longer stream. */

@@ -1,5 +1,7 @@
 #include "ReadAheadDecoder.h"
 
+#include <utility>
+
 namespace
 {
 // Enough for decoding to run ahead through a slow block of the reader's.
@@ -11,8 +13,10 @@ ReadAheadDecoder::ReadAheadDecoder (std::unique_ptr<BlockDecoder> source, int ch
       length (decoder->getLengthInFrames()),
       numChannels (channels),
       blockFrames (framesPerBlock),
-      slots (numSlots, [channels, framesPerBlock] (Slot& slot)
-             { slot.samples.setSize (channels, framesPerBlock); })
+      // Two channels whatever the first link has: a chained file's next may
+      // have two.
+      slots (numSlots, [framesPerBlock] (Slot& slot)
+             { slot.samples.setSize (2, framesPerBlock); })
 {
     thread = std::thread ([this]
                           { decodeAll(); });
@@ -35,9 +39,10 @@ void ReadAheadDecoder::decodeAll()
 
         const auto numFrames = decoder->read (slot->samples.getArrayOfWritePointers(), blockFrames);
         slot->numFrames = numFrames;
+        slot->next = numFrames == 0 ? decoder->beginNextFormat() : std::nullopt;
 
         // The end, or damage: the reader sees which.
-        if (! slots.handOver (*slot) || numFrames <= 0)
+        if (! slots.handOver (*slot) || (numFrames <= 0 && ! slot->next.has_value()))
             return;
     }
 }
@@ -52,10 +57,19 @@ int ReadAheadDecoder::readInPlace (const float* const*& frames, int maxFrames)
         slots.giveBack();
     }
 
-    if (finished)
+    if (finished || nextFormat.has_value())
         return 0;
 
     auto& slot = slots.front();
+
+    // A link in another format begins: the caller takes it up before
+    // reading on.
+    if (slot.numFrames == 0 && slot.next.has_value())
+    {
+        nextFormat = slot.next;
+        slotUsedUp = true;
+        return 0;
+    }
 
     if (slot.numFrames <= 0)
     {
@@ -72,6 +86,14 @@ int ReadAheadDecoder::readInPlace (const float* const*& frames, int maxFrames)
     readOffset += numThisTime;
     slotUsedUp = readOffset == slot.numFrames;
     return numThisTime;
+}
+
+std::optional<BlockDecoder::Format> ReadAheadDecoder::beginNextFormat()
+{
+    if (nextFormat.has_value())
+        numChannels = nextFormat->numChannels;
+
+    return std::exchange (nextFormat, std::nullopt);
 }
 
 int ReadAheadDecoder::read (float* const* dest, int maxFrames)

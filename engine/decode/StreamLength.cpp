@@ -29,23 +29,19 @@ StreamLength::StreamLength (const InputFormatTable::Container& container,
                             double sampleRate,
                             int firstFrameSamples,
                             juce::int64 fileSize,
-                            juce::int64 soundBytes,
-                            const OggChain::Links& oggLinks)
+                            juce::int64 soundBytes)
 {
     const auto& parameters = *stream.codecpar;
     const AVRational perSample { 1, juce::jmax (1, (int) sampleRate) };
-    const bool chained = oggLinks.count > 1;
 
-    if (chained)
-        estimate = juce::jmin (largest, oggLinks.lastGranules);
-    else if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
         estimate = juce::jmin (largest, (juce::int64) av_rescale_q (stream.duration, stream.time_base, perSample));
     else if (context.duration > 0)
         estimate = juce::jmin (largest, (juce::int64) av_rescale_q (context.duration, AV_TIME_BASE_Q, perSample));
     else if (parameters.bit_rate > 0)
         estimate = (juce::int64) juce::jmin ((double) largest, (double) fileSize * 8.0 / (double) parameters.bit_rate * sampleRate);
 
-    if (chained || ! container.exactLength || stream.duration == AV_NOPTS_VALUE || stream.duration <= 0)
+    if (! container.exactLength || stream.duration == AV_NOPTS_VALUE || stream.duration <= 0)
         return;
 
     declared = estimate;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "InputFormatTable.h"
-#include "OggChain.h"
 
 struct AVFormatContext;
 struct AVStream;
@@ -18,8 +17,8 @@ struct AVCodecParameters;
     - Where the container states where the audio ends (an MP4 edit list, an
       Ogg granule), that many frames are delivered, FFmpeg's own end trim
       aside.
-    - A chained Ogg file declares only its last link's length: its links
-      are decoded whole, as FFmpeg trims them, and no length is exact.
+    - A chained Ogg file is read a link at a time (FfmpegDecoder), each
+      with the length it declares.
     - A codec of fixed-size blocks (ADPCM, GSM) pads its last block out:
       the count of frames the container states (a WAV's or Wave64's fact
       chunk, an AIFF-C's COMM chunk) is where the audio ends if it falls in
@@ -44,8 +43,7 @@ public:
                   double sampleRate,
                   int firstFrameSamples,
                   juce::int64 fileSize,
-                  juce::int64 soundBytes,
-                  const OggChain::Links& oggLinks);
+                  juce::int64 soundBytes);
 
     /** For progress only; -1 when nothing is known. */
     juce::int64 getEstimate() const noexcept { return estimate; }

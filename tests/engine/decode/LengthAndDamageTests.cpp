@@ -314,8 +314,9 @@ TEST_F (LengthAndDamageTest, EveryShapeGivesAllItsFramesOrNothing)
         { "chain.ogg", 48000, 2, chained ("chain.ogg", "-c:a libvorbis", 48000, 2), Outcome::written, 8 * 48000 },
         { "chain.opus", 48000, 2, chained ("chain.opus", "-c:a libopus", 48000, 2), Outcome::written, 8 * 48000 },
         { "chain.oga", 48000, 2, chained ("chain.oga", "-c:a flac", 48000, 2), Outcome::written, 8 * 48000 },
-        { "chain-rate.ogg", 48000, 2, chained ("chain-rate.ogg", "-c:a libvorbis", 44100, 2), Outcome::formatChanges, 0 },
-        { "chain-mono.opus", 48000, 2, chained ("chain-mono.opus", "-c:a libopus", 48000, 1), Outcome::formatChanges, 0 },
+        // A link in another rate or channel count: at the output's, as long as its own frames make.
+        { "chain-rate.ogg", 48000, 2, chained ("chain-rate.ogg", "-c:a libvorbis", 44100, 2), Outcome::written, 8 * 48000 },
+        { "chain-mono.opus", 48000, 2, chained ("chain-mono.opus", "-c:a libopus", 48000, 1), Outcome::written, 8 * 48000 },
         { "chain-cut.ogg", 48000, 2, [this]
           {
               // The first link cut in the middle, the second joined to it.
