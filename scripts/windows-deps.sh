@@ -152,10 +152,14 @@ make -C "$build_root/libopenmpt" install > /dev/null
 # may decode several files at once. libswresample stays: the Opus decoder
 # resamples SILK through it. The x86 SIMD assembly would need nasm; the C
 # decoders are fast enough for audio. The wav demuxer reads DTS or AC-3 in
-# WAV through the spdif demuxer's code.
+# WAV through the spdif demuxer's code. MPEG program streams (and transport
+# streams' unknown stream types) learn what a stream holds by probing it
+# against the raw demuxers, the last line: without the video ones, an MPEG
+# video stream probes as MP3 audio.
 ffmpeg_demuxers=wav,w64,aiff,caf,au,flac,ogg,mp3,mov,aac,asf,wv,ape,tta,matroska,ac3,eac3
 ffmpeg_demuxers+=",avi,mpegts,mpegps,flv,mxf,dv,dsf,iff,amr,amrnb,amrwb,nistsphere,voc,ircam,avr,pvf,sds"
 ffmpeg_demuxers+=",g723_1,dfpwm,rm,mpc,mpc8,tak,shorten,dts,dtshd,truehd,mlp,spdif,libopenmpt"
+ffmpeg_demuxers+=",mpegvideo,h264,hevc,m4v,loas,mjpeg_2000,dvbsub,dvbtxt"
 ffmpeg_decoders="pcm_*,adpcm_*,flac,vorbis,opus,mp1,mp1float,mp2,mp2float,mp3,mp3float"
 ffmpeg_decoders+=",aac,aac_fixed,aac_latm,alac,wmav1,wmav2,wmapro,wmalossless,wmavoice"
 ffmpeg_decoders+=",wavpack,ape,tta,ac3,ac3_fixed,eac3,amrnb,amrwb,gsm,gsm_ms,truehd,mlp,dca"
