@@ -33,6 +33,10 @@ bool makeInput (const juce::String& extension, const juce::File& input)
 // read by the same code, but not made.
 const juce::StringArray notMade { "ape", "awb", "tak", "shn" };
 
+// Files of two equal channels: the formats that take no mono (TrueHD from
+// ffmpeg, DV), and modules, which libopenmpt plays in stereo.
+const juce::StringArray stereo { "thd", "dv", "mod", "xm", "it", "s3m" };
+
 class EveryFormatTest : public testing::Test
 {
 protected:
@@ -45,7 +49,7 @@ protected:
 
     /** The output holds the second of sine, at 48 kHz, 16 bits, stereo;
         its level within levelTolerance decibels. */
-    static void expectTheSine (const juce::File& output, double levelTolerance = 0.5)
+    static void expectTheSine (const juce::File& output, double levelTolerance = 0.5, bool fromStereo = false)
     {
         const auto contents = TestSignals::read (output);
         EXPECT_EQ (contents.sampleRate, 48000.0);
@@ -56,8 +60,7 @@ protected:
         EXPECT_NEAR ((double) contents.length, 48000.0, 4800.0);
 
         // The tone is there at its level, and nothing else of note, in both
-        // channels alike: the same samples from a mono file, and from a
-        // stereo one the same but for each channel's own dither.
+        // channels alike.
         const auto frames = 38400;
 
         for (int channel = 0; channel < 2; ++channel)
@@ -68,14 +71,22 @@ protected:
             EXPECT_LT (TestSignals::amplitudeAt (samples, frames, 1500.0, 48000.0), level / 100);
         }
 
+        // A mono file's one channel goes out twice. Two equal channels of a
+        // stereo file differ by their own dither, within a step and a half
+        // of the value either way.
+        if (! fromStereo)
+        {
+            EXPECT_EQ (contents.samples[0], contents.samples[1]);
+            return;
+        }
+
         ASSERT_EQ (contents.samples[0].size(), contents.samples[1].size());
         int largestDifference = 0;
 
         for (size_t i = 0; i < contents.samples[0].size(); ++i)
             largestDifference = std::max (largestDifference, std::abs (contents.samples[0][i] - contents.samples[1][i]));
 
-        // TPDF dither is within one step either way of the rounded value.
-        EXPECT_LE (largestDifference, 3);
+        EXPECT_LE (largestDifference, 2);
     }
 
     juce::AudioFormatManager formats;
@@ -107,7 +118,7 @@ TEST_F (EveryFormatTest, OneFileOfEveryExtensionConverts)
         ASSERT_EQ (result.outcome, ConversionOutcome::written);
         EXPECT_EQ (result.file, output);
         // A speech codec renders a steady tone some decibels low.
-        expectTheSine (output, extension == "amr" ? 3.0 : 0.5);
+        expectTheSine (output, extension == "amr" ? 3.0 : 0.5, stereo.contains (extension));
 
         output.deleteFile();
         input.deleteFile();
