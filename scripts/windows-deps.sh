@@ -154,8 +154,8 @@ make -C "$build_root/libopenmpt" install > /dev/null
 # decoders are fast enough for audio. The wav demuxer reads DTS or AC-3 in
 # WAV through the spdif demuxer's code. MPEG program streams (and transport
 # streams' unknown stream types) learn what a stream holds by probing it
-# against the raw demuxers, the last line: without the video ones, an MPEG
-# video stream probes as MP3 audio.
+# against the raw demuxers (the last line of demuxers): without the video
+# ones, an MPEG video stream probes as MP3 audio.
 ffmpeg_demuxers=wav,w64,aiff,caf,au,flac,ogg,mp3,mov,aac,asf,wv,ape,tta,matroska,ac3,eac3
 ffmpeg_demuxers+=",avi,mpegts,mpegps,flv,mxf,dv,dsf,iff,amr,amrnb,amrwb,nistsphere,voc,ircam,avr,pvf,sds"
 ffmpeg_demuxers+=",g723_1,dfpwm,rm,mpc,mpc8,tak,shorten,dts,dtshd,truehd,mlp,spdif,libopenmpt"
