@@ -17,7 +17,7 @@ packages=(
     juce-modules-source googletest rapidjson-dev libcli11-dev
     icoutils imagemagick
     # for the tests, run under Wine (which draws Chinese with the host's fonts)
-    ffmpeg locales wine wine64 fonts-wqy-microhei
+    ffmpeg sox libsox-fmt-all speex musepack-tools locales wine wine64 fonts-wqy-microhei
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
     xvfb xauth openbox xdotool wmctrl x11-utils
 )

@@ -39,7 +39,7 @@ apt_options=(
     -o "APT::Sandbox::User=root"
 )
 
-source_packages=(libogg libvorbis flac libsoxr libpng1.6 libjpeg-turbo ffmpeg)
+source_packages=(libogg libvorbis flac libsoxr libpng1.6 libjpeg-turbo libopenmpt ffmpeg)
 src_dir="$work_dir/src"
 mkdir -p "$src_dir"
 
@@ -120,19 +120,54 @@ sed -i 's|^#ifndef __RPCNDR_H__.*|#if 1 /* same type as rpcndr.h: a repeated typ
 grep -q "^typedef unsigned char boolean;" "$prefix/include/jconfig.h" \
     || { echo "jconfig.h: no boolean typedef found" >&2; exit 1; }
 
-# FFmpeg: only the audio demuxers and decoders the program reads, and no
-# protocols at all (it hands FFmpeg its own AVIOContext). --disable-autodetect
-# keeps anything found on the build machine or in the MinGW sysroot (zlib,
-# iconv, Media Foundation, ...) out of the link. Threads stay on, as Win32
-# threads (no extra library): without any, FFmpeg's locks around codec
-# initialisation are no-ops, and the program may decode several files at once.
-# libswresample stays: the Opus decoder resamples SILK through it. The x86
-# SIMD assembly would need nasm; the C decoders are fast enough for audio.
+# libopenmpt (tracker modules, read through FFmpeg's libopenmpt demuxer):
+# the library alone, without any of its optional codecs or players.
+openmpt_source="$(cat "$src_dir/libopenmpt.dir")"
+echo "== libopenmpt ($(basename "$openmpt_source"))"
+mkdir -p "$build_root/libopenmpt"
+(
+    cd "$build_root/libopenmpt"
+    PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" "${nice_cmd[@]}" "$openmpt_source/configure" \
+        --host=x86_64-w64-mingw32 \
+        CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+        CFLAGS=-O2 CXXFLAGS=-O2 \
+        --prefix="$prefix" --disable-shared --enable-static \
+        --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
+        --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+        --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 \
+        --without-sndfile --without-flac
+) > "$build_root/libopenmpt.configure.log" 2>&1 \
+    || { tail -n 60 "$build_root/libopenmpt.configure.log" >&2; exit 1; }
+"${nice_cmd[@]}" make -C "$build_root/libopenmpt" -j "$jobs" > "$build_root/libopenmpt.build.log" 2>&1 \
+    || { tail -n 60 "$build_root/libopenmpt.build.log" >&2; exit 1; }
+make -C "$build_root/libopenmpt" install > /dev/null
+
+# FFmpeg: only the audio demuxers and decoders the program reads (the sound
+# of video files among them, with the parsers their audio streams need, but
+# no video decoder), and no protocols at all (it hands FFmpeg its own
+# AVIOContext). --disable-autodetect keeps anything found on the build
+# machine or in the MinGW sysroot (zlib, iconv, Media Foundation, ...) out of
+# the link. Threads stay on, as Win32 threads (no extra library): without
+# any, FFmpeg's locks around codec initialisation are no-ops, and the program
+# may decode several files at once. libswresample stays: the Opus decoder
+# resamples SILK through it. The x86 SIMD assembly would need nasm; the C
+# decoders are fast enough for audio. The wav demuxer reads DTS or AC-3 in
+# WAV through the spdif demuxer's code. MPEG program streams (and transport
+# streams' unknown stream types) learn what a stream holds by probing it
+# against the raw demuxers (the last line of demuxers): without the video
+# ones, an MPEG video stream probes as MP3 audio.
 ffmpeg_demuxers=wav,w64,aiff,caf,au,flac,ogg,mp3,mov,aac,asf,wv,ape,tta,matroska,ac3,eac3
+ffmpeg_demuxers+=",avi,mpegts,mpegps,flv,mxf,dv,dsf,iff,amr,amrnb,amrwb,nistsphere,voc,ircam,avr,pvf,sds"
+ffmpeg_demuxers+=",g723_1,dfpwm,rm,mpc,mpc8,tak,shorten,dts,dtshd,truehd,mlp,spdif,libopenmpt"
+ffmpeg_demuxers+=",mpegvideo,h264,hevc,m4v,loas,mjpeg_2000,dvbsub,dvbtxt"
 ffmpeg_decoders="pcm_*,adpcm_*,flac,vorbis,opus,mp1,mp1float,mp2,mp2float,mp3,mp3float"
 ffmpeg_decoders+=",aac,aac_fixed,aac_latm,alac,wmav1,wmav2,wmapro,wmalossless,wmavoice"
 ffmpeg_decoders+=",wavpack,ape,tta,ac3,ac3_fixed,eac3,amrnb,amrwb,gsm,gsm_ms,truehd,mlp,dca"
+ffmpeg_decoders+=",dvaudio,s302m,nellymoser,speex,dsd_lsbf,dsd_msbf,dsd_lsbf_planar,dsd_msbf_planar"
+ffmpeg_decoders+=",eightsvx_fib,eightsvx_exp,dfpwm,g723_1,ra_144,ra_288,cook,sipr,atrac3,ralf"
+ffmpeg_decoders+=",mpc7,mpc8,tak,shorten"
 ffmpeg_parsers=mpegaudio,aac,aac_latm,ac3,flac,vorbis,opus,dca,mlp
+ffmpeg_parsers+=",dvaudio,tak,amr,gsm,g723_1,cook,sipr"
 ffmpeg_source="$(cat "$src_dir/ffmpeg.dir")"
 echo "== ffmpeg ($(basename "$ffmpeg_source"))"
 mkdir -p "$build_root/ffmpeg"
@@ -148,7 +183,7 @@ mkdir -p "$build_root/ffmpeg"
         --disable-everything --disable-programs --disable-doc --disable-network \
         --disable-autodetect --disable-hwaccels --disable-devices \
         --disable-swscale --disable-avdevice --disable-avfilter --disable-postproc \
-        --disable-protocols --disable-debug --disable-x86asm --enable-w32threads \
+        --disable-protocols --disable-debug --disable-x86asm --enable-w32threads --enable-libopenmpt \
         --enable-demuxer="$ffmpeg_demuxers" \
         --enable-decoder="$ffmpeg_decoders" \
         --enable-parser="$ffmpeg_parsers"
