@@ -17,12 +17,31 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.tx
 [[ -n "$version" ]] || { echo "no project version in $build_dir/CMakeCache.txt" >&2; exit 1; }
 installer="$build_dir/Sondrel-$version-setup.exe"
 
+# The notices of the libraries built into the program, from the very source
+# packages they were built from: their licences ask for them to travel with
+# the binaries.
+notices="$build_dir/THIRD-PARTY-NOTICES.txt"
+{
+    echo "Sondrel for Windows contains the following libraries, built from"
+    echo "Debian's source packages. Their licences follow."
+    for entry in ffmpeg:LICENSE.md ffmpeg:COPYING.LGPLv2.1 libsoxr:LICENCE libsoxr:COPYING.LGPL \
+        libopenmpt:LICENSE flac:COPYING.Xiph libogg:COPYING libvorbis:COPYING \
+        libpng1.6:LICENSE libjpeg-turbo:LICENSE.md libjpeg-turbo:README.ijg; do
+        package="${entry%%:*}"
+        file="$(cat "$build_dir/deps/src/$package.dir")/${entry#*:}"
+        [[ -f "$file" ]] || { echo "no licence file $file" >&2; exit 1; }
+        printf '\n\n==== %s: %s ====\n\n' "$package" "${entry#*:}"
+        cat "$file"
+    done
+} > "$notices"
+
 makensis -V2 -NOCD \
     "-DVERSION=$version" \
     "-DEXE=$build_dir/Sondrel.exe" \
     "-DCONSOLE_EXE=$build_dir/sondrel-convert.exe" \
     "-DICON=$build_dir/app/Sondrel.ico" \
     "-DLICENSE=$here/LICENSE" \
+    "-DNOTICES=$notices" \
     "-DOUTFILE=$installer" \
     "$here/packaging/windows/Sondrel.nsi"
 echo "Installer: $installer"

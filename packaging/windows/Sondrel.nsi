@@ -3,7 +3,7 @@
 ; shortcut with the program's icon, and an uninstaller registered with the
 ; system. Built by scripts/package-windows.sh, which passes:
 ;   /DEXE=<Sondrel.exe> /DCONSOLE_EXE=<sondrel-convert.exe> /DICON=<Sondrel.ico>
-;   /DLICENSE=<LICENSE> /DOUTFILE=<setup.exe>
+;   /DLICENSE=<LICENSE> /DNOTICES=<THIRD-PARTY-NOTICES.txt> /DOUTFILE=<setup.exe>
 ;   /DVERSION=<version of project() in CMakeLists.txt, four numbers>
 
 ; A 64-bit installer for a 64-bit program; it also runs where only 64-bit
@@ -61,6 +61,7 @@ Section "Install"
     File "/oname=${NAME}.exe" "${EXE}"
     File "/oname=sondrel-convert.exe" "${CONSOLE_EXE}"
     File "/oname=LICENSE.txt" "${LICENSE}"
+    File "/oname=THIRD-PARTY-NOTICES.txt" "${NOTICES}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
     CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\${NAME}.exe" "" "$INSTDIR\${NAME}.exe" 0
@@ -91,6 +92,7 @@ Section "Uninstall"
     Delete "$INSTDIR\${NAME}.exe"
     Delete "$INSTDIR\sondrel-convert.exe"
     Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -131,14 +131,18 @@ TEST_F (EveryFormatTest, OneFileOfEveryExtensionConverts)
 TEST_F (EveryFormatTest, WavFilesOfOtherCodecsConvert)
 {
     // The speech codecs give a steady tone back a little off its level.
+    // DTS is a CD rip's: its frames stored as the WAV's 16-bit samples,
+    // in stereo.
     const struct
     {
         const char* codec;
         double levelTolerance;
+        bool stereo;
     } cases[] = {
-        { "g723_1", 1.0 },
-        { "gsm_ms", 1.0 },
-        { "dfpwm", 0.5 },
+        { "g723_1", 1.0, false },
+        { "gsm_ms", 1.0, false },
+        { "dfpwm", 0.5, false },
+        { "dts", 0.5, true },
     };
 
     for (const auto& c : cases)
@@ -149,7 +153,7 @@ TEST_F (EveryFormatTest, WavFilesOfOtherCodecsConvert)
         const auto output = folder.getChildFile (juce::String (c.codec) + "_48000_16_2.wav");
 
         ASSERT_EQ (convert (input, output).outcome, ConversionOutcome::written);
-        expectTheSine (output, c.levelTolerance);
+        expectTheSine (output, c.levelTolerance, c.stereo);
     }
 }
 
