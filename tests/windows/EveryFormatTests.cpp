@@ -1,7 +1,8 @@
 #include "AudioFormats.h"
-#include "ByteFixtures.h"
 #include "ConvertToWav.h"
+#include "DsdFiles.h"
 #include "InputFormatTable.h"
+#include "ModuleFiles.h"
 #include "TemporaryFolder.h"
 #include "TestPrinters.h"
 #include "TestSignals.h"
@@ -17,16 +18,84 @@ juce::File fixture (const juce::String& name)
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name);
 }
 
+/** Like the files made at build time, one second of a 1 kHz sine that
+    decodes at 1/8 of full scale, for the formats that nothing on the build
+    machine writes (DSD and tracker modules); empty for any other. */
+juce::MemoryBlock writtenHere (const juce::String& extension)
+{
+    if (extension == "dsf" || extension == "dff")
+    {
+        // DSD64, mono, in whole DSF blocks: a little over a second.
+        constexpr int rate = 2822400;
+        const auto bits = DsdFiles::modulateSine (1, (juce::int64) 4096 * 87 * 8, rate, 1000.0, 0.125);
+        return extension == "dsf" ? DsdFiles::dsf (bits, rate) : DsdFiles::dsdiff (bits, rate);
+    }
+
+    // A looped sine sample played for 64 rows at one tick a row and 178
+    // BPM, and a tenth of a second more as libopenmpt lets the last row
+    // ring: one second. The peaks bring each format's mix (as libopenmpt
+    // plays it) to 1/8 of full scale.
+    ModuleFiles::Song song;
+    song.notes = { 0 };
+    song.speed = 1;
+    song.tempo = 178;
+    song.sixteenBit = true;
+
+    const auto sine = [&song] (int frames, int cycles, double peak)
+    {
+        song.sampleFrames = frames;
+        song.sampleCycles = cycles;
+        song.peak = peak;
+    };
+
+    if (extension == "mod")
+    {
+        // Period 428 plays at 3546895 / 428 Hz: 2000 periods in 16574
+        // samples make 1000.02 Hz, at half volume. Its first row lasts the
+        // default six ticks at 125 BPM, which a beat more makes up for.
+        sine (16574, 2000, 0.5);
+        song.volume = 32;
+        song.tempo = 179;
+        return ModuleFiles::mod (song);
+    }
+
+    if (extension == "xm")
+    {
+        // C-4 plays at 8363 Hz.
+        sine (8363, 1000, 0.67);
+        return ModuleFiles::xm (song);
+    }
+
+    if (extension == "it")
+    {
+        // C-5 at the sample's own rate: 10 periods in 441 samples.
+        sine (441, 10, 0.67);
+        song.sampleRate = 44100;
+        return ModuleFiles::it (song);
+    }
+
+    if (extension == "s3m")
+    {
+        // C-4 at the sample's own rate, the usual 8363 Hz, which the
+        // player's periods give exactly.
+        sine (8363, 1000, 0.906);
+        song.sampleRate = 8363;
+        return ModuleFiles::s3m (song);
+    }
+
+    return {};
+}
+
 /** The file of this extension: written here for the formats nothing on the
     build machine writes, else the one made at build time. */
 bool makeInput (const juce::String& extension, const juce::File& input)
 {
-    const auto bytes = ByteFixtures::make (extension.toStdString());
+    const auto bytes = writtenHere (extension);
 
-    if (bytes.empty())
+    if (bytes.isEmpty())
         return fixture ("sine." + extension).copyFileTo (input);
 
-    return input.replaceWithData (bytes.data(), bytes.size());
+    return input.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
 // The formats nothing here writes (Monkey's Audio, AMR-WB, TAK, Shorten):

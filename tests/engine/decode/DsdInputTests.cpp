@@ -1,10 +1,10 @@
-// DSD files (DSF and DSDIFF) written here byte by byte, since no writer
-// of either comes with the system: a 1 kHz tone at DSD's reference level
-// (50% modulation), made 1-bit by a second-order sigma-delta modulator, in
-// the containers as their formats lay them out.
+// DSD files (DSF and DSDIFF) from DsdFiles, since no writer of either
+// comes with the system: a 1 kHz tone at DSD's reference level (50%
+// modulation), made 1-bit by a second-order sigma-delta modulator.
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
 #include "DsdDataChunk.h"
+#include "DsdFiles.h"
 #include "EncodedInputs.h"
 #include "InputTags.h"
 #include "MetadataChunks.h"
@@ -26,129 +26,6 @@ constexpr double modulation = 0.5; // DSD's 0 dB: half the 1-bit range
 // boundary: the last 4096-byte block of a DSF file is padded.
 constexpr int bytesPerChannelAt64 = 353803;
 constexpr int dsd64 = 2822400;
-
-/** Each channel's bits, one per DSD sample (true for +1), of a sine of
-    `amplitude` through a second-order 1-bit modulator. */
-std::vector<std::vector<bool>> modulateSine (int numChannels, juce::int64 numSamples, double rate, double amplitude)
-{
-    std::vector<std::vector<bool>> channels ((size_t) numChannels, std::vector<bool> ((size_t) numSamples));
-
-    for (auto& bits : channels)
-    {
-        double first = 0.0, second = 0.0, fedBack = 1.0;
-
-        for (juce::int64 i = 0; i < numSamples; ++i)
-        {
-            const auto x = amplitude * std::sin (juce::MathConstants<double>::twoPi * toneFrequency * (double) i / rate);
-            first += x - fedBack;
-            second += first - fedBack;
-            fedBack = second >= 0.0 ? 1.0 : -1.0;
-            bits[(size_t) i] = fedBack > 0.0;
-        }
-    }
-
-    return channels;
-}
-
-/** Byte `index` of a channel: eight samples, the first in the lowest bit
-    (DSF) or the highest (DSDIFF). */
-uint8_t packByte (const std::vector<bool>& bits, size_t index, bool leastSignificantFirst)
-{
-    uint8_t value = 0;
-
-    for (size_t bit = 0; bit < 8; ++bit)
-        if (bits[index * 8 + bit])
-            value |= (uint8_t) (1u << (leastSignificantFirst ? bit : 7 - bit));
-
-    return value;
-}
-
-/** DSF: "DSD " chunk, "fmt " chunk, "data" chunk of blocks of 4096 bytes
-    per channel in turn, LSB first. `countedSamples` is what the fmt chunk
-    says each channel holds (the true count unless a test lies). */
-juce::MemoryBlock writeDsf (const std::vector<std::vector<bool>>& channels, int rate, juce::int64 countedSamples)
-{
-    constexpr int blockBytes = 4096;
-    const auto numChannels = channels.size();
-    const auto bytesPerChannel = channels[0].size() / 8;
-    const auto blocks = (bytesPerChannel + blockBytes - 1) / blockBytes;
-    const auto dataBytes = blocks * blockBytes * numChannels;
-
-    juce::MemoryOutputStream out;
-    out.write ("DSD ", 4);
-    out.writeInt64 (28);
-    out.writeInt64 ((juce::int64) (28 + 52 + 12 + dataBytes));
-    out.writeInt64 (0); // no metadata chunk
-
-    out.write ("fmt ", 4);
-    out.writeInt64 (52);
-    out.writeInt (1); // version
-    out.writeInt (0); // DSD raw
-    out.writeInt (numChannels == 2 ? 2 : 1); // stereo, or mono
-    out.writeInt ((int) numChannels);
-    out.writeInt (rate);
-    out.writeInt (1); // bits per sample: LSB first
-    out.writeInt64 (countedSamples);
-    out.writeInt (blockBytes);
-    out.writeInt (0);
-
-    out.write ("data", 4);
-    out.writeInt64 ((juce::int64) (12 + dataBytes));
-
-    for (size_t block = 0; block < blocks; ++block)
-        for (const auto& bits : channels)
-            for (size_t i = block * blockBytes; i < (block + 1) * blockBytes; ++i)
-                out.writeByte ((char) (i < bytesPerChannel ? packByte (bits, i, true) : 0));
-
-    return out.getMemoryBlock();
-}
-
-/** A DSDIFF chunk: id, 64-bit big-endian size, body padded to even. */
-void writeChunk (juce::MemoryOutputStream& out, const char* id, const juce::MemoryBlock& body)
-{
-    out.write (id, 4);
-    out.writeInt64BigEndian ((juce::int64) body.getSize());
-    out << body;
-
-    if (body.getSize() % 2 != 0)
-        out.writeByte (0);
-}
-
-/** DSDIFF: FRM8 of type "DSD " holding FVER, PROP "SND " (FS, CHNL, CMPR
-    "DSD ") and the DSD chunk of the channels' bytes interleaved, MSB first,
-    then `chunksAfter`. */
-juce::MemoryBlock writeDsdiff (const std::vector<std::vector<bool>>& channels, int rate, const juce::MemoryBlock& chunksAfter = {})
-{
-    const auto numChannels = channels.size();
-    const auto bytesPerChannel = channels[0].size() / 8;
-
-    juce::MemoryOutputStream version, sampleRate, channelIds, compression, property, sound, form, file;
-    version.writeIntBigEndian (0x01050000);
-    sampleRate.writeIntBigEndian (rate);
-    channelIds.writeShortBigEndian ((short) numChannels);
-    channelIds.write (numChannels == 2 ? "SLFTSRGT" : "C   ", 4 * numChannels);
-    compression.write ("DSD ", 4);
-    compression.writeByte (14);
-    compression.write ("not compressed", 14);
-
-    property.write ("SND ", 4);
-    writeChunk (property, "FS  ", sampleRate.getMemoryBlock());
-    writeChunk (property, "CHNL", channelIds.getMemoryBlock());
-    writeChunk (property, "CMPR", compression.getMemoryBlock());
-
-    for (size_t i = 0; i < bytesPerChannel; ++i)
-        for (const auto& bits : channels)
-            sound.writeByte ((char) packByte (bits, i, false));
-
-    form.write ("DSD ", 4);
-    writeChunk (form, "FVER", version.getMemoryBlock());
-    writeChunk (form, "PROP", property.getMemoryBlock());
-    writeChunk (form, "DSD ", sound.getMemoryBlock());
-    form << chunksAfter;
-
-    writeChunk (file, "FRM8", form.getMemoryBlock());
-    return file.getMemoryBlock();
-}
 
 /** An ID3v2.4 tag of `size` bytes (after its header) holding a title,
     the rest padding. */
@@ -198,8 +75,8 @@ juce::MemoryBlock makeDsdiffTitle (const char* title)
     juce::MemoryOutputStream text, information, chunk;
     text.writeIntBigEndian ((int) std::strlen (title));
     text.write (title, std::strlen (title));
-    writeChunk (information, "DITI", text.getMemoryBlock());
-    writeChunk (chunk, "DIIN", information.getMemoryBlock());
+    DsdFiles::writeChunk (information, "DITI", text.getMemoryBlock());
+    DsdFiles::writeChunk (chunk, "DIIN", information.getMemoryBlock());
     return chunk.getMemoryBlock();
 }
 
@@ -214,7 +91,7 @@ juce::MemoryBlock makeDsdiffComment (int size)
     comments.writeShortBigEndian (0);
     comments.writeIntBigEndian (size);
     comments.writeRepeatedByte ('c', (size_t) size);
-    writeChunk (chunk, "COMT", comments.getMemoryBlock());
+    DsdFiles::writeChunk (chunk, "COMT", comments.getMemoryBlock());
     return chunk.getMemoryBlock();
 }
 
@@ -240,12 +117,12 @@ protected:
 
     /** A stereo tone of `bytesPerChannelAt (rate)` bytes a channel; the
         modulator's bits are kept per rate, the slow part of a fixture. */
-    const std::vector<std::vector<bool>>& toneAt (int rate)
+    const DsdFiles::Channels& toneAt (int rate)
     {
         auto& bits = tones[rate];
 
         if (bits.empty())
-            bits = modulateSine (2, bytesPerChannelAt (rate) * 8, rate, modulation);
+            bits = DsdFiles::modulateSine (2, bytesPerChannelAt (rate) * 8, rate, toneFrequency, modulation);
 
         return bits;
     }
@@ -253,8 +130,8 @@ protected:
     juce::File write (const Shape& shape)
     {
         const auto& bits = toneAt (shape.rate);
-        const auto bytes = shape.container == Container::dsf ? writeDsf (bits, shape.rate, (juce::int64) bits[0].size())
-                                                             : writeDsdiff (bits, shape.rate);
+        const auto bytes = shape.container == Container::dsf ? DsdFiles::dsf (bits, shape.rate, (juce::int64) bits[0].size())
+                                                             : DsdFiles::dsdiff (bits, shape.rate);
         const auto file = folder.getChildFile (shape.name);
         EXPECT_TRUE (TestSignals::saveBytes (file, bytes.getData(), bytes.getSize()));
         return file;
@@ -269,7 +146,7 @@ protected:
 
     juce::AudioFormatManager formats;
     TemporaryFolder folder;
-    std::map<int, std::vector<std::vector<bool>>> tones;
+    std::map<int, DsdFiles::Channels> tones;
 };
 
 /** The tone as heard: its frequency and level (DSD's reference level is
@@ -369,8 +246,8 @@ TEST_F (DsdInputTest, AFileShortOfWhatItsHeaderSaysIsDamaged)
 {
     const auto& bits = toneAt (dsd64);
     const auto samples = (juce::int64) bits[0].size();
-    const auto dsf = writeDsf (bits, dsd64, samples);
-    const auto dsdiff = writeDsdiff (bits, dsd64);
+    const auto dsf = DsdFiles::dsf (bits, dsd64, samples);
+    const auto dsdiff = DsdFiles::dsdiff (bits, dsd64);
     const size_t dsfData = 28 + 52 + 12;
 
     struct Case
@@ -390,8 +267,8 @@ TEST_F (DsdInputTest, AFileShortOfWhatItsHeaderSaysIsDamaged)
         { "cut-in-frame.dff", dsdiff, dsdiff.getSize() - 1001 },
         // The fmt chunk counts more samples than the data chunk holds, or
         // so few that whole blocks are left over.
-        { "counts-more.dsf", writeDsf (bits, dsd64, samples + 8 * 4096 * 3), dsf.getSize() },
-        { "counts-fewer.dsf", writeDsf (bits, dsd64, samples - 8 * 4096 * 3), dsf.getSize() },
+        { "counts-more.dsf", DsdFiles::dsf (bits, dsd64, samples + 8 * 4096 * 3), dsf.getSize() },
+        { "counts-fewer.dsf", DsdFiles::dsf (bits, dsd64, samples - 8 * 4096 * 3), dsf.getSize() },
     };
 
     for (const auto& c : cases)
@@ -438,9 +315,9 @@ TEST_F (DsdInputTest, TheContentDecidesWhateverTheExtension)
 TEST_F (DsdInputTest, TheDataRuleJudgesOnlyDsfAndDsdiff)
 {
     // The IFF demuxer reads 8SVX as well: a FORM file is not DSD's to judge.
-    const auto bits = modulateSine (2, 8 * 5000, dsd64, modulation);
-    const auto dsf = writeDsf (bits, dsd64, 8 * 5000);
-    const auto dsdiff = writeDsdiff (bits, dsd64);
+    const auto bits = DsdFiles::modulateSine (2, 8 * 5000, dsd64, toneFrequency, modulation);
+    const auto dsf = DsdFiles::dsf (bits, dsd64, 8 * 5000);
+    const auto dsdiff = DsdFiles::dsdiff (bits, dsd64);
 
     const auto edited = [] (const juce::MemoryBlock& bytes, size_t at, const char* replacement, size_t count)
     {
@@ -449,7 +326,7 @@ TEST_F (DsdInputTest, TheDataRuleJudgesOnlyDsfAndDsdiff)
         return copy;
     };
 
-    // The DSD chunk comes last in writeDsdiff's form, 12 bytes of header
+    // The DSD chunk comes last in the form, 12 bytes of header
     // before its 10,000 bytes.
     const auto soundChunk = dsdiff.getSize() - 10000 - 12;
 
@@ -484,7 +361,7 @@ TEST_F (DsdInputTest, TagsAreKeptAndTooLargeOnesAreHiddenFromFfmpeg)
     // whole: past 1 MiB they are not shown to it, their tags dropped, and
     // the file converts all the same.
     const auto& bits = toneAt (dsd64);
-    const auto dsf = writeDsf (bits, dsd64, (juce::int64) bits[0].size());
+    const auto dsf = DsdFiles::dsf (bits, dsd64, (juce::int64) bits[0].size());
     const auto title = makeDsdiffTitle ("Harbour");
     auto titleAndComment = title;
     const auto large = (int) MetadataChunks::maxChunkBytes + 1;
@@ -501,8 +378,8 @@ TEST_F (DsdInputTest, TagsAreKeptAndTooLargeOnesAreHiddenFromFfmpeg)
     const Case cases[] = {
         { "small tag.dsf", withTagAtTheEnd (dsf, makeId3Title ("Harbour", 1000)), true, 0, 0 },
         { "large tag.dsf", withTagAtTheEnd (dsf, makeId3Title ("Harbour", large)), false, 0, 1 },
-        { "title.dff", writeDsdiff (bits, dsd64, title), true, 0, 0 },
-        { "large comment.dff", writeDsdiff (bits, dsd64, titleAndComment), true, 1, 0 },
+        { "title.dff", DsdFiles::dsdiff (bits, dsd64, title), true, 0, 0 },
+        { "large comment.dff", DsdFiles::dsdiff (bits, dsd64, titleAndComment), true, 1, 0 },
     };
 
     for (const auto& c : cases)
