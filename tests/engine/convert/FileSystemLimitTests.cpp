@@ -1,0 +1,232 @@
+#include "AudioFormats.h"
+#include "ConvertToWav.h"
+#include "OutputFileSystem.h"
+#include "TemporaryFolder.h"
+#include "TemporaryOutput.h"
+#include "TestPrinters.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#if ! JUCE_WINDOWS
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace
+{
+using Kind = OutputFileSystem::Kind;
+
+class StopAtOnce : public ConversionObserver
+{
+public:
+    bool shouldStop() const override { return true; }
+};
+
+/** Outputs go into "stick", a folder the file-system check reports as
+    `kind` (as a FAT, exFAT or NTFS stick would be) until the test ends. */
+class FileSystemLimitTest : public testing::Test
+{
+protected:
+    FileSystemLimitTest() { registerAudioFormats (formats); }
+
+    ~FileSystemLimitTest() override
+    {
+        OutputFileSystem::setKindForTests (stickPath(), Kind::other);
+        TemporaryOutput::setUnnamedFilesAllowed (true);
+    }
+
+    void SetUp() override { ASSERT_TRUE (stick().createDirectory()); }
+
+    juce::File stick() const { return folder.getChildFile ("stick"); }
+    FilePath stickPath() const { return FilePath::fromText (stick().getFullPathName()); }
+
+    void reportAs (Kind kind) { OutputFileSystem::setKindForTests (stickPath(), kind); }
+
+    ConversionResult convert (const juce::File& input, const juce::String& outputName, ConversionObserver* observer = nullptr, float rate = 44100.0f, int bits = 16, int channels = 2)
+    {
+        return convertToWav (formats, input.getFullPathName(), stick().getChildFile (outputName).getFullPathName(), rate, bits, channels, observer);
+    }
+
+    juce::File makeInput (int numFrames = 9600)
+    {
+        const auto file = folder.getChildFile ("in.wav");
+        EXPECT_TRUE (TestSignals::writeWav (file, TestSignals::sine (2, numFrames, 1000.0, 48000.0, 0.5f), 48000.0, 16));
+        return file;
+    }
+
+    /** 8-bit mono at 1 kHz: at 768 kHz, 24 bits and two channels each
+        input frame becomes 4,608 output bytes, so that a file of a few
+        hundred KiB makes an output of about 4 GiB. */
+    juce::File makeSilentInput (int numFrames)
+    {
+        const auto file = folder.getChildFile ("silence.wav");
+        EXPECT_TRUE (TestSignals::writeWav (file, TestSignals::constant (1, numFrames, 0.0f), 1000.0, 8));
+        return file;
+    }
+
+    juce::StringArray namesOnStick() const
+    {
+        juce::StringArray names;
+
+        // Hidden ".part" files included.
+        for (const auto& entry : juce::RangedDirectoryIterator (stick(), false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+
+        return names;
+    }
+
+    juce::AudioFormatManager formats;
+    TemporaryFolder folder;
+};
+
+// The header with room for RF64 (80 bytes, no tags) and 4,608 bytes a frame:
+// 932,067 frames make 4,294,964,816 bytes, one more 4,294,969,424.
+constexpr int framesThatFitFat32 = 932067;
+} // namespace
+
+TEST_F (FileSystemLimitTest, ANameTheFileSystemCannotHoldIsRefusedBeforeAnythingIsMade)
+{
+    const auto input = makeInput();
+    const juce::String names[] = { "a:b.wav", "what?.wav", "star*.wav", "say \"hi\".wav", "back\\slash.wav", "pipe|.wav", "<angle>.wav", "tab\there.wav" };
+
+    for (const auto kind : { Kind::fat, Kind::exfat, Kind::ntfs })
+    {
+        reportAs (kind);
+
+        // Without unnamed files the hidden file, whose name holds the same
+        // characters, would be refused first.
+        for (const bool unnamedFiles : { true, false })
+        {
+            TemporaryOutput::setUnnamedFilesAllowed (unnamedFiles);
+
+            for (const auto& name : names)
+            {
+                SCOPED_TRACE (juce::String ((int) kind) + (unnamedFiles ? " unnamed " : " named ") + name);
+                const auto result = convert (input, name);
+                EXPECT_EQ (result.outcome, ConversionOutcome::nameNotAllowedThere);
+                EXPECT_EQ (result.file, juce::File());
+                EXPECT_EQ (namesOnStick(), juce::StringArray());
+            }
+        }
+    }
+}
+
+#if ! JUCE_WINDOWS
+TEST_F (FileSystemLimitTest, LinuxFileSystemsTakeTheSameNames)
+{
+    const auto input = makeInput();
+
+    for (const juce::String name : { "a:b.wav", "what?.wav", "pipe|.wav" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (convert (input, name).outcome, ConversionOutcome::written);
+        EXPECT_TRUE (stick().getChildFile (name).existsAsFile());
+    }
+}
+#endif
+
+TEST_F (FileSystemLimitTest, AnOutputOf4GiBIsRefusedOnFatBeforeItsFirstByte)
+{
+    struct Case
+    {
+        Kind kind;
+        int frames;
+        bool refused;
+    };
+
+    // Stopped at its first poll, an output not refused is never written
+    // out: only whether it was let start is looked at.
+    const Case cases[] = {
+        { Kind::fat, framesThatFitFat32 + 1, true },
+        { Kind::fat, framesThatFitFat32, false },
+        { Kind::exfat, framesThatFitFat32 + 1, false },
+        { Kind::ntfs, framesThatFitFat32 + 1, false },
+        { Kind::other, framesThatFitFat32 + 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.kind) + " " + juce::String (c.frames));
+        reportAs (c.kind);
+        const auto input = makeSilentInput (c.frames);
+        StopAtOnce observer;
+
+        const auto result = convert (input, "big.wav", &observer, 768000.0f, 24, 2);
+
+        EXPECT_EQ (result.outcome, c.refused ? ConversionOutcome::outputTooLargeForFileSystem : ConversionOutcome::stopped);
+        EXPECT_EQ (namesOnStick(), juce::StringArray());
+    }
+}
+
+TEST_F (FileSystemLimitTest, AnOutputThatFitsIsWrittenOnFat)
+{
+    reportAs (Kind::fat);
+    const auto input = makeInput();
+
+    const auto result = convert (input, "small.wav");
+
+    EXPECT_EQ (result.outcome, ConversionOutcome::written);
+    EXPECT_EQ (namesOnStick(), juce::StringArray ("small.wav"));
+}
+
+#if ! JUCE_WINDOWS
+namespace
+{
+/** The process may write no file past `bytes` (as on FAT32 at 4 GiB) and
+    gets EFBIG, not SIGXFSZ, when it tries: undone when it goes. */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        auto limit = previous;
+        limit.rlim_cur = bytes;
+        applied = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool isApplied() const noexcept { return applied; }
+
+private:
+    struct rlimit previous
+    {
+    };
+    void (*previousHandler) (int) = SIG_DFL;
+    bool applied = false;
+};
+} // namespace
+
+TEST_F (FileSystemLimitTest, AFileThatOutgrowsItsFileSystemWhileWrittenGetsTheSameReason)
+{
+    // Two seconds at 44.1 kHz, 16 bits, stereo: about 345 KiB, past the
+    // limit in the first buffer written and in the last.
+    const auto input = makeInput (96000);
+
+    for (const rlim_t limit : { (rlim_t) 64 << 10, (rlim_t) 340 << 10 })
+    {
+        for (const bool unnamedFiles : { true, false })
+        {
+            SCOPED_TRACE (juce::String ((juce::int64) limit) + (unnamedFiles ? " unnamed" : " named"));
+            TemporaryOutput::setUnnamedFilesAllowed (unnamedFiles);
+            ConversionResult result;
+
+            {
+                ScopedFileSizeLimit fileSizeLimit (limit);
+                ASSERT_TRUE (fileSizeLimit.isApplied());
+                result = convert (input, "out.wav");
+            }
+
+            EXPECT_EQ (result.outcome, ConversionOutcome::outputTooLargeForFileSystem);
+            EXPECT_EQ (namesOnStick(), juce::StringArray());
+        }
+    }
+}
+#endif
