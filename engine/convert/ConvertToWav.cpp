@@ -502,6 +502,11 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
             return failWith (ConversionOutcome::outputUnfinished);
     }
 
+    // Checked before the output's folders are made: FAT would make "Vol."
+    // as "Vol", and a name with ':' fails only once the folder is there.
+    if (! OutputFileSystem::allowsNewNames (outputPath))
+        return failWith (ConversionOutcome::nameNotAllowedThere);
+
     if (observer != nullptr && ! observer->prepareOutputFolder (outputPath.getParent()))
         return failWith (ConversionOutcome::cannotCreateOutputFolder);
 

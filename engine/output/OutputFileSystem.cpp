@@ -1,8 +1,12 @@
 #include "OutputFileSystem.h"
 
+#include "PathCalls.h"
+
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #if JUCE_WINDOWS
 #include <windows.h>
@@ -96,6 +100,32 @@ bool OutputFileSystem::allowsName (Kind kind, const std::string& name)
     // FAT drops a dot or a space at the end, so the file would not have
     // the name it was given.
     return kind != Kind::fat || name.empty() || (name.back() != '.' && name.back() != ' ');
+}
+
+bool OutputFileSystem::allowsNewNames (const FilePath& output)
+{
+    std::vector<std::string> newNames { output.getFileName() };
+    auto folder = output.getParent();
+
+    // A folder made for a dropped folder's sub-folders gets the same names:
+    // FAT would make "Live." as "Live", and refuses "Live: 1999".
+    for (int depth = 0; depth < 4096 && ! folder.isEmpty() && PathCalls::kindOf (folder) == PathCalls::Kind::missing; ++depth)
+    {
+        newNames.push_back (folder.getFileName());
+        const auto parent = folder.getParent();
+
+        if (parent.getBytes() == folder.getBytes())
+            break;
+
+        folder = parent;
+    }
+
+    if (folder.isEmpty() || PathCalls::kindOf (folder) != PathCalls::Kind::folder)
+        return true; // for the create to report
+
+    const auto kind = of (folder);
+    return std::all_of (newNames.begin(), newNames.end(), [kind] (const std::string& name)
+                        { return allowsName (kind, name); });
 }
 
 juce::int64 OutputFileSystem::largestFile (Kind kind)

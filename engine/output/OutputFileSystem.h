@@ -28,6 +28,11 @@ public:
         : ? * " \ | < >, and on FAT no dot or space at the end. */
     static bool allowsName (Kind kind, const std::string& name);
 
+    /** Whether every name of `output` not yet on the disk (its own, and
+        those of the folders still to be made for it) can be held by the
+        file system of the nearest folder that is there. */
+    static bool allowsNewNames (const FilePath& output);
+
     /** The largest file this kind holds, in bytes; -1 for no limit worth
         checking. */
     static juce::int64 largestFile (Kind kind);

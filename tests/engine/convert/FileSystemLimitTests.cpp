@@ -23,6 +23,21 @@ public:
     bool shouldStop() const override { return true; }
 };
 
+/** Makes the output's folders, as a batch into an output folder does. */
+class FolderMaker : public ConversionObserver
+{
+public:
+    bool shouldStop() const override { return false; }
+
+    bool prepareOutputFolder (const FilePath& folder) override
+    {
+        ++asked;
+        return folder.toFile().createDirectory().wasOk();
+    }
+
+    int asked = 0;
+};
+
 /** Outputs go into "stick", a folder the file-system check reports as
     `kind` (as a FAT, exFAT or NTFS stick would be) until the test ends. */
 class FileSystemLimitTest : public testing::Test
@@ -109,6 +124,43 @@ TEST_F (FileSystemLimitTest, ANameTheFileSystemCannotHoldIsRefusedBeforeAnything
                 EXPECT_EQ (namesOnStick(), juce::StringArray());
             }
         }
+    }
+}
+
+TEST_F (FileSystemLimitTest, FoldersStillToBeMadeAreHeldToTheSameNames)
+{
+    struct Case
+    {
+        Kind kind;
+        juce::String subPath;
+        bool refused;
+    };
+
+    const Case cases[] = {
+        { Kind::fat, "Live: 1999/CD1/a.wav", true },
+        { Kind::fat, "Live 1999/CD?/a.wav", true },
+        { Kind::fat, "Vol./a.wav", true }, // FAT would make it "Vol"
+        { Kind::fat, "Vol /a.wav", true },
+        { Kind::exfat, "Vol./a.wav", false },
+        { Kind::ntfs, "Live: 1999/a.wav", true },
+        { Kind::fat, "Live 1999/CD1/a.wav", false },
+    };
+
+    const auto input = makeInput();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.kind) + " " + c.subPath);
+        reportAs (c.kind);
+        FolderMaker observer;
+
+        const auto result = convert (input, c.subPath, &observer);
+
+        EXPECT_EQ (result.outcome, c.refused ? ConversionOutcome::nameNotAllowedThere : ConversionOutcome::written);
+        EXPECT_EQ (observer.asked, c.refused ? 0 : 1);
+        EXPECT_EQ (namesOnStick().isEmpty(), c.refused);
+        stick().deleteRecursively();
+        ASSERT_TRUE (stick().createDirectory());
     }
 }
 

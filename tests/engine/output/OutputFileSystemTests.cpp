@@ -1,5 +1,6 @@
 #include "OutputFileSystem.h"
 #include "TemporaryFolder.h"
+#include "TemporaryOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +71,29 @@ TEST (OutputFileSystem, TestKindAppliesToThatFolderOnly)
 
     OutputFileSystem::setKindForTests (stick, Kind::other);
     EXPECT_EQ (OutputFileSystem::of (stick), Kind::other);
+}
+
+TEST (OutputFileSystem, TemporaryOutputRefusesSuchANameBeforeMakingAnything)
+{
+    TemporaryFolder folder;
+    const auto stick = FilePath::fromText (folder.get().getFullPathName());
+    OutputFileSystem::setKindForTests (stick, Kind::fat);
+
+    for (const bool unnamedFiles : { true, false })
+    {
+        SCOPED_TRACE (unnamedFiles ? "unnamed" : "named");
+        TemporaryOutput::setUnnamedFilesAllowed (unnamedFiles);
+
+        {
+            TemporaryOutput output (stick.getChild ("a:b.wav"));
+            EXPECT_EQ (output.create(), TemporaryOutput::CreateResult::nameNotAllowed);
+            EXPECT_EQ (folder.listNames(), juce::StringArray());
+        }
+
+        TemporaryOutput output (stick.getChild ("a b.wav"));
+        EXPECT_EQ (output.create(), TemporaryOutput::CreateResult::created);
+    }
+
+    TemporaryOutput::setUnnamedFilesAllowed (true);
+    OutputFileSystem::setKindForTests (stick, Kind::other);
 }
