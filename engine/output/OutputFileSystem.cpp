@@ -108,8 +108,10 @@ bool OutputFileSystem::allowsNewNames (const FilePath& output)
     auto folder = output.getParent();
 
     // A folder made for a dropped folder's sub-folders gets the same names:
-    // FAT would make "Live." as "Live", and refuses "Live: 1999".
-    for (int depth = 0; depth < 4096 && ! folder.isEmpty() && PathCalls::kindOf (folder) == PathCalls::Kind::missing; ++depth)
+    // FAT would make "Live." as "Live", and refuses "Live: 1999". Windows
+    // may not even look up such a name: up to the first folder that is
+    // there, whatever is said of those below it.
+    for (int depth = 0; depth < 4096 && ! folder.isEmpty() && PathCalls::kindOf (folder) != PathCalls::Kind::folder; ++depth)
     {
         newNames.push_back (folder.getFileName());
         const auto parent = folder.getParent();

@@ -103,7 +103,11 @@ constexpr int framesThatFitFat32 = 932067;
 TEST_F (FileSystemLimitTest, ANameTheFileSystemCannotHoldIsRefusedBeforeAnythingIsMade)
 {
     const auto input = makeInput();
-    const juce::String names[] = { "a:b.wav", "what?.wav", "star*.wav", "say \"hi\".wav", "back\\slash.wav", "pipe|.wav", "<angle>.wav", "tab\there.wav" };
+    juce::StringArray names { "Live: 1999.wav", "what?.wav", "star*.wav", "say \"hi\".wav", "pipe|.wav", "<angle>.wav", "tab\there.wav" };
+
+#if ! JUCE_WINDOWS
+    names.add ("back\\slash.wav"); // a separator on Windows
+#endif
 
     for (const auto kind : { Kind::fat, Kind::exfat, Kind::ntfs })
     {
@@ -141,14 +145,20 @@ TEST_F (FileSystemLimitTest, FoldersStillToBeMadeAreHeldToTheSameNames)
         { Kind::fat, "Live 1999/CD?/a.wav", true },
         { Kind::fat, "Vol./a.wav", true }, // FAT would make it "Vol"
         { Kind::fat, "Vol /a.wav", true },
-        { Kind::exfat, "Vol./a.wav", false },
         { Kind::ntfs, "Live: 1999/a.wav", true },
         { Kind::fat, "Live 1999/CD1/a.wav", false },
     };
 
+    std::vector<Case> all (std::begin (cases), std::end (cases));
+
+#if ! JUCE_WINDOWS
+    // Only FAT drops the dot (Windows names never end in one).
+    all.push_back ({ Kind::exfat, "Vol./a.wav", false });
+#endif
+
     const auto input = makeInput();
 
-    for (const auto& c : cases)
+    for (const auto& c : all)
     {
         SCOPED_TRACE (juce::String ((int) c.kind) + " " + c.subPath);
         reportAs (c.kind);
@@ -169,7 +179,7 @@ TEST_F (FileSystemLimitTest, LinuxFileSystemsTakeTheSameNames)
 {
     const auto input = makeInput();
 
-    for (const juce::String name : { "a:b.wav", "what?.wav", "pipe|.wav" })
+    for (const juce::String name : { "Live: 1999.wav", "what?.wav", "pipe|.wav" })
     {
         SCOPED_TRACE (name);
         EXPECT_EQ (convert (input, name).outcome, ConversionOutcome::written);

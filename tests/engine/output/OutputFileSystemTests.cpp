@@ -62,15 +62,18 @@ TEST (OutputFileSystem, TestKindAppliesToThatFolderOnly)
     const auto beside = FilePath::fromText (folder.get().getFullPathName());
     ASSERT_TRUE (folder.getChildFile ("stick").createDirectory());
 
+    const auto actual = OutputFileSystem::of (stick);
+#if ! JUCE_WINDOWS
     // The test folders are on the system's own file systems.
-    ASSERT_EQ (OutputFileSystem::of (stick), Kind::other);
+    ASSERT_EQ (actual, Kind::other);
+#endif
 
     OutputFileSystem::setKindForTests (stick, Kind::fat);
     EXPECT_EQ (OutputFileSystem::of (stick), Kind::fat);
-    EXPECT_EQ (OutputFileSystem::of (beside), Kind::other);
+    EXPECT_EQ (OutputFileSystem::of (beside), actual);
 
     OutputFileSystem::setKindForTests (stick, Kind::other);
-    EXPECT_EQ (OutputFileSystem::of (stick), Kind::other);
+    EXPECT_EQ (OutputFileSystem::of (stick), actual);
 }
 
 TEST (OutputFileSystem, TemporaryOutputRefusesSuchANameBeforeMakingAnything)
@@ -85,7 +88,7 @@ TEST (OutputFileSystem, TemporaryOutputRefusesSuchANameBeforeMakingAnything)
         TemporaryOutput::setUnnamedFilesAllowed (unnamedFiles);
 
         {
-            TemporaryOutput output (stick.getChild ("a:b.wav"));
+            TemporaryOutput output (stick.getChild ("Live: 1999.wav"));
             EXPECT_EQ (output.create(), TemporaryOutput::CreateResult::nameNotAllowed);
             EXPECT_EQ (folder.listNames(), juce::StringArray());
         }
