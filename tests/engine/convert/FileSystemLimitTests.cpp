@@ -1,6 +1,7 @@
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
 #include "OutputFileSystem.h"
+#include "ScopedFatImage.h"
 #include "TemporaryFolder.h"
 #include "TemporaryOutput.h"
 #include "TestPrinters.h"
@@ -290,5 +291,56 @@ TEST_F (FileSystemLimitTest, AFileThatOutgrowsItsFileSystemWhileWrittenGetsTheSa
             EXPECT_EQ (namesOnStick(), juce::StringArray());
         }
     }
+}
+#endif
+
+#if JUCE_LINUX
+namespace
+{
+/** A real FAT32 file system, where root may mount one. */
+class RealFatTest : public testing::Test
+{
+protected:
+    RealFatTest() { registerAudioFormats (formats); }
+
+    void SetUp() override
+    {
+        if (! fat.isMounted())
+            GTEST_SKIP() << "no FAT32 to mount here: " << fat.whyNot();
+    }
+
+    juce::File stick() const { return folder.getChildFile ("stick"); }
+
+    ConversionResult convert (const juce::File& input, const juce::String& outputName, ConversionObserver* observer = nullptr, float rate = 44100.0f, int bits = 16, int channels = 2)
+    {
+        return convertToWav (formats, input.getFullPathName(), stick().getChildFile (outputName).getFullPathName(), rate, bits, channels, observer);
+    }
+
+    juce::AudioFormatManager formats;
+    TemporaryFolder folder; // the image and the mount point, unmounted first
+    ScopedFatImage fat { folder.getChildFile ("fat32.img"), folder.getChildFile ("stick") };
+};
+} // namespace
+
+TEST_F (RealFatTest, WhatFatCannotHoldGetsItsOwnReason)
+{
+    EXPECT_EQ (OutputFileSystem::of (FilePath::fromText (stick().getFullPathName())), Kind::fat);
+
+    const auto input = folder.getChildFile ("in.wav");
+    ASSERT_TRUE (TestSignals::writeWav (input, TestSignals::sine (2, 9600, 1000.0, 48000.0, 0.5f), 48000.0, 16));
+    const auto silence = folder.getChildFile ("silence.wav");
+    ASSERT_TRUE (TestSignals::writeWav (silence, TestSignals::constant (1, framesThatFitFat32 + 1, 0.0f), 1000.0, 8));
+
+    EXPECT_EQ (convert (input, "Live: 1999.wav").outcome, ConversionOutcome::nameNotAllowedThere);
+    EXPECT_EQ (convert (input, "Vol./a.wav").outcome, ConversionOutcome::nameNotAllowedThere);
+    EXPECT_EQ (convert (silence, "big.wav", nullptr, 768000.0f, 24, 2).outcome, ConversionOutcome::outputTooLargeForFileSystem);
+    EXPECT_EQ (convert (input, "Live 1999.wav").outcome, ConversionOutcome::written);
+
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (stick(), false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    EXPECT_EQ (names, juce::StringArray ("Live 1999.wav"));
 }
 #endif
