@@ -19,12 +19,6 @@ namespace
 std::mutex kindsLock;
 std::map<std::string, OutputFileSystem::Kind> kindsForTests;
 
-// The magic numbers of statfs's f_type, as the kernel's magic.h has them.
-constexpr unsigned long fatMagic = 0x4d44; // vfat and msdos
-constexpr unsigned long exfatMagic = 0x2011BAB0;
-constexpr unsigned long ntfs3Magic = 0x7366746e;
-constexpr unsigned long oldNtfsMagic = 0x5346544e;
-
 #if JUCE_WINDOWS
 OutputFileSystem::Kind kindOfVolume (const FilePath& folder)
 {
@@ -47,6 +41,12 @@ OutputFileSystem::Kind kindOfVolume (const FilePath& folder)
     return system.equalsIgnoreCase ("NTFS") ? OutputFileSystem::Kind::ntfs : OutputFileSystem::Kind::other;
 }
 #else
+// The magic numbers of statfs's f_type, as the kernel's magic.h has them.
+constexpr unsigned long fatMagic = 0x4d44; // vfat and msdos
+constexpr unsigned long exfatMagic = 0x2011BAB0;
+constexpr unsigned long ntfs3Magic = 0x7366746e;
+constexpr unsigned long oldNtfsMagic = 0x5346544e;
+
 OutputFileSystem::Kind kindOfVolume (const FilePath& folder)
 {
     struct statfs info;
