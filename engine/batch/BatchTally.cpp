@@ -40,6 +40,8 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::notRegularFile:
         case ConversionOutcome::pathTooLong:
         case ConversionOutcome::inputChanged:
+        case ConversionOutcome::nameNotAllowedThere:
+        case ConversionOutcome::outputTooLargeForFileSystem:
             ++notConverted;
             break;
     }

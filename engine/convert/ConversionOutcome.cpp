@@ -58,6 +58,10 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: the path is too long";
         case ConversionOutcome::inputChanged:
             return "not converted: the file changed while it was read";
+        case ConversionOutcome::nameNotAllowedThere:
+            return "not converted: the output name has characters its file system does not allow";
+        case ConversionOutcome::outputTooLargeForFileSystem:
+            return "not converted: the output would be larger than its file system allows (4 GiB on FAT32)";
     }
 
     return {};

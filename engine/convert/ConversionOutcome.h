@@ -32,11 +32,13 @@ enum class ConversionOutcome
     resamplerFailed, // the resampler could not be set up for the two rates, or failed while converting
     notRegularFile, // a socket, FIFO or device: never opened, a read could block
     pathTooLong, // the input's path, or a name in it, is longer than the system takes
-    inputChanged // the input was written over while it was read: what was read is not one file
+    inputChanged, // the input was written over while it was read: what was read is not one file
+    nameNotAllowedThere, // the output's name has characters its file system refuses (FAT, exFAT, NTFS; every folder on Windows)
+    outputTooLargeForFileSystem // the output would pass the largest file its file system holds (4 GiB less a byte on FAT32)
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::inputChanged;
+constexpr auto lastConversionOutcome = ConversionOutcome::outputTooLargeForFileSystem;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

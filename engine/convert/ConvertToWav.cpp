@@ -3,6 +3,7 @@
 #include "FfmpegDecoder.h"
 #include "InputFormatTable.h"
 #include "InputHandle.h"
+#include "OutputFileSystem.h"
 #include "PathCalls.h"
 #include "PcmWavWriter.h"
 #include "ReadAheadDecoder.h"
@@ -501,8 +502,29 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
             return failWith (ConversionOutcome::outputUnfinished);
     }
 
+    // Checked before the output's folders are made: FAT would make "Vol."
+    // as "Vol", and a name with ':' fails only once the folder is there.
+    if (! OutputFileSystem::allowsNewNames (outputPath))
+        return failWith (ConversionOutcome::nameNotAllowedThere);
+
     if (observer != nullptr && ! observer->prepareOutputFolder (outputPath.getParent()))
         return failWith (ConversionOutcome::cannotCreateOutputFolder);
+
+    const auto tags = decoder->getTags();
+
+    // FAT32 holds no file of 4 GiB: an output that would pass it is refused
+    // before its first byte, not after minutes of writing. The length is the
+    // decoder's (exact, or the container's claim); one it does not know
+    // meets the limit while written.
+    if (const auto largest = OutputFileSystem::largestFile (OutputFileSystem::of (outputPath.getParent())); largest >= 0)
+    {
+        juce::MemoryOutputStream nowhere;
+        const auto frames = decoder->getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder->getLengthInFrames(), inputRate, (double) sampleRate);
+        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, frames, tags);
+
+        if (frames >= 0 && sizing.getFileSizeFor (frames) > largest)
+            return failWith (ConversionOutcome::outputTooLargeForFileSystem);
+    }
 
     TemporaryOutput output (outputPath);
 
@@ -514,11 +536,12 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
             return failWith (ConversionOutcome::outputFolderNotWritable);
         case TemporaryOutput::CreateResult::nameTooLong:
             return failWith (ConversionOutcome::outputNameTooLong);
+        case TemporaryOutput::CreateResult::nameNotAllowed:
+            return failWith (ConversionOutcome::nameNotAllowedThere);
         case TemporaryOutput::CreateResult::failed:
             return failWith (ConversionOutcome::cannotCreateOutput);
     }
 
-    const auto tags = decoder->getTags();
     const bool stillRecorded = decoder->hasSizesLeftOpen();
 
     // Stereo to mono is mixed by the decoder, on its own thread. A mix of
@@ -573,11 +596,16 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (outcome == ConversionOutcome::damagedInput)
         return failWith (getOutcomeFor (getFailure()));
 
+    // A file past the file system's largest (a length that was only a
+    // claim, or none) fails its write with EFBIG.
+    if (outcome == ConversionOutcome::writeFailed && output.outgrewFileSystem())
+        return failWith (ConversionOutcome::outputTooLargeForFileSystem);
+
     if (outcome != ConversionOutcome::written)
         return failWith (outcome);
 
     if (! output.finish (writer.getTotalFileSize()))
-        return failWith (ConversionOutcome::writeFailed);
+        return failWith (output.outgrewFileSystem() ? ConversionOutcome::outputTooLargeForFileSystem : ConversionOutcome::writeFailed);
 
     switch (output.commit())
     {

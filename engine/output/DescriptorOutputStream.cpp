@@ -104,6 +104,9 @@ bool DescriptorOutputStream::writeAt (const char* data, size_t numBytes, juce::i
 
         if (written <= 0)
         {
+            if (written < 0 && errno == EFBIG)
+                tooLarge = true;
+
             error = written < 0 ? std::strerror (errno) : "nothing was written";
             return false;
         }

@@ -4,6 +4,7 @@
 
 #if ! JUCE_WINDOWS
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -43,6 +44,10 @@ public:
 
     const juce::Result& getStatus() const noexcept { return status; }
 
+    /** Whether a write failed because the file would have grown past what
+        its file system (or the process's file size limit) allows. */
+    bool wasTooLarge() const noexcept { return tooLarge; }
+
     void flush() override;
     bool setPosition (juce::int64 newPosition) override;
     juce::int64 getPosition() override;
@@ -63,6 +68,7 @@ private:
     size_t bytesInBuffer = 0;
     juce::int64 position = 0, bufferStart = 0; // where filling[0] goes in the file
     juce::Result status = juce::Result::ok();
+    std::atomic<bool> tooLarge { false };
 
     // The writing side: used by whichever thread writes, never by two at once.
     juce::int64 writtenThrough = 0, writebackStarted = 0;

@@ -1,5 +1,6 @@
 #include "PcmWavWriter.h"
 
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -106,6 +107,19 @@ juce::int64 PcmWavWriter::getTotalFileSize() const noexcept
 {
     const auto dataSize = numFrames * bytesPerFrame;
     return (juce::int64) makeHeader (numFrames).getSize() + dataSize + (dataSize & 1);
+}
+
+juce::int64 PcmWavWriter::getFileSizeFor (juce::int64 frames) const noexcept
+{
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    const auto headerSize = 12 + (keepRoomForRf64 ? 8 + ds64Size : 0) + 24 + (juce::int64) info.getSize() + 8;
+
+    // A crafted header's length times the frame size may pass int64.
+    if (frames > (largest - headerSize - 1) / bytesPerFrame)
+        return largest;
+
+    const auto dataSize = juce::jmax ((juce::int64) 0, frames) * bytesPerFrame;
+    return headerSize + dataSize + (dataSize & 1);
 }
 
 bool PcmWavWriter::writeHeader()

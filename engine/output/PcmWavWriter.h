@@ -37,6 +37,10 @@ public:
     /** The size of the file once finish() has run. */
     juce::int64 getTotalFileSize() const noexcept;
 
+    /** The size the file would have with this many frames, tags and padding
+        included (the largest int64 where that passes it). */
+    juce::int64 getFileSizeFor (juce::int64 frames) const noexcept;
+
 private:
     juce::MemoryBlock makeHeader (juce::int64 frames) const;
 

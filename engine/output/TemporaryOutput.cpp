@@ -1,6 +1,7 @@
 #include "TemporaryOutput.h"
 
 #include "FolderWalk.h"
+#include "OutputFileSystem.h"
 #include "PathCalls.h"
 
 #if JUCE_WINDOWS
@@ -199,6 +200,11 @@ TemporaryOutput::CreateResult TemporaryOutput::create()
     if (PathCalls::kindOf (folder) != PathCalls::Kind::folder)
         return CreateResult::failed;
 
+    // Some systems take such a name for the hidden file (which ends in
+    // ".part") but not for the output: refused before anything is made.
+    if (! OutputFileSystem::allowsName (OutputFileSystem::of (folder), target.getFileName()))
+        return CreateResult::nameNotAllowed;
+
 #if JUCE_WINDOWS
     if (createNamed())
         return CreateResult::created;
@@ -240,6 +246,9 @@ TemporaryOutput::CreateResult TemporaryOutput::failedBecauseOf (int error) const
             return CreateResult::folderNotWritable;
         case ERROR_FILENAME_EXCED_RANGE:
             return CreateResult::nameTooLong;
+        case ERROR_INVALID_NAME:
+            // Refused in every folder, whatever the volume.
+            return CreateResult::nameNotAllowed;
         default:
             return CreateResult::failed;
     }
@@ -252,6 +261,12 @@ TemporaryOutput::CreateResult TemporaryOutput::failedBecauseOf (int error) const
             return CreateResult::folderNotWritable;
         case ENAMETOOLONG:
             return CreateResult::nameTooLong;
+        case EINVAL:
+            // What FAT, exFAT and NTFS drivers say of a name they cannot
+            // hold, in a folder that takes other names (ntfs-3g on fuseblk
+            // among them, which statfs cannot tell).
+            return OutputFileSystem::allowsName (OutputFileSystem::Kind::ntfs, target.getFileName()) ? CreateResult::failed
+                                                                                                     : CreateResult::nameNotAllowed;
         default:
             return CreateResult::failed;
     }
@@ -348,6 +363,15 @@ bool TemporaryOutput::createNamed()
     return false;
 }
 
+bool TemporaryOutput::outgrewFileSystem() const noexcept
+{
+#if JUCE_WINDOWS
+    return false;
+#else
+    return tooLarge || (stream != nullptr && static_cast<const DescriptorOutputStream&> (*stream).wasTooLarge());
+#endif
+}
+
 bool TemporaryOutput::finish (juce::int64 expectedSize)
 {
     if (stream == nullptr)
@@ -380,6 +404,7 @@ bool TemporaryOutput::finish (juce::int64 expectedSize)
 #else
     static_cast<DescriptorOutputStream&> (*stream).waitForSync();
     const bool ok = ! streamFailed();
+    tooLarge = static_cast<DescriptorOutputStream&> (*stream).wasTooLarge();
     stream.reset();
 
     struct stat info;

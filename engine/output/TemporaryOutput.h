@@ -33,6 +33,7 @@ public:
         created,
         folderNotWritable, // permissions, or a read-only file system
         nameTooLong, // the target's name or path is longer than its file system takes
+        nameNotAllowed, // the target's name has characters its file system refuses
         failed // anything else: the folder is gone, or no file could be made
     };
 
@@ -40,6 +41,10 @@ public:
     CreateResult create();
 
     juce::OutputStream& getStream() noexcept { return *stream; }
+
+    /** Whether writing failed because the file outgrew what its file system
+        holds (FAT32's 4 GiB) or the process may write. */
+    bool outgrewFileSystem() const noexcept;
 
     /** Flushes the stream and the file's data to the disk; false if anything
         was not written or the file does not have the expected size. */
@@ -128,7 +133,7 @@ private:
 
     FilePath target, temporary;
     std::unique_ptr<juce::OutputStream> stream;
-    bool temporaryExists = false, unnamed = false;
+    bool temporaryExists = false, unnamed = false, tooLarge = false;
 
 #if JUCE_WINDOWS
     CommitResult renameWithoutReplacing (const FilePath& from);

@@ -5,6 +5,7 @@
 // output under the final name, no temporary file left, a truthful log line.
 #include "BatchFaultTest.h"
 #include "ConvertToWav.h"
+#include "OutputFileSystem.h"
 #include "RunState.h"
 #include "ScopedNoFileOverride.h"
 #include "ScopedTmpfs.h"
@@ -26,6 +27,8 @@ constexpr const char* cannotMakeFolder = "not converted: cannot create the outpu
 constexpr const char* changed = "not converted: the file changed while it was read";
 constexpr const char* cannotCreate = "not converted: cannot create the output file";
 constexpr const char* writeFailed = "not converted: writing the output failed";
+constexpr const char* nameNotAllowed = "not converted: the output name has characters its file system does not allow";
+constexpr const char* tooLargeForFat = "not converted: the output would be larger than its file system allows (4 GiB on FAT32)";
 constexpr const char* exists = "exists not convert";
 constexpr const char* stopped = "stopped, nothing written";
 } // namespace
@@ -430,4 +433,33 @@ TEST_F (BatchFaultTest, QuitDuringALongFile)
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (before.findLostOrChanged(), juce::StringArray());
     EXPECT_EQ (before.findNew(), juce::StringArray());
+}
+
+TEST_F (BatchFaultTest, AFatStickSaysWhatItCannotHold)
+{
+    const auto stick = folder.getChildFile ("stick");
+    ASSERT_TRUE (stick.createDirectory());
+    const auto stickPath = FilePath::fromText (stick.getFullPathName());
+    OutputFileSystem::setKindForTests (stickPath, OutputFileSystem::Kind::fat);
+    worker.outputFolder = stick.getFullPathName();
+    setTarget (768000, 24, 2);
+
+    const auto colon = writeWav (folder.getChildFile ("Live: 1999.wav"), 0.1).getFullPathName();
+    const auto plain = writeWav (folder.getChildFile ("Live 1999.wav"), 0.1).getFullPathName();
+
+    // 933,000 frames at 1 kHz become 4,299,264,080 bytes at 768 kHz, 24
+    // bits, stereo: past FAT32's largest file.
+    const auto big = writeWav (folder.getChildFile ("long.wav"), 933.0, 1000.0).getFullPathName();
+
+    run ({ colon, plain, big });
+    OutputFileSystem::setKindForTests (stickPath, OutputFileSystem::Kind::other);
+
+    const auto lines = owner.getLines();
+    ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], failedLine (colon, nameNotAllowed));
+    EXPECT_EQ (lines[1], plain + "    =>    " + stick.getChildFile ("Live 1999_768000_24_2.wav").getFullPathName());
+    EXPECT_EQ (lines[2], failedLine (big, tooLargeForFat));
+    EXPECT_EQ (owner.getTally().written, 1);
+    EXPECT_EQ (owner.getTally().notConverted, 2);
+    EXPECT_EQ (findTemporaries (folder.get()), juce::StringArray());
 }

@@ -23,6 +23,9 @@ juce::MemoryBlock writeFile (int bits, int channels, int frames, juce::int64 exp
         EXPECT_TRUE (writer.write (data, frames));
         EXPECT_TRUE (writer.finish());
         EXPECT_EQ ((juce::int64) stream.getDataSize(), writer.getTotalFileSize());
+
+        // What a file system's size limit is checked against beforehand.
+        EXPECT_EQ (writer.getFileSizeFor (frames), writer.getTotalFileSize());
     }
 
     return block;
@@ -87,4 +90,15 @@ TEST (PcmWavWriter, TagsAndRoomForRf64KeepTheFileReadable)
     file.deleteFile();
     EXPECT_EQ (contents.length, 500);
     EXPECT_EQ (contents.samples[0][7], 7 - 50);
+}
+
+TEST (PcmWavWriter, SizeForAnAbsurdLengthDoesNotWrapAround)
+{
+    juce::MemoryOutputStream stream;
+    const PcmWavWriter writer (stream, 768000, 2, 24, -1);
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+
+    EXPECT_EQ (writer.getFileSizeFor (largest / 6), largest);
+    EXPECT_EQ (writer.getFileSizeFor (9000000000000000000LL), largest);
+    EXPECT_EQ (writer.getFileSizeFor ((juce::int64) 1 << 40), 80 + ((juce::int64) 6 << 40));
 }
