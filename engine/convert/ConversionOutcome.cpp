@@ -58,6 +58,8 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: the path is too long";
         case ConversionOutcome::inputChanged:
             return "not converted: the file changed while it was read";
+        case ConversionOutcome::copiedInTargetForm:
+            return "already in the target format, copied";
     }
 
     return {};

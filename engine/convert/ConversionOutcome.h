@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** What became of one input. Every value but `written` means that no file
-    was created at the output path by this conversion. */
+/** What became of one input. Every value but `written` and
+    `copiedInTargetForm` means that no file was created at the output path
+    by this conversion. */
 enum class ConversionOutcome
 {
     written, // the output file was written completely
@@ -32,11 +33,12 @@ enum class ConversionOutcome
     resamplerFailed, // the resampler could not be set up for the two rates, or failed while converting
     notRegularFile, // a socket, FIFO or device: never opened, a read could block
     pathTooLong, // the input's path, or a name in it, is longer than the system takes
-    inputChanged // the input was written over while it was read: what was read is not one file
+    inputChanged, // the input was written over while it was read: what was read is not one file
+    copiedInTargetForm // in the target form already, and copied whole to the output, which an output folder holds
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::inputChanged;
+constexpr auto lastConversionOutcome = ConversionOutcome::copiedInTargetForm;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */
