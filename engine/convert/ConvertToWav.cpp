@@ -366,6 +366,7 @@ private:
     bool resamplerBroke = false; // a failure of the resampler's, not the writer's
     PcmWavWriter* writer = nullptr;
 };
+
 /** Checks what is at the output's name, has the output's folder made and
     creates its temporary file: the outcome that ends the conversion there,
     if any. */
