@@ -29,6 +29,9 @@ const char* ConsoleReport::outcomeWord (const EntryReport& report)
     if (report.outcome == ConversionOutcome::alreadyInTargetForm)
         return "already-in-target-format";
 
+    if (report.outcome == ConversionOutcome::copiedInTargetForm)
+        return "copied";
+
     if (report.outcome == ConversionOutcome::outputExists)
         return "exists";
 

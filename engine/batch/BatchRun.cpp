@@ -68,6 +68,8 @@ public:
 
     bool prepareOutputFolder (const FilePath& folder) override { return batch.makeOutputFolder (folder); }
 
+    bool copiesInTargetForm() const override { return batch.hasOutputFolder(); }
+
 private:
     BatchRun& batch;
     const int slot;
@@ -366,7 +368,7 @@ void BatchRun::run (int filesAtOnce)
             {
                 tally.add (entry.outcome);
 
-                if (entry.outcome == ConversionOutcome::written && tally.firstWritten.isEmpty())
+                if (LogLine::kindOf (entry.outcome) == LogLine::Kind::written && tally.firstWritten.isEmpty())
                     tally.firstWritten = entry.output.toEntryText();
             }
             else
@@ -375,9 +377,12 @@ void BatchRun::run (int filesAtOnce)
     }
 
     // The folders' sync waits on the disk too: after a stop, no longer
-    // than a conversion is waited for.
+    // than a conversion is waited for. A folder made for an output that
+    // never came (stopped, or failed) goes first: the output folder holds
+    // nothing empty of this run's.
     std::function<bool()> sync = [self]
     {
+        self->folders.removeEmptyMade();
         self->folders.syncAll();
         return true;
     };
@@ -505,38 +510,21 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     framesWritten = result.frames;
     streamWritten = result.stream;
 
-    if (outcome == ConversionOutcome::written)
+    if (LogLine::kindOf (outcome) == LogLine::Kind::written)
         folders.noteWritten (folder);
 
     return outcome;
 }
 
+bool BatchRun::hasOutputFolder() const noexcept
+{
+    return settings.outputFolder.isNotEmpty();
+}
+
 bool BatchRun::makeOutputFolder (const FilePath& folder)
 {
-    const auto isFolder = [] (const FilePath& path)
-    { return PathCalls::kindOf (path) == PathCalls::Kind::folder; };
-
     // Next to its input, the folder is the input's own.
-    if (settings.outputFolder.isEmpty() || isFolder (folder))
-        return true;
-
-    std::vector<FilePath> missing;
-
-    for (auto f = folder; ! f.isEmpty() && ! isFolder (f) && f.getParent() != f; f = f.getParent())
-        missing.push_back (f);
-
-    // From the top down, each one taken as made if it is there: another
-    // thread may make the same folder, or one of its parents, at the same
-    // moment.
-    for (auto made = missing.rbegin(); made != missing.rend(); ++made)
-        if (! PathCalls::makeFolder (*made))
-            return false;
-
-    // Each new folder's name must reach the disk too, with the outputs'.
-    for (const auto& made : missing)
-        folders.noteWritten (made.getParent());
-
-    return true;
+    return ! hasOutputFolder() || folders.make (folder);
 }
 
 void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream)

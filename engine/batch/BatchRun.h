@@ -93,6 +93,9 @@ private:
     void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream);
     /** The owner's report and log line for an entry; under reportLock. */
     void reportEntry (const Entry& entry);
+    /** Whether the user chose a folder for the outputs: then an input in
+        the target form already is copied there too. */
+    bool hasOutputFolder() const noexcept;
     bool makeOutputFolder (const FilePath& folder);
     void reportProgress();
     /** True if every conversion thread ended; false if some were left behind. */

@@ -5,6 +5,7 @@ void BatchTally::add (ConversionOutcome outcome)
     switch (outcome)
     {
         case ConversionOutcome::written:
+        case ConversionOutcome::copiedInTargetForm:
             ++written;
             break;
         case ConversionOutcome::alreadyInTargetForm:

@@ -8,7 +8,7 @@
     cares about. */
 struct BatchTally
 {
-    int written = 0;
+    int written = 0; // converted, or copied into the output folder as it was
     int alreadyThere = 0; // already in the target form
     int exists = 0; // the output name was taken
     int notConverted = 0; // failed, or stopped mid-file
@@ -35,7 +35,7 @@ struct BatchTally
 
     int stoppedEntries = 0; // of notConverted, the ones a Stop ended
 
-    /** The path of the batch's first output written, in input order; empty
-        if none was. */
+    /** The path of the batch's first output written (or copied), in input
+        order; empty if none was. */
     juce::String firstWritten;
 };

@@ -4,7 +4,7 @@
 
 LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
 {
-    if (outcome == ConversionOutcome::written)
+    if (outcome == ConversionOutcome::written || outcome == ConversionOutcome::copiedInTargetForm)
         return Kind::written;
 
     if (outcome == ConversionOutcome::alreadyInTargetForm || outcome == ConversionOutcome::outputExists)
@@ -36,9 +36,9 @@ juce::String LogLine::make (const juce::String& shownEntry, const juce::String& 
 
     const auto reason = TRANS (getOutcomeReasonKey (outcome));
 
-    // Only a file that is there gets an arrow: the output written, or the
-    // one that was already at its name.
-    if (outcome == ConversionOutcome::outputExists)
+    // Only a file that is there gets an arrow: the output written or
+    // copied, or the one that was already at its name.
+    if (outcome == ConversionOutcome::outputExists || outcome == ConversionOutcome::copiedInTargetForm)
         return entry + arrow + outputPath + gap + reason;
 
     return entry + gap + reason;

@@ -14,7 +14,7 @@ public:
     /** What a line tells of its entry, so a view can set failures apart. */
     enum class Kind
     {
-        written, // an output was written
+        written, // an output was written (converted, or copied as it was)
         unchanged, // nothing needed doing: the input or its output is already there
         failed, // nothing was written: not converted, stopped or never started
         summary // the batch's closing count

@@ -34,4 +34,10 @@ public:
         (void) folder;
         return true;
     }
+
+    /** True when the outputs go into a folder the user chose: an input
+        already in the target form is then copied to its output as it is,
+        so that the folder holds every input's output. False: it is left
+        where it is, and nothing is written. */
+    virtual bool copiesInTargetForm() const { return false; }
 };

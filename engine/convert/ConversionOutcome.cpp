@@ -62,6 +62,8 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: the output name has characters its file system does not allow";
         case ConversionOutcome::outputTooLargeForFileSystem:
             return "not converted: the output would be larger than its file system allows (4 GiB on FAT32)";
+        case ConversionOutcome::copiedInTargetForm:
+            return "already in the target format, copied";
     }
 
     return {};

@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** What became of one input. Every value but `written` means that no file
-    was created at the output path by this conversion. */
+/** What became of one input. Every value but `written` and
+    `copiedInTargetForm` means that no file was created at the output path
+    by this conversion. */
 enum class ConversionOutcome
 {
     written, // the output file was written completely
@@ -34,11 +35,12 @@ enum class ConversionOutcome
     pathTooLong, // the input's path, or a name in it, is longer than the system takes
     inputChanged, // the input was written over while it was read: what was read is not one file
     nameNotAllowedThere, // the output's name has characters its file system refuses (FAT, exFAT, NTFS; every folder on Windows)
-    outputTooLargeForFileSystem // the output would pass the largest file its file system holds (4 GiB less a byte on FAT32)
+    outputTooLargeForFileSystem, // the output would pass the largest file its file system holds (4 GiB less a byte on FAT32)
+    copiedInTargetForm // in the target form already, and copied whole to the output, which an output folder holds
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::outputTooLargeForFileSystem;
+constexpr auto lastConversionOutcome = ConversionOutcome::copiedInTargetForm;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace
@@ -366,6 +367,137 @@ private:
     bool resamplerBroke = false; // a failure of the resampler's, not the writer's
     PcmWavWriter* writer = nullptr;
 };
+
+/** Checks what is at the output's name, has the output's folder made and
+    creates its temporary file: the outcome that ends the conversion there,
+    if any. */
+std::optional<ConversionOutcome> startOutput (TemporaryOutput& output, const FilePath& outputPath, ConversionObserver* observer)
+{
+    // An empty file there is no output; an old one is replaced at the end.
+    switch (TemporaryOutput::inspectTarget (outputPath))
+    {
+        case TemporaryOutput::TargetState::free:
+        case TemporaryOutput::TargetState::leftover:
+            break;
+        case TemporaryOutput::TargetState::taken:
+            return ConversionOutcome::outputExists;
+        case TemporaryOutput::TargetState::unfinished:
+            return ConversionOutcome::outputUnfinished;
+    }
+
+    // Checked before the output's folders are made: FAT would make "Vol."
+    // as "Vol", and a name with ':' fails only once the folder is there.
+    if (! OutputFileSystem::allowsNewNames (outputPath))
+        return ConversionOutcome::nameNotAllowedThere;
+
+    if (observer != nullptr && ! observer->prepareOutputFolder (outputPath.getParent()))
+        return ConversionOutcome::cannotCreateOutputFolder;
+
+    switch (output.create())
+    {
+        case TemporaryOutput::CreateResult::created:
+            return std::nullopt;
+        case TemporaryOutput::CreateResult::folderNotWritable:
+            return ConversionOutcome::outputFolderNotWritable;
+        case TemporaryOutput::CreateResult::nameTooLong:
+            return ConversionOutcome::outputNameTooLong;
+        case TemporaryOutput::CreateResult::nameNotAllowed:
+            return ConversionOutcome::nameNotAllowedThere;
+        case TemporaryOutput::CreateResult::failed:
+            break;
+    }
+
+    return ConversionOutcome::cannotCreateOutput;
+}
+
+/** Puts the complete output on the disk and gives it its name: `written`,
+    or why it has none. */
+ConversionOutcome nameOutput (TemporaryOutput& output, juce::int64 size)
+{
+    if (! output.finish (size))
+        return output.outgrewFileSystem() ? ConversionOutcome::outputTooLargeForFileSystem : ConversionOutcome::writeFailed;
+
+    switch (output.commit())
+    {
+        case TemporaryOutput::CommitResult::committed:
+            return ConversionOutcome::written;
+        case TemporaryOutput::CommitResult::targetExists:
+            return ConversionOutcome::outputExists;
+        case TemporaryOutput::CommitResult::targetUnfinished:
+            return ConversionOutcome::outputUnfinished;
+        case TemporaryOutput::CommitResult::failed:
+            break;
+    }
+
+    return ConversionOutcome::writeFailed;
+}
+
+/** Copies the input, as it is, into an output created by startOutput, in
+    large blocks; `copied` counts the bytes written. */
+ConversionOutcome copyWhole (const juce::File& inputFile, TemporaryOutput& output, ConversionObserver* observer, juce::int64& copied)
+{
+    auto opened = RegularFileStream::open (inputFile);
+
+    if (opened.stream == nullptr)
+        return ConversionOutcome::cannotRead;
+
+    auto& source = *opened.stream;
+    const auto size = juce::jmax ((juce::int64) 1, source.getTotalLength());
+    constexpr int blockSize = 1 << 20;
+    juce::HeapBlock<char> block ((size_t) blockSize);
+    copied = 0;
+
+    for (;;)
+    {
+        if (observer != nullptr && observer->shouldStop())
+            return ConversionOutcome::stopped;
+
+        const auto got = source.read (block.get(), blockSize);
+
+        // A failed read is no end of the file.
+        if (got < 0 || source.hasFailed())
+            return ConversionOutcome::cannotRead;
+
+        if (got == 0)
+            return ConversionOutcome::copiedInTargetForm;
+
+        if (! output.getStream().write (block.get(), (size_t) got))
+            return ConversionOutcome::writeFailed;
+
+        copied += got;
+
+        if (observer != nullptr)
+            observer->conversionProgress (juce::jmin (1.0, (double) copied / (double) size));
+    }
+}
+
+/** An input already in the target form, copied byte for byte to the
+    output, which gets its name only once complete, as a conversion's. */
+ConversionResult copyInTargetForm (const InputHandle& input, const juce::File& inputFile, const FilePath& outputPath, bool mayHaveGrown, ConversionObserver* observer)
+{
+    // A copy too large for FAT32 is refused before its first byte too.
+    if (const auto largest = OutputFileSystem::largestFile (OutputFileSystem::of (outputPath.getParent())); largest >= 0 && inputFile.getSize() > largest)
+        return failWith (ConversionOutcome::outputTooLargeForFileSystem);
+
+    TemporaryOutput output (outputPath);
+
+    if (const auto refusal = startOutput (output, outputPath, observer))
+        return failWith (*refusal);
+
+    juce::int64 copied = 0;
+
+    if (const auto outcome = copyWhole (inputFile, output, observer, copied); outcome != ConversionOutcome::copiedInTargetForm)
+        return failWith (outcome == ConversionOutcome::writeFailed && output.outgrewFileSystem() ? ConversionOutcome::outputTooLargeForFileSystem : outcome);
+
+    // Written over meanwhile, the copy would be of two files.
+    if (! input.isUnchanged (mayHaveGrown))
+        return failWith (ConversionOutcome::inputChanged);
+
+    if (const auto named = nameOutput (output, copied); named != ConversionOutcome::written)
+        return failWith (named);
+
+    return { outputPath.toFile(), ConversionOutcome::copiedInTargetForm };
+}
 } // namespace
 
 void setDecodingInPieces (int minFrames, int framesPerChunk)
@@ -488,27 +620,14 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (decoder->getPcmWavBits() == bitsPerSample
         && inputRate == (double) sampleRate
         && decoder->getNumInputChannels() == numChannels)
-        return { inputPath.toFile(), ConversionOutcome::alreadyInTargetForm };
-
-    // An empty file there is no output; an old one is replaced at the end.
-    switch (TemporaryOutput::inspectTarget (outputPath))
     {
-        case TemporaryOutput::TargetState::free:
-        case TemporaryOutput::TargetState::leftover:
-            break;
-        case TemporaryOutput::TargetState::taken:
-            return failWith (ConversionOutcome::outputExists);
-        case TemporaryOutput::TargetState::unfinished:
-            return failWith (ConversionOutcome::outputUnfinished);
+        if (observer == nullptr || ! observer->copiesInTargetForm())
+            return { inputPath.toFile(), ConversionOutcome::alreadyInTargetForm };
+
+        const bool mayHaveGrown = decoder->hasSizesLeftOpen();
+        decoder.reset();
+        return copyInTargetForm (input, inputFile, outputPath, mayHaveGrown, observer);
     }
-
-    // Checked before the output's folders are made: FAT would make "Vol."
-    // as "Vol", and a name with ':' fails only once the folder is there.
-    if (! OutputFileSystem::allowsNewNames (outputPath))
-        return failWith (ConversionOutcome::nameNotAllowedThere);
-
-    if (observer != nullptr && ! observer->prepareOutputFolder (outputPath.getParent()))
-        return failWith (ConversionOutcome::cannotCreateOutputFolder);
 
     const auto tags = decoder->getTags();
 
@@ -528,19 +647,8 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     TemporaryOutput output (outputPath);
 
-    switch (output.create())
-    {
-        case TemporaryOutput::CreateResult::created:
-            break;
-        case TemporaryOutput::CreateResult::folderNotWritable:
-            return failWith (ConversionOutcome::outputFolderNotWritable);
-        case TemporaryOutput::CreateResult::nameTooLong:
-            return failWith (ConversionOutcome::outputNameTooLong);
-        case TemporaryOutput::CreateResult::nameNotAllowed:
-            return failWith (ConversionOutcome::nameNotAllowedThere);
-        case TemporaryOutput::CreateResult::failed:
-            return failWith (ConversionOutcome::cannotCreateOutput);
-    }
+    if (const auto refusal = startOutput (output, outputPath, observer))
+        return failWith (*refusal);
 
     const bool stillRecorded = decoder->hasSizesLeftOpen();
 
@@ -604,20 +712,8 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (outcome != ConversionOutcome::written)
         return failWith (outcome);
 
-    if (! output.finish (writer.getTotalFileSize()))
-        return failWith (output.outgrewFileSystem() ? ConversionOutcome::outputTooLargeForFileSystem : ConversionOutcome::writeFailed);
+    if (const auto named = nameOutput (output, writer.getTotalFileSize()); named != ConversionOutcome::written)
+        return failWith (named);
 
-    switch (output.commit())
-    {
-        case TemporaryOutput::CommitResult::committed:
-            return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream };
-        case TemporaryOutput::CommitResult::targetExists:
-            return failWith (ConversionOutcome::outputExists);
-        case TemporaryOutput::CommitResult::targetUnfinished:
-            return failWith (ConversionOutcome::outputUnfinished);
-        case TemporaryOutput::CommitResult::failed:
-            break;
-    }
-
-    return failWith (ConversionOutcome::writeFailed);
+    return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream };
 }

@@ -20,6 +20,10 @@
     a file that exists at `outputPath` is never touched, and no partial or
     temporary file is left behind on any path.
 
+    An input already in the target form is left alone (alreadyInTargetForm),
+    unless the observer asks for it to be copied: then it is copied byte for
+    byte to `outputPath` the same way (copiedInTargetForm).
+
     Both paths are bytes: a name need not be text. */
 ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
                                const FilePath& inputPath,

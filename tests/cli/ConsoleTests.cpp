@@ -312,23 +312,71 @@ TEST (Console, JsonGivesOneObjectPerEntry)
     }
 }
 
+TEST (Console, AnInputInTheTargetFormIsCopiedUnderAnOutputFolder)
+{
+    TemporaryFolder folder;
+    const auto tone = writeTone (folder.getChildFile ("tone.wav"), 0.2);
+    juce::MemoryBlock original;
+    ASSERT_TRUE (tone.loadFileAsData (original));
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* line;
+        int status;
+    };
+
+    // In order: the copy, then its name found taken by the next run; and
+    // without an output folder nothing is written.
+    const Case cases[] = {
+        { { "-r", "48000", "-c", "2", "-o", "out", "tone.wav" }, "{dir}/tone.wav    =>    {dir}/out/tone_48000_16_2.wav    already in the target format, copied", 0 },
+        { { "--json", "-r", "48000", "-c", "2", "-o", "out", "tone.wav" }, R"({"input":"{dir}/tone.wav","output":"{dir}/out/tone_48000_16_2.wav","outcome":"exists","reason":"exists not convert","frames":0,"seconds":0.0})", 0 },
+        { { "-r", "48000", "-c", "2", "tone.wav" }, "{dir}/tone.wav    already in the target format, nothing written", 0 },
+        { { "--json", "-r", "48000", "-c", "2", "-o", "other", "tone.wav" }, R"({"input":"{dir}/tone.wav","output":"{dir}/other/tone_48000_16_2.wav","outcome":"copied","reason":"already in the target format, copied","frames":0,"seconds":0.0})", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        ConsoleProcess process (c.arguments, {}, folder.get());
+        EXPECT_EQ (process.wait(), c.status) << process.getErrors();
+        EXPECT_EQ (process.getOutputLines(), juce::StringArray (c.line));
+    }
+
+    EXPECT_EQ (folder.listNames(), juce::StringArray ("other", "out", "tone.wav"));
+
+    for (const auto* copy : { "out/tone_48000_16_2.wav", "other/tone_48000_16_2.wav" })
+    {
+        juce::MemoryBlock copied;
+        ASSERT_TRUE (folder.getChildFile (copy).loadFileAsData (copied)) << copy;
+        EXPECT_TRUE (copied == original) << copy;
+    }
+}
+
 TEST (Console, AnInterruptMidFileLeavesNothingAndSaysSo)
 {
     struct Case
     {
         int signal, status;
+        bool intoOutputFolder; // the folder "album" given, its outputs under -o out/album
     };
 
-    for (const auto& c : { Case { SIGINT, 130 }, Case { SIGTERM, 143 } })
+    for (const auto& c : { Case { SIGINT, 130, false }, Case { SIGTERM, 143, false }, Case { SIGINT, 130, true }, Case { SIGTERM, 143, true } })
     {
         TemporaryFolder folder;
-        writeTone (folder.getChildFile ("long.wav"), 5.0);
-        writeTone (folder.getChildFile ("next.wav"), 0.1);
+        const auto inputs = c.intoOutputFolder ? folder.getChildFile ("album") : folder.get();
+        ASSERT_TRUE (inputs.createDirectory());
+        writeTone (inputs.getChildFile ("long.wav"), 5.0);
+        writeTone (inputs.getChildFile ("next.wav"), 0.1);
         const auto marker = folder.get().getSiblingFile (folder.get().getFileName() + "-mid-file");
 
         juce::StringPairArray environment;
         environment.set ("SONDREL_TEST_PAUSE_MID_FILE", marker.getFullPathName());
-        ConsoleProcess process ({ "-j", "1", "-r", "96000", "-b", "24", "long.wav", "next.wav" }, {}, folder.get(), environment);
+        const juce::StringArray arguments = c.intoOutputFolder ? juce::StringArray { "-j", "1", "-r", "96000", "-b", "24", "-o", "out", "album" }
+                                                               : juce::StringArray { "-j", "1", "-r", "96000", "-b", "24", "long.wav", "next.wav" };
+        if (c.intoOutputFolder)
+            ASSERT_TRUE (folder.getChildFile ("out").createDirectory());
+        ConsoleProcess process (arguments, {}, folder.get(), environment);
 
         for (int waited = 0; ! marker.exists() && waited < 20000; waited += 5)
             juce::Thread::sleep (5);
@@ -337,10 +385,22 @@ TEST (Console, AnInterruptMidFileLeavesNothingAndSaysSo)
 
         process.signal (c.signal);
         EXPECT_EQ (process.wait(), c.status);
-        EXPECT_EQ (process.getOutputLines(), juce::StringArray ("{dir}/long.wav    stopped, nothing written", "{dir}/next.wav    not started: stopped"));
 
-        // Nothing of either: no output, no temporary file.
-        EXPECT_EQ (folder.listNames(), juce::StringArray ("long.wav", "next.wav"));
+        if (! c.intoOutputFolder)
+        {
+            EXPECT_EQ (process.getOutputLines(), juce::StringArray ("{dir}/long.wav    stopped, nothing written", "{dir}/next.wav    not started: stopped"));
+
+            // Nothing of either: no output, no temporary file.
+            EXPECT_EQ (folder.listNames(), juce::StringArray ("long.wav", "next.wav"));
+            continue;
+        }
+
+        EXPECT_EQ (process.getOutputLines(), juce::StringArray ("{dir}/album/long.wav    stopped, nothing written", "{dir}/album/next.wav    not started: stopped"));
+
+        // The output folder was there before and stays; the sub-folder made
+        // for the file stopped does not.
+        EXPECT_EQ (folder.listNames(), juce::StringArray ("album", "out"));
+        EXPECT_EQ (folder.getChildFile ("out").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 TEST (BatchRun, AStopLeavesAConversionStuckInAReadBehind)
@@ -55,4 +56,95 @@ TEST (BatchRun, AStopLeavesAConversionStuckInAReadBehind)
     EXPECT_FALSE (BatchRun::anyThreadsLeft());
     EXPECT_EQ (owner.getLines(), lines);
     EXPECT_EQ (converted, 1);
+}
+
+// Folders made for outputs that never came are removed at the end of the
+// batch, a stopped one too; what was there before, what holds anything and
+// a link in a made folder's place stay.
+TEST (BatchRun, FoldersMadeForOutputsThatNeverCameAreRemoved)
+{
+    TemporaryFolder folder;
+    const auto source = folder.getChildFile ("source");
+    const auto out = folder.getChildFile ("out");
+    const auto elsewhere = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (out.getChildFile ("Before/Empty").createDirectory());
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    enum class Then
+    {
+        write, // the output is written in its folder
+        fail, // the conversion fails after its folder was made
+        replaceByLink, // its folder is replaced by a link to an empty folder elsewhere
+        stop // a Stop is pressed while it converts
+    };
+
+    struct Case
+    {
+        const char* input; // under source, which is each entry's base folder
+        Then then;
+    };
+
+    const Case cases[] = {
+        { "Kept/CD1/a.wav", Then::write },
+        { "Kept/CD2/b.wav", Then::fail },
+        { "Before/Empty/c.wav", Then::fail },
+        { "Before/New/d.wav", Then::fail },
+        { "Linked/Deep/e.wav", Then::replaceByLink },
+        { "Gone/Deep/er/f.wav", Then::stop },
+        { "NeverStarted/g.wav", Then::write },
+    };
+
+    juce::StringArray inputs, bases;
+    std::map<juce::String, Then> thenFor;
+
+    for (const auto& c : cases)
+    {
+        inputs.add (source.getChildFile (c.input).getFullPathName());
+        bases.add (source.getFullPathName());
+        thenFor[source.getChildFile (c.input).getFullPathName()] = c.then;
+    }
+
+    std::atomic<bool> stop { false };
+    const auto convert = [&] (juce::AudioFormatManager&, const FilePath& input, const FilePath& output, ConversionObserver& observer)
+    {
+        if (! observer.prepareOutputFolder (output.getParent()))
+            return ConversionResult { {}, ConversionOutcome::cannotCreateOutputFolder };
+
+        const auto made = output.getParent().toFile();
+
+        switch (thenFor.at (input.toFile().getFullPathName()))
+        {
+            case Then::write:
+                output.toFile().replaceWithText ("output");
+                return ConversionResult { output.toFile(), ConversionOutcome::written, 1000 };
+            case Then::fail:
+                return ConversionResult { {}, ConversionOutcome::writeFailed };
+            case Then::replaceByLink:
+                made.deleteRecursively();
+                elsewhere.createSymbolicLink (made, true);
+                return ConversionResult { {}, ConversionOutcome::writeFailed };
+            case Then::stop:
+                stop = true;
+                return ConversionResult { {}, ConversionOutcome::stopped };
+        }
+
+        return ConversionResult {};
+    };
+
+    RecordingOwner owner;
+    const auto batch = std::make_shared<BatchRun> (
+        inputs, bases, BatchRun::Settings { 22050, 16, 1, out.getFullPathName() }, owner, [&stop]
+        { return stop.load(); },
+        convert);
+    batch->run (1);
+
+    ASSERT_EQ (owner.getTally().notStarted, 1);
+
+    juce::StringArray left;
+    for (const auto& entry : juce::RangedDirectoryIterator (out, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+        left.add (entry.getFile().getRelativePathFrom (out) + (entry.getFile().isSymbolicLink() ? " (link)" : ""));
+    left.sort (false);
+
+    EXPECT_EQ (left, (juce::StringArray { "Before", "Before/Empty", "Kept", "Kept/CD1", "Kept/CD1/a_22050_16_1.wav", "Linked", "Linked/Deep (link)" }));
+    EXPECT_TRUE (elsewhere.isDirectory());
 }

@@ -43,9 +43,28 @@ TEST (BatchTally, EveryFailureCountsAsNotConverted)
 {
     for (auto outcome = (int) ConversionOutcome::noSuchFile; outcome <= (int) lastConversionOutcome; ++outcome)
     {
+        if ((ConversionOutcome) outcome == ConversionOutcome::copiedInTargetForm)
+            continue;
+
         BatchTally tally;
         tally.add ((ConversionOutcome) outcome);
         EXPECT_EQ (tally.notConverted, 1) << outcome;
         EXPECT_EQ (tally.total(), 1) << outcome;
     }
+}
+
+TEST (BatchTally, ACopyInTheTargetFormIsAFileWritten)
+{
+    // The user got a file in the output folder: it is no failure, and no
+    // "already there", which tells of a file the run left alone.
+    BatchTally tally;
+    tally.add (ConversionOutcome::written);
+    tally.add (ConversionOutcome::copiedInTargetForm);
+    tally.add (ConversionOutcome::outputExists);
+
+    EXPECT_EQ (tally.written, 2);
+    EXPECT_EQ (tally.alreadyThere, 0);
+    EXPECT_EQ (tally.notDone(), 1);
+    EXPECT_EQ (tally.describe(), "written: 2, exists: 1");
+    EXPECT_EQ (tally.statusText(), "done: 2 written, 1 already there");
 }

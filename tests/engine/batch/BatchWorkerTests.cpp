@@ -23,18 +23,19 @@
 
 namespace
 {
-/** A 16-bit stereo WAV of a quiet sine, `seconds` long at `rate`. */
-juce::File writeWav (const juce::File& file, double rate, double seconds)
+/** A 16-bit WAV of a quiet sine, `seconds` long at `rate`, stereo unless
+    told. */
+juce::File writeWav (const juce::File& file, double rate, double seconds, int channels = 2)
 {
     juce::WavAudioFormat wav;
     file.getParentDirectory().createDirectory();
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 16, {}, 0));
+        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) channels, 16, {}, 0));
 
     const auto frames = (int) (rate * seconds);
-    juce::AudioBuffer<float> buffer (2, frames);
+    juce::AudioBuffer<float> buffer (channels, frames);
     for (int i = 0; i < frames; ++i)
-        for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < channels; ++ch)
             buffer.setSample (ch, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / (float) rate));
 
     writer->writeFromAudioSampleBuffer (buffer, 0, frames);
@@ -591,5 +592,96 @@ TEST_F (BatchWorkerTest, AFolderWhoseNameEndsInADotOrASpaceGivesItsOwnFiles)
         EXPECT_GT (PathCalls::sizeOf (output), 2205 * 2);
         EXPECT_LT (PathCalls::sizeOf (output), 4410 * 2);
         EXPECT_EQ (PathCalls::kindOf (plain.getChild ("song_22050_16_1.wav")), PathCalls::Kind::missing);
+    }
+}
+
+TEST_F (BatchWorkerTest, AnInputInTheTargetFormIsCopiedIntoTheOutputFolderOnly)
+{
+    // Longer than one block of the copy, and than the small disk holds.
+    const auto input = writeWav (folder.getChildFile ("source/voice.wav"), 22050, 30.0, 1);
+    juce::MemoryBlock original;
+    ASSERT_TRUE (input.loadFileAsData (original));
+    const auto inputPath = input.getFullPathName();
+
+    enum class Out
+    {
+        none, // no output folder: outputs next to their inputs
+        free,
+        taken, // someone else's file holds the output's name
+        full // the output folder's file system has no room for it
+    };
+
+    struct Case
+    {
+        Out out;
+        const char* line; // after the input, {out} for the output's path
+        const char* summary;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { Out::none, "    already in the target format, nothing written", "already there: 1", "all done" },
+        { Out::free, "    =>    {out}    already in the target format, copied", "written: 1", "all done" },
+        { Out::taken, "    =>    {out}    exists not convert", "exists: 1", "done: 1 already there" },
+        { Out::full, "    not converted: writing the output failed", "not converted: 1", "done: 1 not converted" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.out);
+        TemporaryFolder outFolder;
+        const auto out = outFolder.getChildFile ("out");
+#if JUCE_LINUX
+        std::unique_ptr<ScopedTmpfs> small;
+        if (c.out == Out::full)
+        {
+            small = std::make_unique<ScopedTmpfs> (out, "size=64k");
+            if (! small->isMounted())
+                continue; // mounting needs root
+        }
+#else
+        if (c.out == Out::full)
+            continue;
+#endif
+        const auto output = c.out == Out::none ? input.getSiblingFile ("voice_22050_16_1.wav") : out.getChildFile ("voice_22050_16_1.wav");
+        if (c.out == Out::taken)
+        {
+            ASSERT_TRUE (out.createDirectory());
+            ASSERT_TRUE (output.replaceWithText ("someone else's file"));
+        }
+
+        RecordingOwner recorder;
+        worker.owner = &recorder;
+        worker.outputFolder = c.out == Out::none ? juce::String() : out.getFullPathName();
+        worker.inputFiles = { inputPath };
+        worker.runBatch();
+
+        EXPECT_EQ (recorder.getLines(), juce::StringArray (inputPath + juce::String (c.line).replace ("{out}", output.getFullPathName())));
+        EXPECT_EQ (recorder.getSummary(), c.summary);
+        EXPECT_EQ (recorder.getTally().statusText(), c.status);
+        EXPECT_EQ (recorder.getTally().firstWritten, c.out == Out::free ? output.getFullPathName() : juce::String());
+
+        // The input is as it was, and nothing but the output (or what held
+        // its name) is in the output folder.
+        juce::MemoryBlock after;
+        ASSERT_TRUE (input.loadFileAsData (after));
+        EXPECT_TRUE (after == original);
+        EXPECT_EQ (input.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+        if (c.out == Out::free)
+        {
+            juce::MemoryBlock copied;
+            ASSERT_TRUE (output.loadFileAsData (copied));
+            EXPECT_TRUE (copied == original) << "the copy is not the input byte for byte";
+        }
+
+        if (c.out == Out::taken)
+            EXPECT_EQ (output.loadFileAsString(), "someone else's file");
+
+        if (c.out == Out::free || c.out == Out::taken)
+            EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+        if (c.out == Out::full)
+            EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     }
 }

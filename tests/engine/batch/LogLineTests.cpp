@@ -10,6 +10,9 @@ TEST (LogLine, LogLinesNameEveryOutcome)
                "/a/in.mp3    =>    /a/in_44100_16_2.wav    exists not convert");
     EXPECT_EQ (LogLine::make ("/a/in.wav", "/a/in_44100_16_2.wav", ConversionOutcome::alreadyInTargetForm),
                "/a/in.wav    already in the target format, nothing written");
+    EXPECT_EQ (LogLine::make ("/a/in.wav", "/out/in_44100_16_2.wav", ConversionOutcome::copiedInTargetForm),
+               "/a/in.wav    =>    /out/in_44100_16_2.wav    already in the target format, copied");
+    EXPECT_EQ (LogLine::kindOf (ConversionOutcome::copiedInTargetForm), LogLine::Kind::written);
     EXPECT_EQ (LogLine::make ("/a/in.ogg", "/a/in_44100_16_2.wav", ConversionOutcome::damagedInput),
                "/a/in.ogg    not converted: the file is damaged or truncated");
     EXPECT_EQ (LogLine::makeNotStarted ("/a/in.ogg"), "/a/in.ogg    not started: stopped");

@@ -36,6 +36,13 @@ public:
     std::vector<double> progress;
 };
 
+/** As a batch with an output folder: an input in the target form is copied. */
+class CopyingObserver : public ScriptedObserver
+{
+public:
+    bool copiesInTargetForm() const override { return true; }
+};
+
 class ConversionFailureTest : public testing::Test
 {
 protected:
@@ -345,4 +352,69 @@ TEST_F (ConversionFailureTest, RatesOutsideTheRangeConvertedAreRefusedBeforeAnyO
     }
 
     EXPECT_EQ (folder.listNames(), juce::StringArray ("source.wav"));
+}
+
+TEST_F (ConversionFailureTest, ACopyInTheTargetFormEndsLikeAConversion)
+{
+    // Several blocks of the copy: 20 s of 48 kHz 16-bit stereo.
+    const auto input = makeWavInput ("same.wav", 48000 * 20);
+    const auto original = TestSignals::loadBytes (input);
+    const auto output = folder.getChildFile ("out.wav");
+
+    enum class Do
+    {
+        nothing,
+        stop, // a Stop after the first block
+        writeOver // the input is written over after the first block
+    };
+
+    struct Case
+    {
+        Do what;
+        ConversionOutcome expected;
+    };
+
+    const Case cases[] = {
+        { Do::stop, ConversionOutcome::stopped },
+        { Do::writeOver, ConversionOutcome::inputChanged },
+        { Do::nothing, ConversionOutcome::copiedInTargetForm },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.expected);
+        CopyingObserver observer;
+        const auto copyOfInput = folder.getChildFile ("copy.wav");
+        ASSERT_TRUE (input.copyFileTo (copyOfInput));
+
+        if (c.what == Do::stop)
+            observer.stopAtPoll = 2;
+
+        if (c.what == Do::writeOver)
+        {
+            observer.actionAtPoll = 2;
+            observer.action = [&copyOfInput]
+            {
+                juce::FileOutputStream append (copyOfInput);
+                append.write ("more", 4);
+            };
+        }
+
+        const auto result = convert (copyOfInput, output, &observer, 48000.0f, 16, 2);
+        EXPECT_EQ (result.outcome, c.expected);
+        ASSERT_TRUE (copyOfInput.deleteFile());
+
+        if (c.what != Do::nothing)
+        {
+            EXPECT_EQ (result.file, juce::File());
+            EXPECT_EQ (folder.listNames(), juce::StringArray ("same.wav"));
+            continue;
+        }
+
+        EXPECT_EQ (result.file, output);
+        EXPECT_TRUE (TestSignals::loadBytes (output) == original);
+        ASSERT_FALSE (observer.progress.empty());
+        EXPECT_GT (observer.progress.size(), 1u);
+        EXPECT_DOUBLE_EQ (observer.progress.back(), 1.0);
+    }
 }
