@@ -7,8 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress)
-    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress)
+ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress, JournalFile* journalFile)
+    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress), journal (journalFile)
 {
     registerAudioFormats (formats);
 }
@@ -113,8 +113,18 @@ void ConsoleReport::appendLog (const juce::String& line, LogLine::Kind kind)
 
 void ConsoleReport::reportEntry (const EntryReport& report)
 {
+    if (report.started && BatchTally::isOutputFailure (report.outcome))
+        ++outputsNotWritten;
+
     if (json)
         writeLine (toJson (report));
+}
+
+void ConsoleReport::entryEnded (const EntryReport& report)
+{
+    // A failed line is told of once, at the end (JournalFile::anyFailed).
+    if (journal != nullptr)
+        journal->append (toJson (report));
 }
 
 void ConsoleReport::writeLine (const std::string& text)
