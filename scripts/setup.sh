@@ -21,6 +21,8 @@ packages=(
     zenity xclip
     # Writers other than ffmpeg, for test inputs as users have them.
     sox libsox-fmt-all speex musepack-tools sndfile-programs lame flac
+    # The README's recipe for several machines, run by the command line's tests.
+    parallel
 )
 
 "$here/scripts/ensure-packages.sh" "${packages[@]}"
