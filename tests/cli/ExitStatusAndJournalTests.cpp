@@ -218,6 +218,28 @@ TEST (ConsoleJournal, AJournalThatCannotBeOpenedStopsTheRunBeforeItConverts)
     EXPECT_FALSE (folder.getChildFile ("tone_44100_16_1.wav").exists());
 }
 
+TEST (ConsoleJournal, AJournalOnAFullDiskIsAnOutputThatCouldNotBeWritten)
+{
+    TemporaryFolder folder;
+    makeFixture (folder.get());
+    ScopedTmpfs full (folder.getChildFile ("full"), "size=16k");
+    if (! full.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+
+    // Filled up: the journal can be made, not written to.
+    {
+        juce::FileOutputStream filler (folder.getChildFile ("full/filler"));
+        const std::vector<char> block (4096, 'x');
+        for (int i = 0; i < 64 && filler.write (block.data(), block.size()); ++i)
+            filler.flush();
+    }
+
+    ConsoleProcess process ({ "--journal", "full/journal.jsonl", "-o", "out", "tone.wav" }, {}, folder.get());
+    EXPECT_EQ (process.wait(), 3);
+    EXPECT_TRUE (process.getErrors().contains ("sondrel-convert: the journal could not be written to")) << process.getErrors();
+    EXPECT_EQ (process.getOutputLines(), juce::StringArray ("{dir}/tone.wav    =>    {dir}/out/tone_44100_16_1.wav"));
+}
+
 TEST (ConsoleJournal, HoldsTheEntriesThatEndedBeforeASignal)
 {
     TemporaryFolder folder;

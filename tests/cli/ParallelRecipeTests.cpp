@@ -136,7 +136,7 @@ TEST (ParallelRecipe, RetriesOnlyWhatCouldNotBeWrittenAndResumesIt)
     // The README's line, with this machine as its only host and chunks of
     // two.
     const std::vector<std::string> recipe { "-0", "-a", "list", "-n", "2", "-j1", "--sshlogin", ":", "--retries", "3", "--joblog", "jobs.log" };
-    const std::string command = "sondrel-convert --journal journal.jsonl -- {}; e=$?; [ $e = 1 ] || exit $e";
+    const std::string command = "sondrel-convert --journal journal-$(hostname).jsonl -- {}; e=$?; [ $e = 1 ] || exit $e";
 
     auto arguments = recipe;
     arguments.push_back (command);
@@ -161,7 +161,9 @@ TEST (ParallelRecipe, RetriesOnlyWhatCouldNotBeWrittenAndResumesIt)
 
     // Every try left its lines in the journal: the last word on each file
     // is what became of it.
-    auto journal = juce::StringArray::fromLines (folder.getChildFile ("journal.jsonl").loadFileAsString());
+    const auto journals = folder.get().findChildFiles (juce::File::findFiles, false, "journal-*.jsonl");
+    ASSERT_EQ (journals.size(), 1);
+    auto journal = juce::StringArray::fromLines (journals[0].loadFileAsString());
     journal.removeEmptyStrings();
     std::map<juce::String, juce::String> lastOutcome;
 
