@@ -135,8 +135,15 @@ void ConsoleReport::writeLine (const std::string& text)
     std::fputc ('\n', output);
 }
 
+namespace
+{
+// The entry this conversion thread is converting, for pauseMidFileForTests.
+thread_local juce::String entryOfThisThread;
+} // namespace
+
 void ConsoleReport::setEntryStarted (const juce::String& entry)
 {
+    entryOfThisThread = entry;
     const std::lock_guard<std::mutex> guard (writing);
     inProgress = entry;
 }
@@ -171,11 +178,13 @@ void ConsoleReport::pauseMidFileForTests()
 {
     // The tests of an interrupt cannot time a signal to land mid-file on a
     // machine of any speed: where they name a file here, the first file to
-    // get under way creates it and waits for the signal.
+    // get under way creates it and waits for the signal; with a name in
+    // SONDREL_TEST_PAUSE_ONLY_IN, the first one whose entry ends with it.
     static const auto marker = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_PAUSE_MID_FILE", {});
+    static const auto onlyIn = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_PAUSE_ONLY_IN", {});
     static std::atomic<bool> paused { false };
 
-    if (marker.isEmpty() || ! juce::File::isAbsolutePath (marker) || paused.exchange (true))
+    if (marker.isEmpty() || ! juce::File::isAbsolutePath (marker) || ! entryOfThisThread.endsWith (onlyIn) || paused.exchange (true))
         return;
 
     juce::File (marker).create();

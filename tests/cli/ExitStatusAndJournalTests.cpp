@@ -248,11 +248,12 @@ TEST (ConsoleJournal, HoldsTheEntriesThatEndedBeforeASignal)
     const auto journal = folder.getChildFile ("journal.jsonl");
     const auto marker = folder.get().getSiblingFile (folder.get().getFileName() + "-mid-file");
 
-    // Of the two files converted at once, the first under way waits for the
-    // signal; the other ends meanwhile, and its line must be in the journal
-    // while the run still goes on (the log waits for the first).
+    // Of the two files converted at once, the first waits for the signal;
+    // the second ends meanwhile, and its line must be in the journal while
+    // the run still goes on (the log waits for the first).
     juce::StringPairArray environment;
     environment.set ("SONDREL_TEST_PAUSE_MID_FILE", marker.getFullPathName());
+    environment.set ("SONDREL_TEST_PAUSE_ONLY_IN", "/a.wav");
     ConsoleProcess process ({ "-j", "2", "--journal", journal.getFullPathName(), "a.wav", "b.wav" }, {}, folder.get(), environment);
 
     for (int waited = 0; (! marker.exists() || readLines (journal).isEmpty()) && waited < 60000; waited += 5)
@@ -263,15 +264,20 @@ TEST (ConsoleJournal, HoldsTheEntriesThatEndedBeforeASignal)
     ASSERT_EQ (beforeSignal.size(), 1) << "the other file's line never came";
     const auto ended = parse (beforeSignal[0]);
     ASSERT_FALSE (ended.HasParseError()) << beforeSignal[0];
+    EXPECT_EQ (juce::String (ended["input"].GetString()), folder.getChildFile ("b.wav").getFullPathName());
     EXPECT_STREQ (ended["outcome"].GetString(), "written");
     EXPECT_TRUE (juce::File (ended["output"].GetString()).existsAsFile());
 
     process.signal (SIGTERM);
     EXPECT_EQ (process.wait(), 143);
 
-    // The one stopped gets its line too, after the one that ended.
+    // The one stopped gets its line too, after the one that ended; the
+    // log has both, in input order.
     const auto lines = readLines (journal);
     ASSERT_EQ (lines.size(), 2) << journal.loadFileAsString();
     EXPECT_EQ (lines[0], beforeSignal[0]);
-    EXPECT_STREQ (parse (lines[1])["outcome"].GetString(), "stopped");
+    const auto stopped = parse (lines[1]);
+    EXPECT_EQ (juce::String (stopped["input"].GetString()), folder.getChildFile ("a.wav").getFullPathName());
+    EXPECT_STREQ (stopped["outcome"].GetString(), "stopped");
+    EXPECT_EQ (process.getOutputLines(), juce::StringArray ("{dir}/a.wav    stopped, nothing written", "{dir}/b.wav    =>    {dir}/b_44100_16_1.wav"));
 }
