@@ -3,8 +3,9 @@
 #include <string>
 
 /** A file that runs append lines to, each line with one write so that the
-    lines of several runs sharing it never interleave: opened for appending,
-    created if missing, never truncated. A line reaches the system as soon
+    lines of several runs sharing it on one machine never interleave (a
+    network file system may not append atomically for several machines):
+    opened for appending, created if missing, never truncated. A line reaches the system as soon
     as it is written, so a run that is killed keeps the lines it wrote.
 
     append() from one thread at a time. */
