@@ -23,6 +23,10 @@ struct ConsoleOptions
 
     bool json = false;
 
+    /** A file each entry's JSON object is appended to as it ends; empty:
+        none. */
+    std::string journal;
+
     /** Paths on standard input are separated by NUL rather than line breaks. */
     bool nullSeparated = false;
 

@@ -7,8 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress)
-    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress)
+ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress, JournalFile* journalFile)
+    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress), journal (journalFile)
 {
     registerAudioFormats (formats);
 }
@@ -116,8 +116,18 @@ void ConsoleReport::appendLog (const juce::String& line, LogLine::Kind kind)
 
 void ConsoleReport::reportEntry (const EntryReport& report)
 {
+    if (report.started && BatchTally::isOutputFailure (report.outcome))
+        ++outputsNotWritten;
+
     if (json)
         writeLine (toJson (report));
+}
+
+void ConsoleReport::entryEnded (const EntryReport& report)
+{
+    // A failed line is told of once, at the end (JournalFile::anyFailed).
+    if (journal != nullptr)
+        journal->append (toJson (report));
 }
 
 void ConsoleReport::writeLine (const std::string& text)
@@ -128,8 +138,15 @@ void ConsoleReport::writeLine (const std::string& text)
     std::fputc ('\n', output);
 }
 
+namespace
+{
+// The entry this conversion thread is converting, for pauseMidFileForTests.
+thread_local juce::String entryOfThisThread;
+} // namespace
+
 void ConsoleReport::setEntryStarted (const juce::String& entry)
 {
+    entryOfThisThread = entry;
     const std::lock_guard<std::mutex> guard (writing);
     inProgress = entry;
 }
@@ -164,11 +181,13 @@ void ConsoleReport::pauseMidFileForTests()
 {
     // The tests of an interrupt cannot time a signal to land mid-file on a
     // machine of any speed: where they name a file here, the first file to
-    // get under way creates it and waits for the signal.
+    // get under way creates it and waits for the signal; with a name in
+    // SONDREL_TEST_PAUSE_ONLY_IN, the first one whose entry ends with it.
     static const auto marker = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_PAUSE_MID_FILE", {});
+    static const auto onlyIn = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_PAUSE_ONLY_IN", {});
     static std::atomic<bool> paused { false };
 
-    if (marker.isEmpty() || ! juce::File::isAbsolutePath (marker) || paused.exchange (true))
+    if (marker.isEmpty() || ! juce::File::isAbsolutePath (marker) || ! entryOfThisThread.endsWith (onlyIn) || paused.exchange (true))
         return;
 
     juce::File (marker).create();

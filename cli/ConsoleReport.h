@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchOwner.h"
+#include "JournalFile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -16,12 +17,14 @@
 class ConsoleReport : public BatchOwner
 {
 public:
-    ConsoleReport (std::FILE* output, std::FILE* progress, bool json, bool showProgress);
+    /** `journal` may be null; it must outlive the report. */
+    ConsoleReport (std::FILE* output, std::FILE* progress, bool json, bool showProgress, JournalFile* journal = nullptr);
     ~ConsoleReport() override;
 
     juce::AudioFormatManager& getFormatManager() override { return formats; }
     void appendLog (const juce::String& line, LogLine::Kind kind) override;
     void reportEntry (const EntryReport& report) override;
+    void entryEnded (const EntryReport& report) override;
     void setRunState (int) override {}
     void setProgress (int entriesDone, int entriesTotal, double fractionInProgress) override;
     void setEntryStarted (const juce::String& entry) override;
@@ -39,6 +42,10 @@ public:
     int getEntriesReported() const noexcept { return reported; }
     bool anyNotConverted() const noexcept { return notConverted > 0; }
 
+    /** Of the entries not converted, those whose output could not be
+        written (BatchTally::isOutputFailure). */
+    int getOutputsNotWritten() const noexcept { return outputsNotWritten; }
+
 private:
     void writeLine (const std::string& text);
     void clearProgressLine();
@@ -48,9 +55,10 @@ private:
     std::FILE* const output;
     std::FILE* const progress;
     const bool json, showProgress;
+    JournalFile* const journal;
 
     std::mutex writing;
-    std::atomic<int> reported { 0 }, notConverted { 0 };
+    std::atomic<int> reported { 0 }, notConverted { 0 }, outputsNotWritten { 0 };
     juce::String inProgress;
     double lastProgressMs = 0.0;
     bool progressShown = false;

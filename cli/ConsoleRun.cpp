@@ -5,14 +5,30 @@
 #include "EntrySource.h"
 #include "HID_Write_Thread.h"
 #include "InterruptFlag.h"
+#include "JournalFile.h"
 
 #include <cstdlib>
+#include <optional>
 
 int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE* output, std::FILE* errors, bool showProgress)
 {
     const ParameterList parameters;
     const InputPaths inputPaths (parameters);
-    ConsoleReport report (output, errors, options.json, showProgress);
+    std::optional<JournalFile> journal;
+
+    if (! options.journal.empty())
+    {
+        journal.emplace (options.journal);
+
+        // Not a file converted without its line in the journal.
+        if (! journal->isOpen())
+        {
+            std::fprintf (errors, "sondrel-convert: the journal could not be opened: %s\n", journal->getOpenError().c_str());
+            return outputsNotWrittenStatus;
+        }
+    }
+
+    ConsoleReport report (output, errors, options.json, showProgress, journal ? &*journal : nullptr);
 
     HID_Write_Thread worker;
     InterruptFlag::install (worker.stopRequested);
@@ -88,8 +104,24 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
     if (source.inputFailed())
         std::fputs ("sondrel-convert: standard input could not be read to its end\n", errors);
 
-    const auto status = InterruptFlag::exitStatus() != 0 ? InterruptFlag::exitStatus() : report.anyNotConverted() || source.inputFailed() ? 1
-                                                                                                                                          : 0;
+    if (const auto count = report.getOutputsNotWritten(); count > 0)
+        std::fprintf (errors, "sondrel-convert: %d output%s could not be written\n", count, count == 1 ? "" : "s");
+
+    const auto journalFailed = journal.has_value() && journal->anyFailed();
+
+    if (journalFailed)
+        std::fputs ("sondrel-convert: the journal could not be written to: some of its lines are missing\n", errors);
+
+    const auto status = [&]
+    {
+        if (InterruptFlag::exitStatus() != 0)
+            return InterruptFlag::exitStatus();
+
+        if (report.getOutputsNotWritten() > 0 || journalFailed)
+            return outputsNotWrittenStatus;
+
+        return report.anyNotConverted() || source.inputFailed() ? 1 : 0;
+    }();
 
     // A conversion left behind in a read that never returns (a network
     // share that stopped answering) still uses the program's data: the

@@ -24,6 +24,8 @@ packages=(
     # mkfs.vfat, for the tests that write to a real FAT32 image where root
     # may mount one (they are skipped elsewhere).
     dosfstools
+    # The README's recipe for several machines, run by the command line's tests.
+    parallel
 )
 
 "$here/scripts/ensure-packages.sh" "${packages[@]}"

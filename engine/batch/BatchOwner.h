@@ -29,6 +29,14 @@ public:
         one call at a time, like appendLog. */
     virtual void reportEntry (const EntryReport& report) { (void) report; }
 
+    /** What became of an entry, as soon as it has ended, in the order the
+        entries end rather than in input order: a record that must survive
+        the process being killed. Called once per entry, one call at a
+        time, on the conversion thread that ended it (or, for an entry that
+        never started or was left behind, on the worker's thread at the
+        batch's end); must not wait on the log. */
+    virtual void entryEnded (const EntryReport& report) { (void) report; }
+
     /** A RunState value; the worker posts Finished once per batch. */
     virtual void setRunState (int newState) = 0;
 

@@ -357,6 +357,9 @@ void BatchRun::run (int filesAtOnce)
     {
         const std::lock_guard<std::mutex> guard (reportLock);
 
+        for (auto& entry : entries)
+            endEntry (entry);
+
         for (; nextToReport < entries.size(); ++nextToReport)
         {
             reportEntry (entries[nextToReport]);
@@ -543,6 +546,7 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
         entries[index].finished = true;
         finishedWeight = finishedWeight.load() + entries[index].weight;
         ++entriesDone;
+        endEntry (entries[index]);
 
         // A finished entry waits for the ones before it.
         for (; nextToReport < entries.size() && entries[nextToReport].finished; ++nextToReport)
@@ -552,13 +556,27 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
     reportProgress();
 }
 
+EntryReport BatchRun::reportOf (const Entry& entry) const
+{
+    return { entry.shown, entry.output.toDisplayText(), entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate };
+}
+
+void BatchRun::endEntry (Entry& entry)
+{
+    if (entry.ended)
+        return;
+
+    entry.ended = true;
+    owner.entryEnded (reportOf (entry));
+}
+
 void BatchRun::reportEntry (const Entry& entry)
 {
-    const auto output = entry.output.toDisplayText();
-    owner.reportEntry ({ entry.shown, output, entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate });
+    const auto report = reportOf (entry);
+    owner.reportEntry (report);
 
     if (entry.finished)
-        owner.appendLog (LogLine::make (entry.shown, output, entry.outcome, entry.stream), LogLine::kindOf (entry.outcome));
+        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream), LogLine::kindOf (entry.outcome));
     else
         owner.appendLog (LogLine::makeNotStarted (entry.shown), LogLine::Kind::failed);
 }

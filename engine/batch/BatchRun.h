@@ -77,6 +77,7 @@ private:
         std::optional<ConversionOutcome> refusal; // an entry that names no file (EntryCheck)
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
+        bool ended = false; // the owner was told (entryEnded)
         juce::int64 frames = 0; // of the output written
         ChosenStream stream; // of the input's audio streams, the one written, where it has several
         double weight = 0.0; // the entry's share of the batch's work
@@ -96,6 +97,10 @@ private:
     /** Whether the user chose a folder for the outputs: then an input in
         the target form already is copied there too. */
     bool hasOutputFolder() const noexcept;
+
+    EntryReport reportOf (const Entry& entry) const;
+    /** The owner's entryEnded, once per entry; under reportLock. */
+    void endEntry (Entry& entry);
     bool makeOutputFolder (const FilePath& folder);
     void reportProgress();
     /** True if every conversion thread ended; false if some were left behind. */

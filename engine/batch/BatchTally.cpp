@@ -1,5 +1,8 @@
 #include "BatchTally.h"
 
+#include <algorithm>
+#include <iterator>
+
 void BatchTally::add (ConversionOutcome outcome)
 {
     switch (outcome)
@@ -46,6 +49,19 @@ void BatchTally::add (ConversionOutcome outcome)
             ++notConverted;
             break;
     }
+}
+
+bool BatchTally::isOutputFailure (ConversionOutcome outcome) noexcept
+{
+    // A list rather than a switch: an outcome added later is the input's
+    // until it is named here.
+    static constexpr ConversionOutcome outputSide[] = { ConversionOutcome::cannotCreateOutput,
+                                                        ConversionOutcome::writeFailed,
+                                                        ConversionOutcome::outputFolderNotWritable,
+                                                        ConversionOutcome::cannotCreateOutputFolder,
+                                                        ConversionOutcome::outputUnfinished };
+
+    return std::find (std::begin (outputSide), std::end (outputSide), outcome) != std::end (outputSide);
 }
 
 juce::String BatchTally::describe() const

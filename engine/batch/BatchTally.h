@@ -16,6 +16,13 @@ struct BatchTally
 
     void add (ConversionOutcome outcome);
 
+    /** True for a failure of the output's side: its folder or file could
+        not be made or written (permissions, a full disk, a share gone, a
+        stopped run's leftover), so another try may succeed where the input
+        is fine. Any other failure is the input's, or the output's name,
+        which another try would meet again. */
+    static bool isOutputFailure (ConversionOutcome outcome) noexcept;
+
     int total() const noexcept { return written + alreadyThere + exists + notConverted + notStarted; }
 
     /** Entries for which no output of theirs exists now. */

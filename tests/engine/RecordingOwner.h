@@ -24,6 +24,12 @@ public:
         kinds.push_back (kind);
     }
 
+    void entryEnded (const EntryReport& report) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        ended.push_back (report);
+    }
+
     void setRunState (int state) override
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -95,6 +101,13 @@ public:
         return workDone;
     }
 
+    /** The entries as entryEnded told of them, in the order it did. */
+    std::vector<EntryReport> getEnded() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return ended;
+    }
+
     std::vector<int> getStates() const
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -127,6 +140,7 @@ private:
     juce::StringArray lines;
     std::vector<LogLine::Kind> kinds;
     std::vector<int> states;
+    std::vector<EntryReport> ended;
     BatchTally tally;
     juce::String summary;
     int tallies = 0;

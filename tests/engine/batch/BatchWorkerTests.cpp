@@ -273,6 +273,20 @@ TEST_F (BatchWorkerTest, StopAbandonsEveryFileInProgressAndStartsNoMore)
     EXPECT_EQ (owner.getLines(), (juce::StringArray { inputs[0] + "    stopped, nothing written", inputs[1] + "    stopped, nothing written", inputs[2] + "    not started: stopped", inputs[3] + "    not started: stopped" }));
     EXPECT_EQ (owner.getSummary(), "not converted: 2, not started: 2");
     EXPECT_EQ (owner.getTally().statusText(), "stopped");
+
+    // Each entry ended once: the two in flight as they stopped, then the
+    // two never started.
+    const auto ended = owner.getEnded();
+    ASSERT_EQ (ended.size(), 4u);
+    std::multiset<juce::String> endedInFlight { ended[0].input, ended[1].input };
+    EXPECT_EQ (endedInFlight, (std::multiset<juce::String> { inputs[0], inputs[1] }));
+    for (size_t i = 0; i < ended.size(); ++i)
+    {
+        EXPECT_EQ (ended[i].started, i < 2) << i;
+        EXPECT_EQ (ended[i].outcome, ConversionOutcome::stopped) << i;
+    }
+    EXPECT_EQ (ended[2].input, inputs[2]);
+    EXPECT_EQ (ended[3].input, inputs[3]);
     EXPECT_EQ (owner.getStates(), std::vector<int> { Finished });
     EXPECT_EQ (folder.listNames(), (juce::StringArray { "take0.wav", "take1.wav", "take2.wav", "take3.wav" }));
 }
