@@ -86,6 +86,11 @@ std::string ConsoleReport::toJson (const EntryReport& report)
         writer.Null();
     else
         string (reason);
+    if (report.sameOutputAs.isNotEmpty())
+    {
+        writer.Key ("same_output_as");
+        string (report.sameOutputAs);
+    }
     writer.Key ("frames");
     writer.Int64 (written ? report.frames : 0);
     writer.Key ("seconds");

@@ -187,12 +187,14 @@ void BatchRun::buildChains()
         return (caseSensitive ? full : full.toLowerCase()).toStdString();
     };
 
-    // The chain that last wrote (or will write) each output path.
+    // The chain that last wrote (or will write) each output path, and the
+    // entry the name belongs to.
     std::map<std::string, size_t> chainWriting;
+    std::map<std::string, size_t> nameOwner;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const auto& entry = entries[i];
+        auto& entry = entries[i];
 
         if (entry.output.isEmpty())
         {
@@ -203,6 +205,11 @@ void BatchRun::buildChains()
         const auto outputKey = keyFor (entry.output);
         const auto inputKey = keyFor (entry.path);
         std::vector<size_t> mustFollow;
+
+        // The same file under another spelling (x.flac, ./x.flac) is no
+        // clash: it follows the first and finds its output there.
+        if (const auto first = nameOwner.try_emplace (outputKey, i).first->second; first != i && keyFor (entries[first].path) != inputKey)
+            entry.sameOutputAs = first;
 
         for (const auto& key : { outputKey, inputKey })
             if (const auto found = chainWriting.find (key); found != chainWriting.end())
@@ -475,6 +482,9 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     if (entry.output.isEmpty())
         return ConversionOutcome::notAbsolutePath;
 
+    if (entry.sameOutputAs.has_value())
+        return ConversionOutcome::sameOutputAsAnotherInput;
+
     // The list keeps a folder in which nothing was found to convert, so
     // that the log can say so.
     if (PathCalls::kindOf (entry.path) == PathCalls::Kind::folder)
@@ -567,10 +577,11 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
 void BatchRun::reportEntry (const Entry& entry)
 {
     const auto output = entry.output.toDisplayText();
-    owner.reportEntry ({ entry.shown, output, entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate });
+    const auto other = entry.sameOutputAs.has_value() ? entries[*entry.sameOutputAs].shown : juce::String();
+    owner.reportEntry ({ entry.shown, output, entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate, other });
 
     if (entry.finished)
-        owner.appendLog (LogLine::make (entry.shown, output, entry.outcome, entry.stream), LogLine::kindOf (entry.outcome));
+        owner.appendLog (LogLine::make (entry.shown, output, entry.outcome, entry.stream, other), LogLine::kindOf (entry.outcome));
     else
         owner.appendLog (LogLine::makeNotStarted (entry.shown), LogLine::Kind::failed);
 }

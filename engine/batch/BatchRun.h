@@ -21,7 +21,10 @@
     Entries that must not run side by side (two that name the same output,
     or one that reads another's output) form a chain, converted one after
     the other by one thread, so the later one still finds what the earlier
-    one left. Chains are taken in order of their first entry.
+    one left. Chains are taken in order of their first entry. Of two
+    inputs with one output name, the name is the first's, whatever becomes
+    of it: the later is not converted (sameOutputAsAnotherInput), so that
+    a clash within a run is never taken for an output of an earlier run.
 
     Threads: make it with std::make_shared and call run() on one thread;
     run() starts the conversion threads itself and returns once all have
@@ -75,6 +78,7 @@ private:
         FilePath path; // the file it names (EntryPath)
         FilePath output;
         std::optional<ConversionOutcome> refusal; // an entry that names no file (EntryCheck)
+        std::optional<size_t> sameOutputAs; // the earlier entry, another input, whose output name this one has
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
         juce::int64 frames = 0; // of the output written

@@ -40,6 +40,7 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::notRegularFile:
         case ConversionOutcome::pathTooLong:
         case ConversionOutcome::inputChanged:
+        case ConversionOutcome::sameOutputAsAnotherInput:
             ++notConverted;
             break;
     }

@@ -58,6 +58,8 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: the path is too long";
         case ConversionOutcome::inputChanged:
             return "not converted: the file changed while it was read";
+        case ConversionOutcome::sameOutputAsAnotherInput:
+            return "not converted: another input has the same output name:";
     }
 
     return {};

@@ -32,11 +32,12 @@ enum class ConversionOutcome
     resamplerFailed, // the resampler could not be set up for the two rates, or failed while converting
     notRegularFile, // a socket, FIFO or device: never opened, a read could block
     pathTooLong, // the input's path, or a name in it, is longer than the system takes
-    inputChanged // the input was written over while it was read: what was read is not one file
+    inputChanged, // the input was written over while it was read: what was read is not one file
+    sameOutputAsAnotherInput // an earlier entry of the batch, another input, has the same output name
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::inputChanged;
+constexpr auto lastConversionOutcome = ConversionOutcome::sameOutputAsAnotherInput;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */
