@@ -408,3 +408,40 @@ TEST (Console, OutputsAreTheWindowsByteForByte)
     EXPECT_GT (window.getSize(), 1000u);
     EXPECT_TRUE (window == console);
 }
+
+TEST (Console, TwoInputsWithOneOutputNameAreAFailureNamingTheOther)
+{
+    TemporaryFolder folder;
+    writeTone (folder.getChildFile ("CD1/track1.wav"), 0.1);
+    writeTone (folder.getChildFile ("CD2/track1.wav"), 0.1);
+    const auto dir = folder.get().getFullPathName();
+    const auto first = dir + "/CD1/track1.wav";
+    const auto output = dir + "/out/track1_44100_16_1.wav";
+    const juce::String list ("CD1/track1.wav\nCD2/track1.wav\n");
+
+    {
+        ConsoleProcess process ({ "-o", "out", "-" }, juce::MemoryBlock (list.toRawUTF8(), list.getNumBytesAsUTF8()), folder.get());
+        EXPECT_EQ (process.wait(), 1) << process.getErrors();
+        EXPECT_EQ (process.getOutputLines(), (juce::StringArray { "{dir}/CD1/track1.wav    =>    {dir}/out/track1_44100_16_1.wav", "{dir}/CD2/track1.wav    not converted: another input has the same output name: {dir}/CD1/track1.wav" }));
+    }
+
+    // Run again, the first's output is one of an earlier run: it exists, and
+    // the second still loses the name to it.
+    ConsoleProcess process ({ "--json", "-o", "out", "-" }, juce::MemoryBlock (list.toRawUTF8(), list.getNumBytesAsUTF8()), folder.get());
+    EXPECT_EQ (process.wait(), 1) << process.getErrors();
+    const auto lines = juce::StringArray::fromLines (process.getOutput().trimEnd());
+    ASSERT_EQ (lines.size(), 2) << process.getOutput();
+
+    rapidjson::Document json;
+    json.Parse (lines[0].toRawUTF8());
+    ASSERT_FALSE (json.HasParseError()) << lines[0];
+    EXPECT_STREQ (json["outcome"].GetString(), "exists");
+    EXPECT_FALSE (json.HasMember ("same_output_as"));
+
+    json.Parse (lines[1].toRawUTF8());
+    ASSERT_FALSE (json.HasParseError()) << lines[1];
+    EXPECT_STREQ (json["outcome"].GetString(), "not-converted");
+    EXPECT_STREQ (json["reason"].GetString(), "not converted: another input has the same output name:");
+    EXPECT_EQ (juce::String (json["same_output_as"].GetString()), first);
+    EXPECT_EQ (juce::String (json["output"].GetString()), output);
+}
