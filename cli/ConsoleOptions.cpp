@@ -53,6 +53,7 @@ ConsoleOptions::Parsed ConsoleOptions::parse (const std::vector<std::string>& ar
         ->check (oneOf (parameters.getValues ("channel")))
         ->capture_default_str();
     app.add_option ("-o,--output-folder", options.outputFolder, "Write the outputs under this folder, keeping the sub-folders of a folder given, instead of next to each input");
+    app.add_option ("--base", options.baseFolder, "With -o, a file given by an absolute path under this folder keeps its folders below it (others: the file name alone)");
     app.add_option ("-j,--jobs", options.jobs, "Files converted at a time (default: one per processor)")
         ->check (CLI::Range (1, 1024));
     app.add_flag ("--json", options.json, "One JSON object per entry on standard output instead of a line of text");

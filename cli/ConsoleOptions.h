@@ -18,6 +18,10 @@ struct ConsoleOptions
     /** Where outputs go; empty: next to each input. */
     std::string outputFolder;
 
+    /** Under an output folder, files given by absolute paths inside it keep
+        their folders below it; empty: the file name alone. */
+    std::string baseFolder;
+
     /** Files converted at a time; 0: one per hardware thread. */
     int jobs = 0;
 

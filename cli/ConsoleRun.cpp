@@ -31,7 +31,8 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
         outputFolder = EntrySource::absolutePathOf (options.outputFolder).toEntryText();
     }
 
-    EntrySource source (options.inputs, inputPaths, standardInput, options.nullSeparated ? '\0' : '\n');
+    const auto baseFolder = options.baseFolder.empty() ? juce::String() : EntrySource::absolutePathOf (options.baseFolder).toEntryText();
+    EntrySource source (options.inputs, inputPaths, standardInput, options.nullSeparated ? '\0' : '\n', baseFolder);
     bool more = true;
 
     while (more && ! interrupted())

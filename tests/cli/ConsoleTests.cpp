@@ -404,7 +404,7 @@ TEST (Console, OutputsAreTheWindowsByteForByte)
 
     juce::MemoryBlock window, console;
     ASSERT_TRUE (folder.getChildFile ("window/tone_22050_16_1.wav").loadFileAsData (window));
-    ASSERT_TRUE (folder.getChildFile ("console/tone_22050_16_1.wav").loadFileAsData (console));
+    ASSERT_TRUE (folder.getChildFile ("console/in/tone_22050_16_1.wav").loadFileAsData (console));
     EXPECT_GT (window.getSize(), 1000u);
     EXPECT_TRUE (window == console);
 }
@@ -417,7 +417,7 @@ TEST (Console, TwoInputsWithOneOutputNameAreAFailureNamingTheOther)
     const auto dir = folder.get().getFullPathName();
     const auto first = dir + "/CD1/track1.wav";
     const auto output = dir + "/out/track1_44100_16_1.wav";
-    const juce::String list ("CD1/track1.wav\nCD2/track1.wav\n");
+    const auto list = dir + "/CD1/track1.wav\n" + dir + "/CD2/track1.wav\n";
 
     {
         ConsoleProcess process ({ "-o", "out", "-" }, juce::MemoryBlock (list.toRawUTF8(), list.getNumBytesAsUTF8()), folder.get());
@@ -444,4 +444,53 @@ TEST (Console, TwoInputsWithOneOutputNameAreAFailureNamingTheOther)
     EXPECT_STREQ (json["reason"].GetString(), "not converted: another input has the same output name:");
     EXPECT_EQ (juce::String (json["same_output_as"].GetString()), first);
     EXPECT_EQ (juce::String (json["output"].GetString()), output);
+}
+
+TEST (Console, UnderAnOutputFolderEntriesKeepTheFoldersTheyWereWrittenWith)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments; // {dir}: the fixture's folder; the command runs in {dir}/album
+        juce::String standardInput;
+        juce::StringArray outputs; // under {dir}/out, one per entry in order
+    };
+
+    const Case cases[] = {
+        { "relative entries, \"./\" folded", { "-o", "{dir}/out", "CD1/b.wav", "./take10.wav" }, {}, { "CD1/b_44100_16_1.wav", "take10_44100_16_1.wav" } },
+        { "relative entries on standard input", { "-o", "{dir}/out", "-" }, "CD1/b.wav\n./take10.wav\n", { "CD1/b_44100_16_1.wav", "take10_44100_16_1.wav" } },
+        { "a \"..\" never climbs out", { "-o", "{dir}/out", "../tone.wav", "CD1/../../album/take10.wav" }, {}, { "tone_44100_16_1.wav", "take10_44100_16_1.wav" } },
+        { "absolute entries: the file name alone", { "-o", "{dir}/out", "{dir}/album/CD1/b.wav" }, {}, { "b_44100_16_1.wav" } },
+        { "absolute entries under --base", { "--base", "{dir}", "-o", "{dir}/out", "{dir}/album/CD1/b.wav", "{dir}/tone.wav" }, {}, { "album/CD1/b_44100_16_1.wav", "tone_44100_16_1.wav" } },
+        { "absolute entries outside --base", { "--base", "{dir}/album/CD1", "-o", "{dir}/out", "{dir}/album/take10.wav", "{dir}/album/CD1/../../tone.wav" }, {}, { "take10_44100_16_1.wav", "tone_44100_16_1.wav" } },
+        { "--base leaves relative entries alone", { "--base", "{dir}/album/CD1", "-o", "{dir}/out", "CD1/b.wav" }, {}, { "CD1/b_44100_16_1.wav" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryFolder folder;
+        makeFixture (folder.get());
+        const auto dir = folder.get().getFullPathName();
+        juce::StringArray arguments;
+
+        for (const auto& argument : c.arguments)
+            arguments.add (argument.replace ("{dir}", dir));
+
+        const juce::MemoryBlock input (c.standardInput.toRawUTF8(), c.standardInput.getNumBytesAsUTF8());
+        ConsoleProcess process (arguments, input, folder.getChildFile ("album"));
+        process.wait();
+
+        const auto lines = process.getOutputLines();
+        ASSERT_EQ (lines.size(), c.outputs.size()) << process.getOutput() << process.getErrors();
+
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            EXPECT_TRUE (lines[i].endsWith ("    =>    " + dir + "/out/" + c.outputs[i])) << lines[i];
+            EXPECT_TRUE (folder.getChildFile ("out/" + c.outputs[i]).existsAsFile()) << c.outputs[i];
+        }
+
+        // Nothing lands outside the output folder, nor next to an input.
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, true, "*_44100_16_1.wav").size() - folder.getChildFile ("out").findChildFiles (juce::File::findFiles, true).size(), 1); // the fixture's own
+    }
 }
