@@ -56,6 +56,7 @@ ConsoleOptions::Parsed ConsoleOptions::parse (const std::vector<std::string>& ar
     app.add_option ("--base", options.baseFolder, "With -o, a file given by an absolute path under this folder keeps its folders below it (others: the file name alone)");
     app.add_option ("-j,--jobs", options.jobs, "Files converted at a time (default: one per processor)")
         ->check (CLI::Range (1, 1024));
+    app.add_flag ("--dry-run", options.dryRun, "Tell each entry's output name and whether it is free, exists or is another input's; write nothing");
     app.add_flag ("--json", options.json, "One JSON object per entry on standard output instead of a line of text");
     app.add_flag ("-0,--null", options.nullSeparated, "Paths read from standard input ('-') are separated by NUL, not by line breaks");
     app.add_option ("inputs", options.inputs, "Audio files, folders (their audio files, in natural order), or - for paths on standard input")

@@ -27,6 +27,9 @@ struct ConsoleOptions
 
     bool json = false;
 
+    /** Each entry's output name and whether it is free, nothing written. */
+    bool dryRun = false;
+
     /** Paths on standard input are separated by NUL rather than line breaks. */
     bool nullSeparated = false;
 

@@ -7,8 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress)
-    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress)
+ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress, bool onlyLooking)
+    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress), dryRun (onlyLooking)
 {
     registerAudioFormats (formats);
 }
@@ -38,7 +38,7 @@ const char* ConsoleReport::outcomeWord (const EntryReport& report)
     return "not-converted";
 }
 
-std::string ConsoleReport::toJson (const EntryReport& report)
+std::string ConsoleReport::toJson (const EntryReport& report, bool dryRun)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer (buffer);
@@ -80,7 +80,7 @@ std::string ConsoleReport::toJson (const EntryReport& report)
         writer.Null();
     bytesOf ("output_bytes", report.outputPath);
     writer.Key ("outcome");
-    writer.String (outcomeWord (report));
+    writer.String (dryRun && written ? "free" : outcomeWord (report));
     writer.Key ("reason");
     if (written)
         writer.Null();
@@ -112,14 +112,17 @@ void ConsoleReport::appendLog (const juce::String& line, LogLine::Kind kind)
     if (kind == LogLine::Kind::failed)
         ++notConverted;
 
-    if (! json)
-        writeLine (line.toStdString());
+    if (json)
+        return;
+
+    // A dry run's "written" is a name that is free.
+    writeLine ((dryRun && kind == LogLine::Kind::written ? line + "    free" : line).toStdString());
 }
 
 void ConsoleReport::reportEntry (const EntryReport& report)
 {
     if (json)
-        writeLine (toJson (report));
+        writeLine (toJson (report, dryRun));
 }
 
 void ConsoleReport::writeLine (const std::string& text)

@@ -16,7 +16,8 @@
 class ConsoleReport : public BatchOwner
 {
 public:
-    ConsoleReport (std::FILE* output, std::FILE* progress, bool json, bool showProgress);
+    /** `dryRun`: an output that would be written is told as free. */
+    ConsoleReport (std::FILE* output, std::FILE* progress, bool json, bool showProgress, bool dryRun = false);
     ~ConsoleReport() override;
 
     juce::AudioFormatManager& getFormatManager() override { return formats; }
@@ -27,7 +28,7 @@ public:
     void setEntryStarted (const juce::String& entry) override;
 
     /** One JSON object, without its line break. */
-    static std::string toJson (const EntryReport& report);
+    static std::string toJson (const EntryReport& report, bool dryRun = false);
 
     /** The outcome's word in the JSON: written, already-in-target-format,
         exists, not-converted, stopped or not-started. */
@@ -47,7 +48,7 @@ private:
     juce::AudioFormatManager formats;
     std::FILE* const output;
     std::FILE* const progress;
-    const bool json, showProgress;
+    const bool json, showProgress, dryRun;
 
     std::mutex writing;
     std::atomic<int> reported { 0 }, notConverted { 0 };

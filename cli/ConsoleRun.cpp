@@ -12,7 +12,7 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
 {
     const ParameterList parameters;
     const InputPaths inputPaths (parameters);
-    ConsoleReport report (output, errors, options.json, showProgress);
+    ConsoleReport report (output, errors, options.json, showProgress, options.dryRun);
 
     HID_Write_Thread worker;
     InterruptFlag::install (worker.stopRequested);
@@ -72,6 +72,7 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
         worker.bitsPerSample = options.bitsPerSample;
         worker.numChannels = options.numChannels;
         worker.filesAtOnce = options.jobs;
+        worker.dryRun = options.dryRun;
 
         // A signal that came while the entries were read still stops this
         // batch before it starts a file.

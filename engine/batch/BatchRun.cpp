@@ -485,6 +485,9 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     if (entry.sameOutputAs.has_value())
         return ConversionOutcome::sameOutputAsAnotherInput;
 
+    if (settings.dryRun)
+        return lookAt (entry);
+
     // The list keeps a folder in which nothing was found to convert, so
     // that the log can say so.
     if (PathCalls::kindOf (entry.path) == PathCalls::Kind::folder)
@@ -519,6 +522,39 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
         folders.noteWritten (folder);
 
     return outcome;
+}
+
+ConversionOutcome BatchRun::lookAt (const Entry& entry)
+{
+    switch (PathCalls::kindOf (entry.path))
+    {
+        case PathCalls::Kind::missing:
+            return ConversionOutcome::noSuchFile;
+        case PathCalls::Kind::folder:
+            return ConversionOutcome::noAudioFilesInFolder;
+        case PathCalls::Kind::notRegular:
+            return ConversionOutcome::notRegularFile;
+        case PathCalls::Kind::tooLong:
+            return ConversionOutcome::pathTooLong;
+        case PathCalls::Kind::unreachable:
+            return ConversionOutcome::cannotRead;
+        case PathCalls::Kind::regularFile:
+            break;
+    }
+
+    // As the conversion would find it: an old empty file is replaced.
+    switch (TemporaryOutput::inspectTarget (entry.output))
+    {
+        case TemporaryOutput::TargetState::taken:
+            return ConversionOutcome::outputExists;
+        case TemporaryOutput::TargetState::unfinished:
+            return ConversionOutcome::outputUnfinished;
+        case TemporaryOutput::TargetState::free:
+        case TemporaryOutput::TargetState::leftover:
+            break;
+    }
+
+    return ConversionOutcome::written;
 }
 
 bool BatchRun::makeOutputFolder (const FilePath& folder)

@@ -46,6 +46,11 @@ public:
         /** Empty: each output next to its input. Otherwise the folder every
             output goes into (OutputName), with sub-folders made as needed. */
         juce::String outputFolder = {};
+
+        /** Each entry's output name looked at, nothing read or written and
+            no folder made: a name that is free comes out `written`, with no
+            frames. */
+        bool dryRun = false;
     };
 
     /** `baseFolders` holds, at an entry's index, the folder that entry's
@@ -94,6 +99,8 @@ private:
     void buildChains();
     void convertChains (int slot);
     ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten);
+    /** What a dry run tells of an entry: its input looked at, its output name. */
+    static ConversionOutcome lookAt (const Entry& entry);
     void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream);
     /** The owner's report and log line for an entry; under reportLock. */
     void reportEntry (const Entry& entry);

@@ -494,3 +494,46 @@ TEST (Console, UnderAnOutputFolderEntriesKeepTheFoldersTheyWereWrittenWith)
         EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, true, "*_44100_16_1.wav").size() - folder.getChildFile ("out").findChildFiles (juce::File::findFiles, true).size(), 1); // the fixture's own
     }
 }
+
+TEST (Console, ADryRunTellsEachOutputNameAndWritesNothing)
+{
+    TemporaryFolder folder;
+    makeFixture (folder.get());
+    writeTone (folder.getChildFile ("CD2/take2.wav"), 0.1);
+    const auto dir = folder.get().getFullPathName();
+    const auto taken = folder.getChildFile ("out/tone_44100_16_1.wav");
+    ASSERT_TRUE (taken.getParentDirectory().createDirectory());
+    ASSERT_TRUE (taken.replaceWithText ("an earlier run's"));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        juce::StringArray lines;
+        int status;
+    };
+
+    const Case cases[] = {
+        { "free and taken names", { "--dry-run", "-o", "out", "album/take2.wav", "tone.wav" }, { "{dir}/album/take2.wav    =>    {dir}/out/album/take2_44100_16_1.wav    free", "{dir}/tone.wav    =>    {dir}/out/tone_44100_16_1.wav    exists not convert" }, 0 },
+        { "a name another input has", { "--dry-run", "-o", "out", "--base", dir + "/album", dir + "/album/take2.wav", dir + "/CD2/take2.wav" }, { "{dir}/album/take2.wav    =>    {dir}/out/take2_44100_16_1.wav    free", "{dir}/CD2/take2.wav    not converted: another input has the same output name: {dir}/album/take2.wav" }, 1 },
+        { "a missing file, next to the inputs", { "--dry-run", "nope.wav", "tone.wav" }, { "{dir}/nope.wav    not converted: there is no such file", "{dir}/tone.wav    =>    {dir}/tone_44100_16_1.wav    free" }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = folder.get().findChildFiles (juce::File::findFilesAndDirectories, true);
+        ConsoleProcess process (c.arguments, {}, folder.get());
+        EXPECT_EQ (process.wait(), c.status) << process.getErrors();
+        EXPECT_EQ (process.getOutputLines(), c.lines);
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFilesAndDirectories, true), before);
+    }
+
+    ConsoleProcess process ({ "--dry-run", "--json", "-o", "out", "album/take2.wav", "tone.wav" }, {}, folder.get());
+    EXPECT_EQ (process.wait(), 0) << process.getErrors();
+    const auto lines = juce::StringArray::fromLines (process.getOutput().trimEnd());
+    ASSERT_EQ (lines.size(), 2) << process.getOutput();
+    EXPECT_TRUE (lines[0].contains (R"("outcome":"free")")) << lines[0];
+    EXPECT_TRUE (lines[1].contains (R"("outcome":"exists")")) << lines[1];
+    EXPECT_FALSE (folder.getChildFile ("out/album").exists());
+}
