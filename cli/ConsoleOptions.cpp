@@ -53,8 +53,10 @@ ConsoleOptions::Parsed ConsoleOptions::parse (const std::vector<std::string>& ar
         ->check (oneOf (parameters.getValues ("channel")))
         ->capture_default_str();
     app.add_option ("-o,--output-folder", options.outputFolder, "Write the outputs under this folder, keeping the sub-folders of a folder given, instead of next to each input");
+    app.add_option ("--base", options.baseFolder, "With -o, a file given by an absolute path under this folder keeps its folders below it (others: the file name alone)");
     app.add_option ("-j,--jobs", options.jobs, "Files converted at a time (default: one per processor)")
         ->check (CLI::Range (1, 1024));
+    app.add_flag ("--dry-run", options.dryRun, "Tell each entry's output name and whether it is free, exists or is another input's; write nothing");
     app.add_flag ("--json", options.json, "One JSON object per entry on standard output instead of a line of text");
     app.add_option ("--journal", options.journal, "Append each entry's JSON object to this file as soon as the entry ends, in the order they end (created if missing, never truncated)");
     app.add_flag ("-0,--null", options.nullSeparated, "Paths read from standard input ('-') are separated by NUL, not by line breaks");

@@ -18,6 +18,10 @@ struct ConsoleOptions
     /** Where outputs go; empty: next to each input. */
     std::string outputFolder;
 
+    /** Under an output folder, files given by absolute paths inside it keep
+        their folders below it; empty: the file name alone. */
+    std::string baseFolder;
+
     /** Files converted at a time; 0: one per hardware thread. */
     int jobs = 0;
 
@@ -26,6 +30,9 @@ struct ConsoleOptions
     /** A file each entry's JSON object is appended to as it ends; empty:
         none. */
     std::string journal;
+
+    /** Each entry's output name and whether it is free, nothing written. */
+    bool dryRun = false;
 
     /** Paths on standard input are separated by NUL rather than line breaks. */
     bool nullSeparated = false;

@@ -7,8 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress, JournalFile* journalFile)
-    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress), journal (journalFile)
+ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress, JournalFile* journalFile, bool onlyLooking)
+    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress), journal (journalFile), dryRun (onlyLooking)
 {
     registerAudioFormats (formats);
 }
@@ -41,7 +41,7 @@ const char* ConsoleReport::outcomeWord (const EntryReport& report)
     return "not-converted";
 }
 
-std::string ConsoleReport::toJson (const EntryReport& report)
+std::string ConsoleReport::toJson (const EntryReport& report, bool dryRun)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer (buffer);
@@ -83,12 +83,17 @@ std::string ConsoleReport::toJson (const EntryReport& report)
         writer.Null();
     bytesOf ("output_bytes", report.outputPath);
     writer.Key ("outcome");
-    writer.String (outcomeWord (report));
+    writer.String (dryRun && written ? "free" : outcomeWord (report));
     writer.Key ("reason");
     if (written)
         writer.Null();
     else
         string (reason);
+    if (report.sameOutputAs.isNotEmpty())
+    {
+        writer.Key ("same_output_as");
+        string (report.sameOutputAs);
+    }
     writer.Key ("frames");
     writer.Int64 (written ? report.frames : 0);
     writer.Key ("seconds");
@@ -110,8 +115,11 @@ void ConsoleReport::appendLog (const juce::String& line, LogLine::Kind kind)
     if (kind == LogLine::Kind::failed)
         ++notConverted;
 
-    if (! json)
-        writeLine (line.toStdString());
+    if (json)
+        return;
+
+    // A dry run's "written" is a name that is free.
+    writeLine ((dryRun && kind == LogLine::Kind::written ? line + "    free" : line).toStdString());
 }
 
 void ConsoleReport::reportEntry (const EntryReport& report)
@@ -120,14 +128,14 @@ void ConsoleReport::reportEntry (const EntryReport& report)
         ++outputsNotWritten;
 
     if (json)
-        writeLine (toJson (report));
+        writeLine (toJson (report, dryRun));
 }
 
 void ConsoleReport::entryEnded (const EntryReport& report)
 {
     // A failed line is told of once, at the end (JournalFile::anyFailed).
     if (journal != nullptr)
-        journal->append (toJson (report));
+        journal->append (toJson (report, dryRun));
 }
 
 void ConsoleReport::writeLine (const std::string& text)

@@ -17,8 +17,9 @@
 class ConsoleReport : public BatchOwner
 {
 public:
-    /** `journal` may be null; it must outlive the report. */
-    ConsoleReport (std::FILE* output, std::FILE* progress, bool json, bool showProgress, JournalFile* journal = nullptr);
+    /** `journal` may be null; it must outlive the report. `dryRun`: an
+        output that would be written is told as free. */
+    ConsoleReport (std::FILE* output, std::FILE* progress, bool json, bool showProgress, JournalFile* journal = nullptr, bool dryRun = false);
     ~ConsoleReport() override;
 
     juce::AudioFormatManager& getFormatManager() override { return formats; }
@@ -30,7 +31,7 @@ public:
     void setEntryStarted (const juce::String& entry) override;
 
     /** One JSON object, without its line break. */
-    static std::string toJson (const EntryReport& report);
+    static std::string toJson (const EntryReport& report, bool dryRun = false);
 
     /** The outcome's word in the JSON: written, already-in-target-format,
         exists, not-converted, stopped or not-started. */
@@ -56,6 +57,7 @@ private:
     std::FILE* const progress;
     const bool json, showProgress;
     JournalFile* const journal;
+    const bool dryRun;
 
     std::mutex writing;
     std::atomic<int> reported { 0 }, notConverted { 0 }, outputsNotWritten { 0 };

@@ -28,7 +28,7 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
         }
     }
 
-    ConsoleReport report (output, errors, options.json, showProgress, journal ? &*journal : nullptr);
+    ConsoleReport report (output, errors, options.json, showProgress, journal ? &*journal : nullptr, options.dryRun);
 
     HID_Write_Thread worker;
     InterruptFlag::install (worker.stopRequested);
@@ -47,7 +47,8 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
         outputFolder = EntrySource::absolutePathOf (options.outputFolder).toEntryText();
     }
 
-    EntrySource source (options.inputs, inputPaths, standardInput, options.nullSeparated ? '\0' : '\n');
+    const auto baseFolder = options.baseFolder.empty() ? juce::String() : EntrySource::absolutePathOf (options.baseFolder).toEntryText();
+    EntrySource source (options.inputs, inputPaths, standardInput, options.nullSeparated ? '\0' : '\n', baseFolder);
     bool more = true;
 
     while (more && ! interrupted())
@@ -87,6 +88,7 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
         worker.bitsPerSample = options.bitsPerSample;
         worker.numChannels = options.numChannels;
         worker.filesAtOnce = options.jobs;
+        worker.dryRun = options.dryRun;
 
         // A signal that came while the entries were read still stops this
         // batch before it starts a file.

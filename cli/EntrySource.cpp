@@ -9,11 +9,32 @@
 #include <unistd.h>
 #endif
 
-EntrySource::EntrySource (std::vector<std::string> inputsToRead, const InputPaths& paths, int standardInput, char separator)
+EntrySource::EntrySource (std::vector<std::string> inputsToRead, const InputPaths& paths, int standardInput, char separator, juce::String baseFolder)
     : inputs (std::move (inputsToRead)),
       inputPaths (paths),
-      reader (std::make_unique<LineReader> (standardInput, separator, EntryCheck::longestEntryBytes))
+      reader (std::make_unique<LineReader> (standardInput, separator, EntryCheck::longestEntryBytes)),
+      absoluteBase (std::move (baseFolder))
 {
+}
+
+FilePath EntrySource::workingFolder()
+{
+#if JUCE_WINDOWS
+    return FilePath (juce::File::getCurrentWorkingDirectory());
+#else
+    // By its bytes: its name need not be text.
+    std::string folder (4096, '\0');
+
+    while (::getcwd (folder.data(), folder.size()) == nullptr)
+    {
+        if (errno != ERANGE)
+            return {};
+
+        folder.resize (folder.size() * 2);
+    }
+
+    return FilePath::fromBytes (folder.c_str());
+#endif
 }
 
 FilePath EntrySource::absolutePathOf (const std::string& given)
@@ -28,18 +49,10 @@ FilePath EntrySource::absolutePathOf (const std::string& given)
 #if JUCE_WINDOWS
     return juce::File::getCurrentWorkingDirectory().getChildFile (named.toDisplayText());
 #else
-    // The working folder by its bytes: its name need not be text either.
-    std::string folder (4096, '\0');
+    const auto working = workingFolder();
 
-    while (::getcwd (folder.data(), folder.size()) == nullptr)
-    {
-        if (errno != ERANGE)
-            return named;
-
-        folder.resize (folder.size() * 2);
-    }
-
-    const auto working = FilePath::fromBytes (folder.c_str());
+    if (working.isEmpty())
+        return named;
 
     if (working.isText() && named.isText())
         return juce::File (working.toDisplayText()).getChildFile (named.toDisplayText());
@@ -64,7 +77,11 @@ bool EntrySource::expand (const std::string& given, Entry& entry)
             return false;
     }
 
-    entry = { path.toEntryText(), {} };
+    // A relative path keeps the folders it was written with ("./" and
+    // "Album/.." fold away; a ".." that climbs above the working folder
+    // leaves the file name alone: OutputName).
+    const auto base = InputPaths::pathOf (given).isAbsolute() ? absoluteBase : workingFolder().toEntryText();
+    entry = { path.toEntryText(), base };
     return true;
 }
 

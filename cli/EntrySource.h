@@ -22,14 +22,19 @@ public:
         /** The path as an entry's text (FilePath::toEntryText). */
         juce::String path;
 
-        /** For a file found in a folder that was given, the folder its
-            sub-folders are kept from under an output folder (the given
-            folder's parent, so that its own name is kept); else empty. */
+        /** The folder its sub-folders are kept from under an output
+            folder: for a file found in a folder that was given, the given
+            folder's parent, so that its own name is kept; for a file given
+            as a relative path, the working folder, so that it keeps the
+            folders it was written with; for one given as an absolute path,
+            the base folder given (empty: none, the file name alone). */
         juce::String baseFolder;
     };
 
-    /** `standardInput` is read for "-", with `separator` between paths. */
-    EntrySource (std::vector<std::string> inputs, const InputPaths& inputPaths, int standardInput, char separator);
+    /** `standardInput` is read for "-", with `separator` between paths;
+        `baseFolder` (an entry's text, or empty) is the base of the files
+        given as absolute paths. */
+    EntrySource (std::vector<std::string> inputs, const InputPaths& inputPaths, int standardInput, char separator, juce::String baseFolder = {});
 
     using Got = LineReader::Got;
 
@@ -90,6 +95,10 @@ public:
         not be text. */
     static FilePath absolutePathOf (const std::string& given);
 
+    /** The folder the command runs in, by its bytes; empty if it cannot be
+        told. */
+    static FilePath workingFolder();
+
     /** True if standard input could not be read to its end. */
     bool inputFailed() const noexcept { return reader->failed(); }
 
@@ -112,4 +121,5 @@ private:
     juce::StringArray folderFiles;
     int nextInFolder = 0;
     juce::String folderBase;
+    const juce::String absoluteBase;
 };

@@ -189,12 +189,14 @@ void BatchRun::buildChains()
         return (caseSensitive ? full : full.toLowerCase()).toStdString();
     };
 
-    // The chain that last wrote (or will write) each output path.
+    // The chain that last wrote (or will write) each output path, and the
+    // entry the name belongs to.
     std::map<std::string, size_t> chainWriting;
+    std::map<std::string, size_t> nameOwner;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const auto& entry = entries[i];
+        auto& entry = entries[i];
 
         if (entry.output.isEmpty())
         {
@@ -205,6 +207,11 @@ void BatchRun::buildChains()
         const auto outputKey = keyFor (entry.output);
         const auto inputKey = keyFor (entry.path);
         std::vector<size_t> mustFollow;
+
+        // The same file under another spelling (x.flac, ./x.flac) is no
+        // clash: it follows the first and finds its output there.
+        if (const auto first = nameOwner.try_emplace (outputKey, i).first->second; first != i && keyFor (entries[first].path) != inputKey)
+            entry.sameOutputAs = first;
 
         for (const auto& key : { outputKey, inputKey })
             if (const auto found = chainWriting.find (key); found != chainWriting.end())
@@ -483,6 +490,12 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     if (entry.output.isEmpty())
         return ConversionOutcome::notAbsolutePath;
 
+    if (entry.sameOutputAs.has_value())
+        return ConversionOutcome::sameOutputAsAnotherInput;
+
+    if (settings.dryRun)
+        return lookAt (entry);
+
     // The list keeps a folder in which nothing was found to convert, so
     // that the log can say so.
     if (PathCalls::kindOf (entry.path) == PathCalls::Kind::folder)
@@ -524,6 +537,39 @@ bool BatchRun::hasOutputFolder() const noexcept
     return settings.outputFolder.isNotEmpty();
 }
 
+ConversionOutcome BatchRun::lookAt (const Entry& entry)
+{
+    switch (PathCalls::kindOf (entry.path))
+    {
+        case PathCalls::Kind::missing:
+            return ConversionOutcome::noSuchFile;
+        case PathCalls::Kind::folder:
+            return ConversionOutcome::noAudioFilesInFolder;
+        case PathCalls::Kind::notRegular:
+            return ConversionOutcome::notRegularFile;
+        case PathCalls::Kind::tooLong:
+            return ConversionOutcome::pathTooLong;
+        case PathCalls::Kind::unreachable:
+            return ConversionOutcome::cannotRead;
+        case PathCalls::Kind::regularFile:
+            break;
+    }
+
+    // As the conversion would find it: an old empty file is replaced.
+    switch (TemporaryOutput::inspectTarget (entry.output))
+    {
+        case TemporaryOutput::TargetState::taken:
+            return ConversionOutcome::outputExists;
+        case TemporaryOutput::TargetState::unfinished:
+            return ConversionOutcome::outputUnfinished;
+        case TemporaryOutput::TargetState::free:
+        case TemporaryOutput::TargetState::leftover:
+            break;
+    }
+
+    return ConversionOutcome::written;
+}
+
 bool BatchRun::makeOutputFolder (const FilePath& folder)
 {
     // Next to its input, the folder is the input's own.
@@ -558,7 +604,8 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
 
 EntryReport BatchRun::reportOf (const Entry& entry) const
 {
-    return { entry.shown, entry.output.toDisplayText(), entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate };
+    const auto other = entry.sameOutputAs.has_value() ? entries[*entry.sameOutputAs].shown : juce::String();
+    return { entry.shown, entry.output.toDisplayText(), entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate, other };
 }
 
 void BatchRun::endEntry (Entry& entry)
@@ -576,7 +623,7 @@ void BatchRun::reportEntry (const Entry& entry)
     owner.reportEntry (report);
 
     if (entry.finished)
-        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream), LogLine::kindOf (entry.outcome));
+        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream, report.sameOutputAs), LogLine::kindOf (entry.outcome));
     else
         owner.appendLog (LogLine::makeNotStarted (entry.shown), LogLine::Kind::failed);
 }

@@ -21,7 +21,10 @@
     Entries that must not run side by side (two that name the same output,
     or one that reads another's output) form a chain, converted one after
     the other by one thread, so the later one still finds what the earlier
-    one left. Chains are taken in order of their first entry.
+    one left. Chains are taken in order of their first entry. Of two
+    inputs with one output name, the name is the first's, whatever becomes
+    of it: the later is not converted (sameOutputAsAnotherInput), so that
+    a clash within a run is never taken for an output of an earlier run.
 
     Threads: make it with std::make_shared and call run() on one thread;
     run() starts the conversion threads itself and returns once all have
@@ -43,6 +46,11 @@ public:
         /** Empty: each output next to its input. Otherwise the folder every
             output goes into (OutputName), with sub-folders made as needed. */
         juce::String outputFolder = {};
+
+        /** Each entry's output name looked at, nothing read or written and
+            no folder made: a name that is free comes out `written`, with no
+            frames. */
+        bool dryRun = false;
     };
 
     /** `baseFolders` holds, at an entry's index, the folder that entry's
@@ -75,6 +83,7 @@ private:
         FilePath path; // the file it names (EntryPath)
         FilePath output;
         std::optional<ConversionOutcome> refusal; // an entry that names no file (EntryCheck)
+        std::optional<size_t> sameOutputAs; // the earlier entry, another input, whose output name this one has
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
         bool ended = false; // the owner was told (entryEnded)
@@ -91,6 +100,8 @@ private:
     void buildChains();
     void convertChains (int slot);
     ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten);
+    /** What a dry run tells of an entry: its input looked at, its output name. */
+    static ConversionOutcome lookAt (const Entry& entry);
     void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream);
     /** The owner's report and log line for an entry; under reportLock. */
     void reportEntry (const Entry& entry);

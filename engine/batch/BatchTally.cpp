@@ -46,6 +46,7 @@ void BatchTally::add (ConversionOutcome outcome)
         case ConversionOutcome::inputChanged:
         case ConversionOutcome::nameNotAllowedThere:
         case ConversionOutcome::outputTooLargeForFileSystem:
+        case ConversionOutcome::sameOutputAsAnotherInput:
             ++notConverted;
             break;
     }

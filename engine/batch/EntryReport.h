@@ -16,4 +16,5 @@ struct EntryReport
     bool started = true; // false: a Stop kept it from starting
     juce::int64 frames = 0; // of the output written; 0 when none was
     int sampleRate = 0; // of the output
+    juce::String sameOutputAs = {}; // the other input, as shown, whose output name this one has (sameOutputAsAnotherInput)
 };

@@ -116,7 +116,7 @@ void HID_Write_Thread::runBatch()
     {
         const auto batch = std::make_shared<BatchRun> (inputFiles,
                                                        inputBaseFolders,
-                                                       BatchRun::Settings { sampleRate, bitsPerSample, numChannels, outputFolder },
+                                                       BatchRun::Settings { sampleRate, bitsPerSample, numChannels, outputFolder, dryRun },
                                                        *owner,
                                                        shouldStop);
         inputFiles.clear();

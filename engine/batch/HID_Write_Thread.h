@@ -63,6 +63,9 @@ public:
     int bitsPerSample = 0;
     int numChannels = 0;
 
+    /** Only look: each output name told, nothing written (BatchRun). */
+    bool dryRun = false;
+
     /** How many files are converted at a time; 0 means one per hardware
         thread. Set it like the settings, between batches. */
     int filesAtOnce = 0;

@@ -13,7 +13,7 @@ LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
     return Kind::failed;
 }
 
-juce::String LogLine::make (const juce::String& shownEntry, const juce::String& shownOutput, ConversionOutcome outcome, const ChosenStream& stream)
+juce::String LogLine::make (const juce::String& shownEntry, const juce::String& shownOutput, ConversionOutcome outcome, const ChosenStream& stream, const juce::String& otherEntry)
 {
     // A name is one line of the log however many line breaks it holds.
     const auto entry = DisplayText::escapeControls (shownEntry);
@@ -40,6 +40,10 @@ juce::String LogLine::make (const juce::String& shownEntry, const juce::String& 
     // copied, or the one that was already at its name.
     if (outcome == ConversionOutcome::outputExists || outcome == ConversionOutcome::copiedInTargetForm)
         return entry + arrow + outputPath + gap + reason;
+
+    // The reason ends in a colon: the input the name belongs to follows.
+    if (outcome == ConversionOutcome::sameOutputAsAnotherInput)
+        return entry + gap + reason + " " + DisplayText::escapeControls (otherEntry);
 
     return entry + gap + reason;
 }

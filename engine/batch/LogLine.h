@@ -25,8 +25,9 @@ public:
     /** The line for one entry and what became of it; control characters
         in the names escaped (DisplayText). An output written from one of
         several audio streams says which: "entry    =>    output    audio
-        stream 2 (eng)". */
-    static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome, const ChosenStream& stream = {});
+        stream 2 (eng)". One whose output name belongs to another input
+        names that input (`otherEntry`) after the reason. */
+    static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome, const ChosenStream& stream = {}, const juce::String& otherEntry = {});
 
     /** The line for an entry that a Stop kept from starting. */
     static juce::String makeNotStarted (const juce::String& entry);

@@ -16,6 +16,28 @@ juce::String withSuffix (const juce::String& fullPath, const juce::String& suffi
     const auto stem = lastDot > lastSeparator ? fullPath.substring (0, lastDot) : fullPath;
     return stem + suffix;
 }
+
+/** True if a path relative to a base climbs out of it somewhere: a ".."
+    under the output folder would put the output outside it. */
+bool climbs (const std::string& relative)
+{
+    size_t start = 0;
+
+    while (start <= relative.size())
+    {
+        auto end = start;
+
+        while (end < relative.size() && ! FilePath::isSeparator (relative[end]))
+            ++end;
+
+        if (relative.compare (start, end - start, "..") == 0 && end - start == 2)
+            return true;
+
+        start = end + 1;
+    }
+
+    return false;
+}
 } // namespace
 
 juce::String OutputName::makePath (const juce::String& inputPath, const juce::String& suffix)
@@ -35,7 +57,8 @@ juce::String OutputName::makePath (const juce::String& inputPath,
     auto relative = input.getFileName();
 
     if (baseFolder.isNotEmpty() && juce::File::isAbsolutePath (baseFolder) && input.isAChildOf (juce::File (baseFolder)))
-        relative = input.getRelativePathFrom (juce::File (baseFolder));
+        if (const auto kept = input.getRelativePathFrom (juce::File (baseFolder)); ! climbs (kept.toStdString()))
+            relative = kept;
 
     return withSuffix (juce::File (outputFolder).getChildFile (relative).getFullPathName(), suffix);
 }
@@ -58,10 +81,13 @@ FilePath OutputName::makePath (const FilePath& inputPath,
 
     if (baseFolder.isAbsolute() && inputPath.isInside (baseFolder))
     {
-        relative = inputPath.getBytes().substr (baseFolder.getBytes().size());
+        auto kept = inputPath.getBytes().substr (baseFolder.getBytes().size());
 
-        while (! relative.empty() && FilePath::isSeparator (relative.front()))
-            relative.erase (0, 1);
+        while (! kept.empty() && FilePath::isSeparator (kept.front()))
+            kept.erase (0, 1);
+
+        if (! climbs (kept))
+            relative = kept;
     }
 
     return outputFolder.getChild (relative).withSuffix (suffixBytes);

@@ -25,7 +25,9 @@ public:
         input (as above). Otherwise in `outputFolder`: an input inside
         `baseFolder` under its sub-folders relative to it (a base of /music
         puts /music/Album/CD1/a.flac at OUT/Album/CD1/a_...wav), any other
-        input straight in it. The name is the same either way. */
+        input straight in it, and so does one whose path below the base
+        holds a "..": no output is ever put outside the output folder. The
+        name is the same either way. */
     static juce::String makePath (const juce::String& inputPath,
                                   const juce::String& suffix,
                                   const juce::String& outputFolder,

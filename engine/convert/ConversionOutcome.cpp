@@ -64,6 +64,8 @@ juce::String getOutcomeReasonKey (ConversionOutcome outcome)
             return "not converted: the output would be larger than its file system allows (4 GiB on FAT32)";
         case ConversionOutcome::copiedInTargetForm:
             return "already in the target format, copied";
+        case ConversionOutcome::sameOutputAsAnotherInput:
+            return "not converted: another input has the same output name:";
     }
 
     return {};

@@ -36,11 +36,12 @@ enum class ConversionOutcome
     inputChanged, // the input was written over while it was read: what was read is not one file
     nameNotAllowedThere, // the output's name has characters its file system refuses (FAT, exFAT, NTFS; every folder on Windows)
     outputTooLargeForFileSystem, // the output would pass the largest file its file system holds (4 GiB less a byte on FAT32)
-    copiedInTargetForm // in the target form already, and copied whole to the output, which an output folder holds
+    copiedInTargetForm, // in the target form already, and copied whole to the output, which an output folder holds
+    sameOutputAsAnotherInput // an earlier entry of the batch, another input, has the same output name
 };
 
 /** The last value, for loops over all of them: keep it the last. */
-constexpr auto lastConversionOutcome = ConversionOutcome::copiedInTargetForm;
+constexpr auto lastConversionOutcome = ConversionOutcome::sameOutputAsAnotherInput;
 
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */

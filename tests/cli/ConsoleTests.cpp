@@ -464,7 +464,136 @@ TEST (Console, OutputsAreTheWindowsByteForByte)
 
     juce::MemoryBlock window, console;
     ASSERT_TRUE (folder.getChildFile ("window/tone_22050_16_1.wav").loadFileAsData (window));
-    ASSERT_TRUE (folder.getChildFile ("console/tone_22050_16_1.wav").loadFileAsData (console));
+    ASSERT_TRUE (folder.getChildFile ("console/in/tone_22050_16_1.wav").loadFileAsData (console));
     EXPECT_GT (window.getSize(), 1000u);
     EXPECT_TRUE (window == console);
+}
+
+TEST (Console, TwoInputsWithOneOutputNameAreAFailureNamingTheOther)
+{
+    TemporaryFolder folder;
+    writeTone (folder.getChildFile ("CD1/track1.wav"), 0.1);
+    writeTone (folder.getChildFile ("CD2/track1.wav"), 0.1);
+    const auto dir = folder.get().getFullPathName();
+    const auto first = dir + "/CD1/track1.wav";
+    const auto output = dir + "/out/track1_44100_16_1.wav";
+    const auto list = dir + "/CD1/track1.wav\n" + dir + "/CD2/track1.wav\n";
+
+    {
+        ConsoleProcess process ({ "-o", "out", "-" }, juce::MemoryBlock (list.toRawUTF8(), list.getNumBytesAsUTF8()), folder.get());
+        EXPECT_EQ (process.wait(), 1) << process.getErrors();
+        EXPECT_EQ (process.getOutputLines(), (juce::StringArray { "{dir}/CD1/track1.wav    =>    {dir}/out/track1_44100_16_1.wav", "{dir}/CD2/track1.wav    not converted: another input has the same output name: {dir}/CD1/track1.wav" }));
+    }
+
+    // Run again, the first's output is one of an earlier run: it exists, and
+    // the second still loses the name to it.
+    ConsoleProcess process ({ "--json", "-o", "out", "-" }, juce::MemoryBlock (list.toRawUTF8(), list.getNumBytesAsUTF8()), folder.get());
+    EXPECT_EQ (process.wait(), 1) << process.getErrors();
+    const auto lines = juce::StringArray::fromLines (process.getOutput().trimEnd());
+    ASSERT_EQ (lines.size(), 2) << process.getOutput();
+
+    rapidjson::Document json;
+    json.Parse (lines[0].toRawUTF8());
+    ASSERT_FALSE (json.HasParseError()) << lines[0];
+    EXPECT_STREQ (json["outcome"].GetString(), "exists");
+    EXPECT_FALSE (json.HasMember ("same_output_as"));
+
+    json.Parse (lines[1].toRawUTF8());
+    ASSERT_FALSE (json.HasParseError()) << lines[1];
+    EXPECT_STREQ (json["outcome"].GetString(), "not-converted");
+    EXPECT_STREQ (json["reason"].GetString(), "not converted: another input has the same output name:");
+    EXPECT_EQ (juce::String (json["same_output_as"].GetString()), first);
+    EXPECT_EQ (juce::String (json["output"].GetString()), output);
+}
+
+TEST (Console, UnderAnOutputFolderEntriesKeepTheFoldersTheyWereWrittenWith)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments; // {dir}: the fixture's folder; the command runs in {dir}/album
+        juce::String standardInput;
+        juce::StringArray outputs; // under {dir}/out, one per entry in order
+    };
+
+    const Case cases[] = {
+        { "relative entries, \"./\" folded", { "-o", "{dir}/out", "CD1/b.wav", "./take10.wav" }, {}, { "CD1/b_44100_16_1.wav", "take10_44100_16_1.wav" } },
+        { "relative entries on standard input", { "-o", "{dir}/out", "-" }, "CD1/b.wav\n./take10.wav\n", { "CD1/b_44100_16_1.wav", "take10_44100_16_1.wav" } },
+        { "a \"..\" never climbs out", { "-o", "{dir}/out", "../tone.wav", "CD1/../../album/take10.wav" }, {}, { "tone_44100_16_1.wav", "take10_44100_16_1.wav" } },
+        { "absolute entries: the file name alone", { "-o", "{dir}/out", "{dir}/album/CD1/b.wav" }, {}, { "b_44100_16_1.wav" } },
+        { "absolute entries under --base", { "--base", "{dir}", "-o", "{dir}/out", "{dir}/album/CD1/b.wav", "{dir}/tone.wav" }, {}, { "album/CD1/b_44100_16_1.wav", "tone_44100_16_1.wav" } },
+        { "absolute entries outside --base", { "--base", "{dir}/album/CD1", "-o", "{dir}/out", "{dir}/album/take10.wav", "{dir}/album/CD1/../../tone.wav" }, {}, { "take10_44100_16_1.wav", "tone_44100_16_1.wav" } },
+        { "--base leaves relative entries alone", { "--base", "{dir}/album/CD1", "-o", "{dir}/out", "CD1/b.wav" }, {}, { "CD1/b_44100_16_1.wav" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryFolder folder;
+        makeFixture (folder.get());
+        const auto dir = folder.get().getFullPathName();
+        juce::StringArray arguments;
+
+        for (const auto& argument : c.arguments)
+            arguments.add (argument.replace ("{dir}", dir));
+
+        const juce::MemoryBlock input (c.standardInput.toRawUTF8(), c.standardInput.getNumBytesAsUTF8());
+        ConsoleProcess process (arguments, input, folder.getChildFile ("album"));
+        process.wait();
+
+        const auto lines = process.getOutputLines();
+        ASSERT_EQ (lines.size(), c.outputs.size()) << process.getOutput() << process.getErrors();
+
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            EXPECT_TRUE (lines[i].endsWith ("    =>    " + dir + "/out/" + c.outputs[i])) << lines[i];
+            EXPECT_TRUE (folder.getChildFile ("out/" + c.outputs[i]).existsAsFile()) << c.outputs[i];
+        }
+
+        // Nothing lands outside the output folder, nor next to an input.
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, true, "*_44100_16_1.wav").size() - folder.getChildFile ("out").findChildFiles (juce::File::findFiles, true).size(), 1); // the fixture's own
+    }
+}
+
+TEST (Console, ADryRunTellsEachOutputNameAndWritesNothing)
+{
+    TemporaryFolder folder;
+    makeFixture (folder.get());
+    writeTone (folder.getChildFile ("CD2/take2.wav"), 0.1);
+    const auto dir = folder.get().getFullPathName();
+    const auto taken = folder.getChildFile ("out/tone_44100_16_1.wav");
+    ASSERT_TRUE (taken.getParentDirectory().createDirectory());
+    ASSERT_TRUE (taken.replaceWithText ("an earlier run's"));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        juce::StringArray lines;
+        int status;
+    };
+
+    const Case cases[] = {
+        { "free and taken names", { "--dry-run", "-o", "out", "album/take2.wav", "tone.wav" }, { "{dir}/album/take2.wav    =>    {dir}/out/album/take2_44100_16_1.wav    free", "{dir}/tone.wav    =>    {dir}/out/tone_44100_16_1.wav    exists not convert" }, 0 },
+        { "a name another input has", { "--dry-run", "-o", "out", "--base", dir + "/album", dir + "/album/take2.wav", dir + "/CD2/take2.wav" }, { "{dir}/album/take2.wav    =>    {dir}/out/take2_44100_16_1.wav    free", "{dir}/CD2/take2.wav    not converted: another input has the same output name: {dir}/album/take2.wav" }, 1 },
+        { "a missing file, next to the inputs", { "--dry-run", "nope.wav", "tone.wav" }, { "{dir}/nope.wav    not converted: there is no such file", "{dir}/tone.wav    =>    {dir}/tone_44100_16_1.wav    free" }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = folder.get().findChildFiles (juce::File::findFilesAndDirectories, true);
+        ConsoleProcess process (c.arguments, {}, folder.get());
+        EXPECT_EQ (process.wait(), c.status) << process.getErrors();
+        EXPECT_EQ (process.getOutputLines(), c.lines);
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFilesAndDirectories, true), before);
+    }
+
+    ConsoleProcess process ({ "--dry-run", "--json", "-o", "out", "album/take2.wav", "tone.wav" }, {}, folder.get());
+    EXPECT_EQ (process.wait(), 0) << process.getErrors();
+    const auto lines = juce::StringArray::fromLines (process.getOutput().trimEnd());
+    ASSERT_EQ (lines.size(), 2) << process.getOutput();
+    EXPECT_TRUE (lines[0].contains (R"("outcome":"free")")) << lines[0];
+    EXPECT_TRUE (lines[1].contains (R"("outcome":"exists")")) << lines[1];
+    EXPECT_FALSE (folder.getChildFile ("out/album").exists());
 }

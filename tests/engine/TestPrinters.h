@@ -8,7 +8,7 @@
 
 inline void PrintTo (ConversionOutcome outcome, std::ostream* os)
 {
-    const char* names[] = { "written", "alreadyInTargetForm", "outputExists", "notAbsolutePath", "cannotRead", "noFormatForExtension", "contentMismatch", "damagedInput", "cannotCreateOutput", "writeFailed", "stopped", "notAudioFormat", "noAudio", "formatChanges", "noSuchFile", "outputFolderNotWritable", "outputNameTooLong", "noAudioFilesInFolder", "cannotCreateOutputFolder", "emptyEntry", "entryTooLong", "outputUnfinished", "sampleRateOutOfRange", "resamplerFailed", "notRegularFile", "pathTooLong", "inputChanged", "nameNotAllowedThere", "outputTooLargeForFileSystem", "copiedInTargetForm" };
+    const char* names[] = { "written", "alreadyInTargetForm", "outputExists", "notAbsolutePath", "cannotRead", "noFormatForExtension", "contentMismatch", "damagedInput", "cannotCreateOutput", "writeFailed", "stopped", "notAudioFormat", "noAudio", "formatChanges", "noSuchFile", "outputFolderNotWritable", "outputNameTooLong", "noAudioFilesInFolder", "cannotCreateOutputFolder", "emptyEntry", "entryTooLong", "outputUnfinished", "sampleRateOutOfRange", "resamplerFailed", "notRegularFile", "pathTooLong", "inputChanged", "nameNotAllowedThere", "outputTooLargeForFileSystem", "copiedInTargetForm", "sameOutputAsAnotherInput" };
     *os << names[(int) outcome];
 }
 

@@ -105,6 +105,7 @@ TEST (BatchRun, FoldersMadeForOutputsThatNeverCameAreRemoved)
     }
 
     std::atomic<bool> stop { false };
+    bool linkMade = false; // Wine makes no links to folders
     const auto convert = [&] (juce::AudioFormatManager&, const FilePath& input, const FilePath& output, ConversionObserver& observer)
     {
         if (! observer.prepareOutputFolder (output.getParent()))
@@ -121,7 +122,7 @@ TEST (BatchRun, FoldersMadeForOutputsThatNeverCameAreRemoved)
                 return ConversionResult { {}, ConversionOutcome::writeFailed };
             case Then::replaceByLink:
                 made.deleteRecursively();
-                elsewhere.createSymbolicLink (made, true);
+                linkMade = elsewhere.createSymbolicLink (made, true);
                 return ConversionResult { {}, ConversionOutcome::writeFailed };
             case Then::stop:
                 stop = true;
@@ -145,6 +146,13 @@ TEST (BatchRun, FoldersMadeForOutputsThatNeverCameAreRemoved)
         left.add (entry.getFile().getRelativePathFrom (out) + (entry.getFile().isSymbolicLink() ? " (link)" : ""));
     left.sort (false);
 
-    EXPECT_EQ (left, (juce::StringArray { "Before", "Before/Empty", "Kept", "Kept/CD1", "Kept/CD1/a_22050_16_1.wav", "Linked", "Linked/Deep (link)" }));
+    juce::StringArray expected { "Before", "Before/Empty", "Kept", "Kept/CD1", "Kept/CD1/a_22050_16_1.wav" };
+
+    // A link put where a folder was made is no folder to remove, nor what
+    // holds it.
+    if (linkMade)
+        expected.addArray ({ "Linked", "Linked/Deep (link)" });
+
+    EXPECT_EQ (left, expected);
     EXPECT_TRUE (elsewhere.isDirectory());
 }

@@ -207,7 +207,7 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
     juce::StringArray expected {
         entries[0] + "    =>    " + out ("long_22050_16_1.wav"),
         entries[1] + "    =>    " + out ("song_22050_16_1.wav"),
-        entries[2] + "    =>    " + out ("song_22050_16_1.wav") + "    exists not convert",
+        entries[2] + "    not converted: another input has the same output name: " + entries[1],
         entries[3] + "    =>    " + out ("taken_22050_16_1.wav") + "    exists not convert",
         entries[4] + "    not converted: the file is damaged or truncated",
         entries[5] + "    not converted: there is no such file",
@@ -226,8 +226,8 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
         worker.runBatch();
 
         EXPECT_EQ (recorder.getLines(), expected);
-        EXPECT_EQ (recorder.getSummary(), "written: 3, already there: 1, exists: 2, not converted: 3");
-        EXPECT_EQ (recorder.getTally().statusText(), "done: 3 written, 2 already there, 3 not converted");
+        EXPECT_EQ (recorder.getSummary(), "written: 3, already there: 1, exists: 1, not converted: 4");
+        EXPECT_EQ (recorder.getTally().statusText(), "done: 3 written, 1 already there, 4 not converted");
         EXPECT_EQ (recorder.getStates(), std::vector<int> { Finished });
 
         for (const auto* name : { "long_22050_16_1.wav", "song_22050_16_1.wav", "short_22050_16_1.wav" })
@@ -409,10 +409,10 @@ TEST_F (BatchWorkerTest, AnOutputFolderKeepsTheSubFoldersOfEachFolderGiven)
         worker.runBatch();
 
         // Two loose files of one name share their output: the first writes
-        // it, the second finds it there.
+        // it, the second is refused in its favour.
         const auto outPath = [&out] (const char* path)
         { return out.getChildFile (path).getFullPathName(); };
-        EXPECT_EQ (recorder.getLines(), (juce::StringArray { first + "    =>    " + outPath ("Album/CD1/a_22050_16_1.wav"), second + "    =>    " + kept.getFullPathName() + "    exists not convert", loose + "    =>    " + outPath ("loose_22050_16_1.wav"), sameName + "    =>    " + outPath ("loose_22050_16_1.wav") + "    exists not convert", first + "    =>    " + outPath ("a_22050_16_1.wav") }));
+        EXPECT_EQ (recorder.getLines(), (juce::StringArray { first + "    =>    " + outPath ("Album/CD1/a_22050_16_1.wav"), second + "    =>    " + kept.getFullPathName() + "    exists not convert", loose + "    =>    " + outPath ("loose_22050_16_1.wav"), sameName + "    not converted: another input has the same output name: " + loose, first + "    =>    " + outPath ("a_22050_16_1.wav") }));
         EXPECT_EQ (kept.loadFileAsString(), "someone else's file");
         EXPECT_TRUE (worker.inputBaseFolders.isEmpty());
 
@@ -698,4 +698,116 @@ TEST_F (BatchWorkerTest, AnInputInTheTargetFormIsCopiedIntoTheOutputFolderOnly)
         if (c.out == Out::full)
             EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
     }
+}
+
+TEST_F (BatchWorkerTest, OfInputsWithOneOutputNameTheFirstHasIt)
+{
+    // Each case: the entries (relative to the test folder), the outputs
+    // there before the run, and each entry's line after its name.
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> entries;
+        std::vector<const char*> earlierOutputs;
+        std::vector<juce::String> lines; // "=> NAME", "exists NAME", "clash N" (N: the entry it loses to)
+    };
+
+    const std::vector<Case> cases {
+        { "one folder, two extensions", { "song.wav", "song.aif" }, {}, { "=> song", "clash 0" } },
+        { "two folders flattened", { "CD1/track1.wav", "CD2/track1.wav" }, {}, { "=> track1", "clash 0" } },
+        { "an output of an earlier run", { "song.wav", "song.aif" }, { "song" }, { "exists song", "clash 0" } },
+        { "three on one name", { "CD1/track1.wav", "CD2/track1.wav", "CD3/track1.aif" }, {}, { "=> track1", "clash 0", "clash 0" } },
+        { "the first one fails", { "CD1/track1.wav", "CD2/track1.wav" }, {}, { "damaged", "clash 0" } },
+    };
+
+    for (const int filesAtOnce : { 1, 4 })
+        for (const auto& test : cases)
+        {
+            SCOPED_TRACE (juce::String (test.what) + ", files at once: " + juce::String (filesAtOnce));
+            TemporaryFolder here;
+            const auto out = here.getChildFile ("out");
+            ASSERT_TRUE (out.createDirectory());
+
+            juce::StringArray entries;
+
+            for (const auto* name : test.entries)
+            {
+                const auto file = here.getChildFile (name);
+
+                if (file.hasFileExtension ("aif"))
+                {
+                    file.getParentDirectory().createDirectory();
+                    juce::AiffAudioFormat aiff;
+                    std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (file.createOutputStream().release(), 44100, 1, 16, {}, 0));
+                    juce::AudioBuffer<float> silence (1, 4410);
+                    silence.clear();
+                    writer->writeFromAudioSampleBuffer (silence, 0, 4410);
+                }
+                else
+                    writeWav (file, 44100, 0.1);
+
+                entries.add (file.getFullPathName());
+            }
+
+            if (juce::String (test.what) == "the first one fails")
+                here.getChildFile (test.entries[0]).replaceWithText ("RIFF, then nothing a WAV holds");
+
+            for (const auto* name : test.earlierOutputs)
+                ASSERT_TRUE (out.getChildFile (juce::String (name) + "_22050_16_1.wav").replaceWithText ("an earlier run's"));
+
+            juce::StringArray expected;
+
+            for (size_t i = 0; i < test.lines.size(); ++i)
+            {
+                const auto& line = test.lines[i];
+                const auto outPath = out.getChildFile (line.fromFirstOccurrenceOf (" ", false, false) + "_22050_16_1.wav").getFullPathName();
+
+                if (line.startsWith ("=>"))
+                    expected.add (entries[(int) i] + "    =>    " + outPath);
+                else if (line.startsWith ("exists"))
+                    expected.add (entries[(int) i] + "    =>    " + outPath + "    exists not convert");
+                else if (line.startsWith ("clash"))
+                    expected.add (entries[(int) i] + "    not converted: another input has the same output name: " + entries[line.getTrailingIntValue()]);
+                else
+                    expected.add ({}); // only its kind is checked
+            }
+
+            RecordingOwner recorder;
+            worker.owner = &recorder;
+            worker.filesAtOnce = filesAtOnce;
+            worker.outputFolder = out.getFullPathName();
+            worker.inputFiles = entries;
+            worker.runBatch();
+
+            const auto lines = recorder.getLines();
+            ASSERT_EQ (lines.size(), expected.size());
+
+            for (int i = 0; i < lines.size(); ++i)
+                if (expected[i].isEmpty())
+                    EXPECT_TRUE (lines[i].contains ("not converted:") && ! lines[i].contains ("same output name")) << lines[i];
+                else
+                    EXPECT_EQ (lines[i], expected[i]);
+
+            // What loses the name is a failure, never an output that is there.
+            const auto clashes = (int) std::count_if (test.lines.begin(), test.lines.end(), [] (const juce::String& l)
+                                                      { return l.startsWith ("clash"); });
+            EXPECT_EQ (recorder.getTally().exists, test.earlierOutputs.size());
+            EXPECT_GE (recorder.getTally().notConverted, clashes);
+
+            for (const auto* name : test.earlierOutputs)
+                EXPECT_EQ (out.getChildFile (juce::String (name) + "_22050_16_1.wav").loadFileAsString(), "an earlier run's");
+        }
+}
+
+TEST_F (BatchWorkerTest, TheSameFileSpelledTwiceIsNoClash)
+{
+    const auto song = writeWav (folder.getChildFile ("song.wav"), 44100, 0.1);
+    const auto output = folder.getChildFile ("song_22050_16_1.wav").getFullPathName();
+    worker.inputFiles = { song.getFullPathName(), song.getParentDirectory().getFullPathName() + "/./song.wav" };
+    worker.runBatch();
+
+    const auto lines = owner.getLines();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_EQ (lines[0], song.getFullPathName() + "    =>    " + output);
+    EXPECT_TRUE (lines[1].endsWith ("exists not convert")) << lines[1];
 }

@@ -47,12 +47,26 @@ TEST (OutputName, AnOutputFolderKeepsTheSubFoldersUnderTheBase)
         { "/music/Album/CD1/a.flac", "/out", "/music/Album/CD1/a.flac", "/out/a_44100_16_1.wav" },
         { "/music/Album.v2/b", "/out", "/music", "/out/Album.v2/b_44100_16_1.wav" },
         { "/a.flac", "/out", "", "/out/a_44100_16_1.wav" },
+        // A ".." below the base would climb out of the output folder.
+        { "/music/../etc/a.flac", "/out", "/music", "/out/a_44100_16_1.wav" },
+        { "/music/Album/../../a.flac", "/out", "/music", "/out/a_44100_16_1.wav" },
+        { "/music/..a/b..flac", "/out", "/music", "/out/..a/b._44100_16_1.wav" },
     };
 
     const auto suffix = OutputName::makeSuffix (44100, 16, 1);
 
     for (const auto& c : cases)
+    {
         EXPECT_EQ (OutputName::makePath (c.input, suffix, c.outputFolder, c.base), c.output) << c.input << " " << c.outputFolder << " " << c.base;
+
+        // The same by bytes, for a name that is no text (Latin-1 é).
+        const auto withByte = [] (std::string text)
+        { return text.insert (text.rfind ('/') + 1, "\xe9"); };
+        const auto input = withByte (c.input), output = withByte (c.output);
+        const auto path = [] (const char* text)
+        { return FilePath::fromBytes (text); };
+        EXPECT_EQ (OutputName::makePath (FilePath::fromBytes (input), suffix, path (c.outputFolder), path (c.base)).getBytes(), output) << c.input;
+    }
 }
 
 #endif
