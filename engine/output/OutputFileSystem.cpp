@@ -22,12 +22,31 @@ std::map<std::string, OutputFileSystem::Kind> kindsForTests;
 #if JUCE_WINDOWS
 OutputFileSystem::Kind kindOfVolume (const FilePath& folder)
 {
-    const auto path = folder.toFile().getFullPathName();
-    wchar_t volume[MAX_PATH + 1] = {};
-    wchar_t name[MAX_PATH + 1] = {};
+    // Asked of a handle on the nearest folder there is, and for the file
+    // system's name only: asked of a volume's root, Wine reads the device
+    // for its label and complains on standard error.
+    auto existing = folder.toFile();
+    HANDLE handle = INVALID_HANDLE_VALUE;
 
-    if (! GetVolumePathNameW (path.toWideCharPointer(), volume, MAX_PATH)
-        || ! GetVolumeInformationW (volume, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH))
+    for (int depth = 0; depth < 256 && handle == INVALID_HANDLE_VALUE; ++depth)
+    {
+        handle = CreateFileW (existing.getFullPathName().toWideCharPointer(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const auto parent = existing.getParentDirectory();
+
+        if (parent == existing)
+            break;
+
+        existing = parent;
+    }
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return OutputFileSystem::Kind::other;
+
+    wchar_t name[MAX_PATH + 1] = {};
+    const auto known = GetVolumeInformationByHandleW (handle, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH);
+    CloseHandle (handle);
+
+    if (! known)
         return OutputFileSystem::Kind::other;
 
     const auto system = juce::String (name);

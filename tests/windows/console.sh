@@ -46,11 +46,19 @@ windows_program="Z:${program//\//\\}"
 grep -q "sondrel-convert $version" out.clean || fail "--version says: $(cat out.clean)"
 echo "ok: --version"
 
-status=$(run -r 22050 -c 2 sine.wav sine.flac)
+cp sine.flac tone.flac
+status=$(run -r 22050 -c 2 sine.wav tone.flac)
 [[ "$status" == 0 ]] || fail "two files: exit $status: $(cat err.txt)"
-[[ -s sine_22050_16_2.wav && -s sine_22050_16_2.wav ]] || fail "outputs missing: $(ls)"
+[[ -s sine_22050_16_2.wav && -s tone_22050_16_2.wav ]] || fail "outputs missing: $(ls)"
 [[ $(grep -c '    =>    ' out.clean) == 2 ]] || fail "two files: $(cat out.clean)"
 echo "ok: two files converted, exit 0"
+
+# sine.flac would be sine_22050_16_2.wav too, which sine.wav has.
+rm sine_22050_16_2.wav
+status=$(run -r 22050 -c 2 sine.wav sine.flac)
+[[ "$status" == 1 ]] || fail "two inputs of one output name: exit $status: $(cat out.clean)"
+grep -q 'not converted: another input has the same output name: ' out.clean || fail "no line names the other input: $(cat out.clean)"
+echo "ok: two inputs of one output name, the second not converted, exit 1"
 
 printf 'sine.mp3\r\nmissing.wav\r\n' > list.txt
 stdin_file=list.txt status=$(run --json -)

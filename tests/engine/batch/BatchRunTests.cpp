@@ -143,7 +143,7 @@ TEST (BatchRun, FoldersMadeForOutputsThatNeverCameAreRemoved)
 
     juce::StringArray left;
     for (const auto& entry : juce::RangedDirectoryIterator (out, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
-        left.add (entry.getFile().getRelativePathFrom (out) + (entry.getFile().isSymbolicLink() ? " (link)" : ""));
+        left.add (entry.getFile().getRelativePathFrom (out).replaceCharacter ('\\', '/') + (entry.getFile().isSymbolicLink() ? " (link)" : ""));
     left.sort (false);
 
     juce::StringArray expected { "Before", "Before/Empty", "Kept", "Kept/CD1", "Kept/CD1/a_22050_16_1.wav" };
@@ -153,6 +153,6 @@ TEST (BatchRun, FoldersMadeForOutputsThatNeverCameAreRemoved)
     if (linkMade)
         expected.addArray ({ "Linked", "Linked/Deep (link)" });
 
-    EXPECT_EQ (left, expected);
+    EXPECT_EQ (left.joinIntoString (", "), expected.joinIntoString (", "));
     EXPECT_TRUE (elsewhere.isDirectory());
 }
