@@ -66,6 +66,23 @@ std::vector<Window> topLevelWindows (Display* display, Window root, Atom clientL
     return windows;
 }
 
+/** The server's time now, from the PropertyNotify of an empty append to a
+    window of our own. The activation must carry a time at least as late as
+    the click that asked for it: the main window took the focus with that
+    click's time, and a request stamped earlier is dropped by the server. */
+Time currentServerTime (Display* display, Window root)
+{
+    const auto window = XCreateSimpleWindow (display, root, -1, -1, 1, 1, 0, 0, 0);
+    XSelectInput (display, window, PropertyChangeMask);
+    const auto property = XInternAtom (display, "_SONDREL_SERVER_TIME", False);
+    XChangeProperty (display, window, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+
+    XEvent event {};
+    XWindowEvent (display, window, PropertyChangeMask, &event);
+    XDestroyWindow (display, window);
+    return event.xproperty.time;
+}
+
 int ignoreErrors (Display*, XErrorEvent*)
 {
     return 0;
@@ -91,6 +108,7 @@ bool X11WindowRaiser::bringForward (int processId)
 
     bool managed = false;
     bool found = false;
+    Time now = CurrentTime;
 
     for (const auto window : topLevelWindows (display, root, clientList, managed))
     {
@@ -102,6 +120,9 @@ bool X11WindowRaiser::bringForward (int processId)
 
         if (managed)
         {
+            if (now == CurrentTime)
+                now = currentServerTime (display, root);
+
             // Source 2 (a pager, acting for the user): window managers that
             // keep applications from stealing the focus still obey it.
             XEvent event {};
@@ -110,7 +131,7 @@ bool X11WindowRaiser::bringForward (int processId)
             event.xclient.message_type = activeAtom;
             event.xclient.format = 32;
             event.xclient.data.l[0] = 2;
-            event.xclient.data.l[1] = CurrentTime;
+            event.xclient.data.l[1] = (long) now;
             XSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         }
 

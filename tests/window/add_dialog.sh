@@ -76,11 +76,37 @@ wait_for_dialog()
     fail "no dialog window titled '$wanted'"
 }
 
-wait_dialog_gone()
+dialog_gone_within()
 {
-    for _ in $(seq 50); do
+    for _ in $(seq "$1"); do
         [[ -z "$(dialogs)" ]] && return 0
         sleep 0.1
+    done
+    return 1
+}
+
+wait_dialog_gone()
+{
+    dialog_gone_within 50 || fail "the dialog is still running"
+}
+
+# In the open files dialog, goes to folder $1 and takes all it shows. A
+# loaded machine may list the folder after the keys arrive, leaving nothing
+# selected and the dialog open: then again, with longer to list it.
+choose_all_in()
+{
+    local wait
+    for wait in 1 2 4; do
+        activate_window "$dialog_window"
+        xdotool key ctrl+l
+        sleep 0.3
+        xdotool type --delay 5 "$1"
+        xdotool key Return
+        sleep "$wait"
+        xdotool key ctrl+a
+        sleep 0.3
+        xdotool key Return
+        dialog_gone_within 50 && return 0
     done
     fail "the dialog is still running"
 }
@@ -124,15 +150,7 @@ echo "ok: a second click brought the open dialog forward"
 # 3. The folder's audio files chosen at once: the filter shows Mixed.Wav
 #    and leaves the text file out, so selecting all takes the four WAV
 #    files, and the one that is our own output is not added.
-xdotool key ctrl+l
-sleep 0.3
-xdotool type --delay 5 "$music/"
-xdotool key Return
-sleep 1
-xdotool key ctrl+a
-sleep 0.3
-xdotool key Return
-wait_dialog_gone
+choose_all_in "$music/"
 no_defunct_children
 expected=$(printf '%s\n' "$music/B.WAV" "$music/Mixed.Wav" "$music/a.wav" | sort)
 got=$(input_lines)
