@@ -50,7 +50,7 @@ for list in "$state"/chunks/*.list; do
     statusOf "$name"
     [[ $status == 0 || $status == 1 ]] || pending+=("$name")
 done
-say "$chunks chunks, ${#pending[@]} to run again${pending[*]:+: ${pending[*]}}"
+say "chunks: $chunks; to run again: ${#pending[@]}${pending[*]:+ (${pending[*]})}"
 
 for ((try = 1; try <= tries && ${#pending[@]} > 0; ++try)); do
     ((try == 1)) || sleep "$pause"

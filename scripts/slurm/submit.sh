@@ -45,22 +45,26 @@ if [[ -e $state/chunks ]]; then
     echo "submit.sh: $state already holds a list's chunks: give another folder" >&2
     exit 2
 fi
-mkdir -- "$state/chunks" "$state/journals" "$state/logs" "$state/status"
-
-# The tasks run where sbatch was called, from the same scripts whatever
-# happens to the repository meanwhile; sbatch runs a copy of its script
-# from its own spool folder, which has no neighbours.
-printf '%s\0' "$@" > "$state/settings"
-printf '%s\0' "$PWD" > "$state/folder"
-cp -- "$here/convert-chunk.sh" "$here/final-pass.sh" "$state/"
-
+mkdir -- "$state/chunks"
 split --separator='\0' --lines="$files" --numeric-suffixes --suffix-length=6 \
     --additional-suffix=.list -- "$list" "$state/chunks/"
 chunks=("$state"/chunks/*.list)
 if [[ ! -e ${chunks[0]} ]]; then
+    rmdir -- "$state/chunks"
     echo "submit.sh: the list is empty" >&2
     exit 2
 fi
+mkdir -- "$state/journals" "$state/logs" "$state/status"
+
+# The tasks run where sbatch was called, from the same scripts whatever
+# happens to the repository meanwhile; sbatch runs a copy of its script
+# from its own spool folder, which has no neighbours.
+: > "$state/settings"
+if (($# > 0)); then
+    printf '%s\0' "$@" > "$state/settings" # (with none, printf would still write one)
+fi
+printf '%s\0' "$PWD" > "$state/folder"
+cp -- "$here/convert-chunk.sh" "$here/final-pass.sh" "$state/"
 
 array=$(sbatch --parsable --job-name=sondrel-convert --array="0-$((${#chunks[@]} - 1))$throttle" \
     --output=/dev/null -- "$state/convert-chunk.sh" "$state")
