@@ -187,7 +187,7 @@ TEST (SlurmRecipe, FinalPassRunsAgainOnlyTheChunksThatDidNotEnd)
     writeProgram (tree, "cannot-write", "#!/bin/sh\nexit 3\n");
     writeProgram (tree, "killed-after-one", "#!/bin/bash\nhead -z -n 1 | sondrel-convert \"$@\"\nkill -KILL $$\n");
 
-    auto result = run (scripts + "submit.sh", { "-n", "2", "list", "state", "--base", tree / "archive", "-o", "out", "-j", "1" }, tree.path());
+    auto result = run (scripts + "submit.sh", { "-n", "2", "-c", "3", "list", "state", "--base", tree / "archive", "-o", "out", "-j", "1" }, tree.path());
     ASSERT_EQ (result.status, 0) << result.output;
     EXPECT_EQ (result.output, "5 chunks of up to 2 files: array job 17, final pass 18\n");
 
@@ -196,6 +196,7 @@ TEST (SlurmRecipe, FinalPassRunsAgainOnlyTheChunksThatDidNotEnd)
     const auto state = tree / "state";
     const auto array = callOf (tree, 1);
     EXPECT_TRUE (contains (array, "--array=0-4")) << ::testing::PrintToString (array);
+    EXPECT_TRUE (contains (array, "--cpus-per-task=3")) << ::testing::PrintToString (array);
     EXPECT_EQ (std::vector<std::string> (array.end() - 2, array.end()), (std::vector<std::string> { state + "/convert-chunk.sh", state }));
     const auto final = callOf (tree, 2);
     EXPECT_TRUE (contains (final, "--dependency=afterany:17")) << ::testing::PrintToString (final);
@@ -293,6 +294,7 @@ TEST (SlurmRecipe, RefusesWhatItCannotRunAndSubmitsNothing)
         { "submit.sh", { "list" }, "usage: submit.sh" },
         { "submit.sh", { "-n", "0", "list", "state" }, "usage: submit.sh" },
         { "submit.sh", { "-p", "x", "list", "state" }, "usage: submit.sh" },
+        { "submit.sh", { "-c", "", "list", "state" }, "usage: submit.sh" },
         { "submit.sh", { "empty", "state-1" }, "the list is empty" },
         { "submit.sh", { "list", "used" }, "already holds a list's chunks" },
         { "convert-chunk.sh", { "used" }, "no chunk number" },
