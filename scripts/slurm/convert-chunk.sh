@@ -9,6 +9,7 @@
 set -uo pipefail
 
 state=${1:?usage: convert-chunk.sh STATE [CHUNK]}
+[[ $state == /* ]] || state=$PWD/$state
 chunk=${2:-${SLURM_ARRAY_TASK_ID:-}}
 if [[ ! $chunk =~ ^[0-9]{1,6}$ ]]; then
     echo "convert-chunk.sh: no chunk number (give one after STATE or set SLURM_ARRAY_TASK_ID)" >&2

@@ -13,10 +13,15 @@
 set -uo pipefail
 
 state=${1:?usage: final-pass.sh STATE}
+[[ $state == /* ]] || state=$PWD/$state
 tries=${SONDREL_TRIES:-3}
 pause=${SONDREL_PAUSE:-60}
 if [[ ! -d $state/chunks ]]; then
     echo "final-pass.sh: $state holds no chunks" >&2
+    exit 2
+fi
+if [[ ! $tries =~ ^[1-9][0-9]*$ || ! $pause =~ ^[0-9]+$ ]]; then
+    echo "final-pass.sh: SONDREL_TRIES must be a count and SONDREL_PAUSE seconds" >&2
     exit 2
 fi
 

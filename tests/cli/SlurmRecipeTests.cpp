@@ -242,8 +242,8 @@ TEST (SlurmRecipe, FinalPassRunsAgainOnlyTheChunksThatDidNotEnd)
     EXPECT_EQ (reader->lengthInSamples, 4410);
     EXPECT_EQ (reader->numChannels, 1u);
 
-    // Run again, it finds every chunk ended.
-    result = run (state + "/final-pass.sh", { state }, tree.path());
+    // Run again, from elsewhere, it finds every chunk ended.
+    result = run (state + "/final-pass.sh", { "../state" }, tree / "archive");
     EXPECT_EQ (result.status, 1);
     EXPECT_EQ (linesOf (result.output).front(), "chunks: 5; to run again: 0");
 }
@@ -288,6 +288,7 @@ TEST (SlurmRecipe, RefusesWhatItCannotRunAndSubmitsNothing)
         std::string script;
         std::vector<std::string> arguments;
         std::string told;
+        std::map<std::string, std::string> variables {};
     };
 
     const std::vector<Case> cases {
@@ -298,13 +299,14 @@ TEST (SlurmRecipe, RefusesWhatItCannotRunAndSubmitsNothing)
         { "submit.sh", { "empty", "state-1" }, "the list is empty" },
         { "submit.sh", { "list", "used" }, "already holds a list's chunks" },
         { "convert-chunk.sh", { "used" }, "no chunk number" },
-        { "convert-chunk.sh", { "used", "7" }, "no chunk 000007 in used" },
+        { "convert-chunk.sh", { "used", "7" }, "no chunk 000007 in " + tree / "used" },
         { "final-pass.sh", { "list" }, "holds no chunks" },
+        { "final-pass.sh", { "used" }, "SONDREL_TRIES must be a count", { { "SONDREL_TRIES", "0" } } },
     };
 
     for (const auto& c : cases)
     {
-        const auto result = run (scripts + c.script, c.arguments, tree.path());
+        const auto result = run (scripts + c.script, c.arguments, tree.path(), c.variables);
         EXPECT_EQ (result.status, 2) << c.script << " " << ::testing::PrintToString (c.arguments);
         EXPECT_NE (result.output.find (c.told), std::string::npos) << result.output;
     }
