@@ -31,6 +31,11 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
     ConsoleReport report (output, errors, options.json, showProgress, journal ? &*journal : nullptr, options.dryRun);
 
     HID_Write_Thread worker;
+
+    // A list read in batches is still one run: an output name claimed in
+    // one batch is not free in the next.
+    OutputClaims claims;
+    worker.claims = &claims;
     InterruptFlag::install (worker.stopRequested);
 
     // A signal after the worker is gone must not reach it.

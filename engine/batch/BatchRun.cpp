@@ -26,6 +26,13 @@ constexpr auto leaveBehindAfter = std::chrono::seconds (2);
 // Conversion threads of every batch that have not returned.
 std::atomic<int> threadsAlive { 0 };
 
+/** How the log names an entry: as given, or a URI as its path, with U+FFFD
+    for bytes that are no text. */
+juce::String shownOf (const juce::String& entry, const FilePath& path)
+{
+    return entry.startsWithIgnoreCase ("file:") && path.isAbsolute() ? path.toDisplayText() : entry;
+}
+
 /** Counts a conversion in flight for as long as it lives. */
 class InFlight
 {
@@ -141,8 +148,7 @@ BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& ba
         }
 
         entry.path = EntryPath::toPath (entry.input);
-        // A URI (the text form of a path that is no text) is shown as its path.
-        entry.shown = entry.input.startsWithIgnoreCase ("file:") && entry.path.isAbsolute() ? entry.path.toDisplayText() : entry.input;
+        entry.shown = shownOf (entry.input, entry.path);
 
         // A relative path would be resolved against the working directory,
         // which means nothing to someone who typed it into a window.
@@ -152,7 +158,15 @@ BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& ba
         entries.push_back (std::move (entry));
     }
 
-    buildChains();
+    if (settings.claims != nullptr)
+    {
+        buildChains (*settings.claims);
+    }
+    else
+    {
+        OutputClaims ownClaims;
+        buildChains (ownClaims);
+    }
 }
 
 int BatchRun::getDefaultFilesAtOnce()
@@ -177,22 +191,10 @@ bool BatchRun::stopping() const
     return true;
 }
 
-void BatchRun::buildChains()
+void BatchRun::buildChains (OutputClaims& claims)
 {
-    const auto caseSensitive = juce::File::areFileNamesCaseSensitive();
-    const auto keyFor = [caseSensitive] (const FilePath& path)
-    {
-        if (! path.isText())
-            return path.getBytes();
-
-        const auto full = path.toFile().getFullPathName();
-        return (caseSensitive ? full : full.toLowerCase()).toStdString();
-    };
-
-    // The chain that last wrote (or will write) each output path, and the
-    // entry the name belongs to.
+    // The chain that last wrote (or will write) each output path.
     std::map<std::string, size_t> chainWriting;
-    std::map<std::string, size_t> nameOwner;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -204,14 +206,14 @@ void BatchRun::buildChains()
             continue;
         }
 
-        const auto outputKey = keyFor (entry.output);
-        const auto inputKey = keyFor (entry.path);
+        const auto outputKey = OutputClaims::keyOf (entry.output);
+        const auto inputKey = OutputClaims::keyOf (entry.path);
         std::vector<size_t> mustFollow;
 
         // The same file under another spelling (x.flac, ./x.flac) is no
         // clash: it follows the first and finds its output there.
-        if (const auto first = nameOwner.try_emplace (outputKey, i).first->second; first != i && keyFor (entries[first].path) != inputKey)
-            entry.sameOutputAs = first;
+        if (const auto other = claims.claim (entry.output, entry.path, entry.input))
+            entry.sameOutputAs = shownOf (*other, EntryPath::toPath (*other));
 
         for (const auto& key : { outputKey, inputKey })
             if (const auto found = chainWriting.find (key); found != chainWriting.end())
@@ -490,7 +492,7 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     if (entry.output.isEmpty())
         return ConversionOutcome::notAbsolutePath;
 
-    if (entry.sameOutputAs.has_value())
+    if (entry.sameOutputAs.isNotEmpty())
         return ConversionOutcome::sameOutputAsAnotherInput;
 
     if (settings.dryRun)
@@ -604,8 +606,7 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
 
 EntryReport BatchRun::reportOf (const Entry& entry) const
 {
-    const auto other = entry.sameOutputAs.has_value() ? entries[*entry.sameOutputAs].shown : juce::String();
-    return { entry.shown, entry.output.toDisplayText(), entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate, other };
+    return { entry.shown, entry.output.toDisplayText(), entry.path, entry.output, entry.outcome, entry.finished, entry.frames, settings.sampleRate, entry.sameOutputAs };
 }
 
 void BatchRun::endEntry (Entry& entry)

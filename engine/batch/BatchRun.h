@@ -4,6 +4,7 @@
 #include "ConversionObserver.h"
 #include "ConversionOutcome.h"
 #include "ConversionResult.h"
+#include "OutputClaims.h"
 #include "OutputFolders.h"
 
 #include <atomic>
@@ -22,9 +23,11 @@
     or one that reads another's output) form a chain, converted one after
     the other by one thread, so the later one still finds what the earlier
     one left. Chains are taken in order of their first entry. Of two
-    inputs with one output name, the name is the first's, whatever becomes
-    of it: the later is not converted (sameOutputAsAnotherInput), so that
-    a clash within a run is never taken for an output of an earlier run.
+    inputs with one output name in one run, the name is the first's,
+    whatever becomes of it and whatever batch of the run it came in
+    (OutputClaims): the later is not converted (sameOutputAsAnotherInput),
+    so that a clash within a run is never taken for an output of an
+    earlier run.
 
     Threads: make it with std::make_shared and call run() on one thread;
     run() starts the conversion threads itself and returns once all have
@@ -51,6 +54,11 @@ public:
             no folder made: a name that is free comes out `written`, with no
             frames. */
         bool dryRun = false;
+
+        /** The output names claimed by the run this batch is a part of, to
+            which its own are added; looked at only while the batch is
+            made. None: the batch is a run of its own. */
+        OutputClaims* claims = nullptr;
     };
 
     /** `baseFolders` holds, at an entry's index, the folder that entry's
@@ -83,7 +91,7 @@ private:
         FilePath path; // the file it names (EntryPath)
         FilePath output;
         std::optional<ConversionOutcome> refusal; // an entry that names no file (EntryCheck)
-        std::optional<size_t> sameOutputAs; // the earlier entry, another input, whose output name this one has
+        juce::String sameOutputAs; // as shown, the earlier entry of the run, another input, whose output name this one has
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool finished = false;
         bool ended = false; // the owner was told (entryEnded)
@@ -97,7 +105,7 @@ private:
     class EntryObserver;
     class OwnerCall;
 
-    void buildChains();
+    void buildChains (OutputClaims& claims);
     void convertChains (int slot);
     ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten);
     /** What a dry run tells of an entry: its input looked at, its output name. */

@@ -116,7 +116,7 @@ void HID_Write_Thread::runBatch()
     {
         const auto batch = std::make_shared<BatchRun> (inputFiles,
                                                        inputBaseFolders,
-                                                       BatchRun::Settings { sampleRate, bitsPerSample, numChannels, outputFolder, dryRun },
+                                                       BatchRun::Settings { sampleRate, bitsPerSample, numChannels, outputFolder, dryRun, claims },
                                                        *owner,
                                                        shouldStop);
         inputFiles.clear();

@@ -2,6 +2,7 @@
 
 #include "BatchOwner.h"
 #include "EntryWalk.h"
+#include "OutputClaims.h"
 
 #include <atomic>
 #include <juce_core/juce_core.h>
@@ -65,6 +66,13 @@ public:
 
     /** Only look: each output name told, nothing written (BatchRun). */
     bool dryRun = false;
+
+    /** Where set, the output names the run's earlier batches claimed, to
+        which this batch's are added: a front end that runs one list as
+        several batches (the command line's standard input) sets it for
+        all of them. Unset, the batch is a run of its own. Set it like the
+        settings; it must outlive the batches it is set for. */
+    OutputClaims* claims = nullptr;
 
     /** How many files are converted at a time; 0 means one per hardware
         thread. Set it like the settings, between batches. */

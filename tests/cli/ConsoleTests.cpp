@@ -1,5 +1,6 @@
 #include "AudioFormats.h"
 #include "ConsoleProcess.h"
+#include "ConsoleRun.h"
 #include "EntryCheck.h"
 #include "HID_Write_Thread.h"
 #include "InputPaths.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <rapidjson/document.h>
+
+#include <map>
 
 namespace
 {
@@ -490,6 +493,92 @@ TEST (Console, TwoInputsWithOneOutputNameAreAFailureNamingTheOther)
     EXPECT_STREQ (json["reason"].GetString(), "not converted: another input has the same output name:");
     EXPECT_EQ (juce::String (json["same_output_as"].GetString()), first);
     EXPECT_EQ (juce::String (json["output"].GetString()), output);
+}
+
+TEST (Console, AnOutputNameStaysClaimedAcrossTheBatchesOfALongList)
+{
+    // Entry 1 and entry 2100 meet at one output name with a batch between
+    // them; the entries between find outputs of an earlier run, which cost
+    // no decoding. The last is the first file again, in the clash's batch:
+    // the same file is no clash, and without the first's claim the name
+    // would be the clash's.
+    TemporaryFolder folder;
+    const auto first = writeTone (folder.getChildFile ("CD1/track1.wav"), 0.1).getFullPathName();
+    const auto last = writeTone (folder.getChildFile ("CD2/track1.wav"), 0.1).getFullPathName();
+    const int clash = ConsoleRun::maxEntriesPerBatch + 51, sameFileAgain = clash + 1, count = clash + 2;
+    juce::StringArray entries { first };
+    ASSERT_TRUE (folder.getChildFile ("out").createDirectory());
+
+    for (int i = 1; i < clash; ++i)
+    {
+        const auto input = folder.getChildFile ("m/f" + juce::String (i) + ".wav");
+        ASSERT_TRUE (input.create());
+        ASSERT_TRUE (folder.getChildFile ("out/f" + juce::String (i) + "_44100_16_1.wav").replaceWithText ("an earlier run's"));
+        entries.add (input.getFullPathName());
+    }
+
+    entries.add (last);
+    entries.add (first);
+    const auto list = entries.joinIntoString ("\n") + "\n";
+    const juce::MemoryBlock standardInput (list.toRawUTF8(), list.getNumBytesAsUTF8());
+    const juce::String clashLine = "{dir}/CD2/track1.wav    not converted: another input has the same output name: {dir}/CD1/track1.wav";
+    const auto output = folder.getChildFile ("out/track1_44100_16_1.wav");
+
+    {
+        ConsoleProcess process ({ "--dry-run", "-o", "out", "-" }, standardInput, folder.get());
+        EXPECT_EQ (process.wait(), 1) << process.getErrors();
+        const auto lines = process.getOutputLines();
+        ASSERT_EQ (lines.size(), count) << process.getErrors();
+        EXPECT_EQ (lines[0], "{dir}/CD1/track1.wav    =>    {dir}/out/track1_44100_16_1.wav    free");
+        EXPECT_EQ (lines[clash], clashLine);
+        EXPECT_EQ (lines[sameFileAgain], "{dir}/CD1/track1.wav    =>    {dir}/out/track1_44100_16_1.wav    free");
+        EXPECT_FALSE (output.exists());
+    }
+
+    {
+        const auto journal = folder.getChildFile ("journal.jsonl");
+        ConsoleProcess process ({ "--json", "--journal", journal.getFullPathName(), "-o", "out", "-" }, standardInput, folder.get());
+        EXPECT_EQ (process.wait(), 1) << process.getErrors();
+        const auto lines = juce::StringArray::fromLines (process.getOutput().trimEnd());
+        ASSERT_EQ (lines.size(), count);
+
+        std::map<std::string, int> outcomes;
+        rapidjson::Document json;
+
+        for (const auto& line : lines)
+        {
+            json.Parse (line.toRawUTF8());
+            ASSERT_FALSE (json.HasParseError()) << line;
+            ++outcomes[json["outcome"].GetString()];
+        }
+
+        EXPECT_EQ (outcomes, (std::map<std::string, int> { { "written", 1 }, { "exists", count - 2 }, { "not-converted", 1 } }));
+
+        json.Parse (lines[sameFileAgain].toRawUTF8());
+        EXPECT_STREQ (json["outcome"].GetString(), "exists");
+        EXPECT_FALSE (json.HasMember ("same_output_as"));
+
+        json.Parse (lines[clash].toRawUTF8());
+        EXPECT_STREQ (json["outcome"].GetString(), "not-converted");
+        EXPECT_EQ (juce::String (json["input"].GetString()), last);
+        EXPECT_EQ (juce::String (json["output"].GetString()), output.getFullPathName());
+        EXPECT_EQ (juce::String (json["same_output_as"].GetString()), first);
+
+        // The journal has the same line, though entries end in any order.
+        auto journalled = juce::StringArray::fromLines (journal.loadFileAsString().trimEnd());
+        EXPECT_TRUE (journalled.contains (lines[clash]));
+        EXPECT_EQ (journalled.size(), count);
+        EXPECT_EQ (readWav (output).frames, 4410);
+    }
+
+    // Run again, the first's output is one of an earlier run.
+    ConsoleProcess process ({ "-o", "out", "-" }, standardInput, folder.get());
+    EXPECT_EQ (process.wait(), 1) << process.getErrors();
+    const auto lines = process.getOutputLines();
+    ASSERT_EQ (lines.size(), count);
+    EXPECT_EQ (lines[0], "{dir}/CD1/track1.wav    =>    {dir}/out/track1_44100_16_1.wav    exists not convert");
+    EXPECT_EQ (lines[clash], clashLine);
+    EXPECT_EQ (lines[sameFileAgain], lines[0]);
 }
 
 TEST (Console, UnderAnOutputFolderEntriesKeepTheFoldersTheyWereWrittenWith)
