@@ -61,12 +61,11 @@ TEST_F (PanelTest, MinimumSizeKeepsEveryWidgetWholeInEachLanguage)
 
 TEST_F (PanelTest, EmptyInputListShowsTheTranslatedDropHint)
 {
-    EXPECT_EQ (panel->inputFilesEditor->getTextToShowWhenEmpty(), "you can drag audio file to here");
+    EXPECT_EQ (panel->inputFilesEditor->getTextToShowWhenEmpty(), "Drop audio files or folders here, or type paths, one per line");
 
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (EmbeddedData::languageTW_txt), false));
     MainContentComponent chinese;
-    EXPECT_EQ (chinese.inputFilesEditor->getTextToShowWhenEmpty(), TRANS ("you can drag audio file to here"));
-    EXPECT_NE (chinese.inputFilesEditor->getTextToShowWhenEmpty(), "you can drag audio file to here");
+    EXPECT_EQ (chinese.inputFilesEditor->getTextToShowWhenEmpty(), juce::String (juce::CharPointer_UTF8 ("把音訊檔案或資料夾拖放到這裡，或輸入路徑，每行一個")));
 }
 
 TEST (PanelTimeLeft, FormatsWholeSecondsRoundedUp)

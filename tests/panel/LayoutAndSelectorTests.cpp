@@ -111,10 +111,11 @@ TEST_F (PanelTest, SelectedValuesFollowTheChoiceAndFallBack)
 TEST_F (PanelTest, WidgetsHaveTheirTextsAndSettings)
 {
     EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->addFileButton->getButtonText(), "Add an audio file");
-    EXPECT_EQ (panel->addFolderButton->getButtonText(), "Add a folder");
-    EXPECT_EQ (panel->clearInputButton->getButtonText(), "Clear Input Files");
-    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate:");
+    EXPECT_EQ (panel->addFileButton->getButtonText(), juce::String (juce::CharPointer_UTF8 ("Add audio files…")));
+    EXPECT_EQ (panel->addFolderButton->getButtonText(), juce::String (juce::CharPointer_UTF8 ("Add a folder…")));
+    EXPECT_EQ (panel->clearInputButton->getButtonText(), "Clear input files");
+    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample rate:");
+    EXPECT_EQ (panel->channelLabel->getText(), "Channels:");
     EXPECT_EQ (panel->hzUnitLabel->getText(), "Hz");
     EXPECT_EQ (panel->startButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff5bc4fd));
     // The log takes no typing.
