@@ -176,9 +176,11 @@ void MainContentComponent::resized()
     place (*sampleRateBox, 104, h - 40, 104, 24);
     place (*bitDepthBox, 336, h - 40, 72, 24);
     place (*sampleRateLabel, 16, h - 40, 88, 24);
-    place (*bitDepthLabel, 264, h - 40, 72, 24);
+    // The labels reach left into the gap after the unit before them, so
+    // that a longer text keeps its full width.
+    place (*bitDepthLabel, 248, h - 40, 88, 24);
     place (*channelBox, 528, h - 40, 88, 24);
-    place (*channelLabel, 472, h - 40, 56, 24);
+    place (*channelLabel, 448, h - 40, 80, 24);
     place (*addFileButton, 16, 225, 120, 24);
     place (*addFolderButton, 144, 225, 120, 24);
 
