@@ -73,9 +73,13 @@ TEST_F (PanelTest, EveryLabelAndButtonTextFitsOnOneLineInEachLanguage)
 
     for (const auto& [table, tag] : languages)
     {
+#if JUCE_WINDOWS
+        lookAndFeel.setDefaultSansSerifTypefaceName (FontResolver::findInstalledFace ("SimSun", tag));
+#else
         auto face = FontResolver::resolve ("SimSun", tag);
         ASSERT_NE (face, nullptr) << "install a CJK font (fonts-wqy-microhei)";
         lookAndFeel.setDefaultSansSerifTypeface (face);
+#endif
         juce::Typeface::clearTypefaceCache();
 
         juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (table), false));
