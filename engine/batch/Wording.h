@@ -4,7 +4,8 @@
 
 /** How translated texts are put together. The joining marks are texts of
     the tables too: Chinese joins with full-width marks and no spaces
-    ("written：3，not converted：1"), English with ASCII and a space. */
+    ("已写入：3，没有转换：1"), English with ASCII marks and a space
+    ("written: 3, not converted: 1"). */
 struct Wording
 {
     /** The translation of a key written in UTF-8 with characters beyond
