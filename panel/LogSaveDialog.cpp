@@ -123,7 +123,7 @@ juce::Result LogSaveDialog::writeAtomically (const juce::File& file, const juce:
     {
         juce::FileOutputStream out (temporary.getFile());
         if (out.failedToOpen())
-            return juce::Result::fail (out.getStatus().getErrorMessage() + ": " + file.getFullPathName());
+            return juce::Result::fail (Wording::labelled (out.getStatus().getErrorMessage(), file.getFullPathName()));
 
         const auto bytes = text.toRawUTF8();
         const auto size = text.getNumBytesAsUTF8();
