@@ -785,7 +785,7 @@ void InputListEditor::showMenu()
     menu.addItem (juce::StandardApplicationCommandIDs::paste, TRANS ("Paste"), writable && ! pasting);
     menu.addItem (juce::StandardApplicationCommandIDs::del, TRANS ("Delete"), writable && selected);
     menu.addSeparator();
-    menu.addItem (juce::StandardApplicationCommandIDs::selectAll, TRANS ("Select All"));
+    menu.addItem (juce::StandardApplicationCommandIDs::selectAll, TRANS ("Select all"));
     menu.addSeparator();
     menu.addItem (juce::StandardApplicationCommandIDs::undo, TRANS ("Undo"), writable && transactionsDone > 0);
     menu.addItem (juce::StandardApplicationCommandIDs::redo, TRANS ("Redo"), writable && transactionsDone < transactions.size());

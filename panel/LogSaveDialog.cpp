@@ -1,6 +1,7 @@
 #include "LogSaveDialog.h"
 
 #include "NoFileDialogNotice.h"
+#include "Wording.h"
 
 LogSaveDialog::LogSaveDialog (juce::Component& parentComponent, FileChosen fileChosen)
     : parent (parentComponent),
@@ -111,10 +112,10 @@ juce::Result LogSaveDialog::writeAtomically (const juce::File& file, const juce:
 {
     const auto folder = file.getParentDirectory();
     if (! folder.isDirectory())
-        return juce::Result::fail (TRANS ("the folder does not exist") + ": " + folder.getFullPathName());
+        return juce::Result::fail (Wording::labelled (TRANS ("the folder does not exist"), folder.getFullPathName()));
 
     if (file.isDirectory())
-        return juce::Result::fail (TRANS ("a folder has that name") + ": " + file.getFullPathName());
+        return juce::Result::fail (Wording::labelled (TRANS ("a folder has that name"), file.getFullPathName()));
 
     // A hidden file in the same folder, so the rename never crosses a disk.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
@@ -122,18 +123,18 @@ juce::Result LogSaveDialog::writeAtomically (const juce::File& file, const juce:
     {
         juce::FileOutputStream out (temporary.getFile());
         if (out.failedToOpen())
-            return juce::Result::fail (out.getStatus().getErrorMessage() + ": " + file.getFullPathName());
+            return juce::Result::fail (Wording::labelled (out.getStatus().getErrorMessage(), file.getFullPathName()));
 
         const auto bytes = text.toRawUTF8();
         const auto size = text.getNumBytesAsUTF8();
 
         // JUCE's flush also flushes to the disk.
         if (! out.write (bytes, size) || (out.flush(), out.getStatus().failed()))
-            return juce::Result::fail ((out.getStatus().failed() ? out.getStatus().getErrorMessage() : TRANS ("writing failed")) + ": " + file.getFullPathName());
+            return juce::Result::fail (Wording::labelled (out.getStatus().failed() ? out.getStatus().getErrorMessage() : TRANS ("writing failed"), file.getFullPathName()));
     }
 
     if (! temporary.getFile().replaceFileIn (file))
-        return juce::Result::fail (TRANS ("the file could not be replaced") + ": " + file.getFullPathName());
+        return juce::Result::fail (Wording::labelled (TRANS ("the file could not be replaced"), file.getFullPathName()));
 
     return juce::Result::ok();
 }

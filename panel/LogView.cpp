@@ -3,6 +3,7 @@
 #include "LogLine.h"
 #include "LogSaveDialog.h"
 #include "ScrollBarPlacement.h"
+#include "Wording.h"
 
 namespace
 {
@@ -625,8 +626,8 @@ void LogView::showMenu()
 {
     juce::PopupMenu menu;
     menu.addItem (1, TRANS ("Copy"), getSelectedLines().getStart() >= 0);
-    menu.addItem (2, TRANS ("Select All"));
-    menu.addItem (3, TRANS ("Save log..."));
+    menu.addItem (2, TRANS ("Select all"));
+    menu.addItem (3, Wording::translateUtf8 ("Save log…"));
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
                         [safe = juce::Component::SafePointer<LogView> (this)] (int result)

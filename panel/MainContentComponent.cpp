@@ -4,6 +4,7 @@
 #include "HID_Write_Thread.h"
 #include "InputFormatTable.h"
 #include "SettingKeys.h"
+#include "Wording.h"
 
 namespace
 {
@@ -43,18 +44,18 @@ MainContentComponent::MainContentComponent()
     inputFilesEditor->setPopupMenuEnabled (true);
     inputFilesEditor->setText ({});
     // Until something is in the list, it says what to do with it.
-    inputFilesEditor->setTextToShowWhenEmpty (TRANS ("you can drag audio file to here"), juce::Colours::grey);
+    inputFilesEditor->setTextToShowWhenEmpty (TRANS ("Drop audio files or folders here, or type paths, one per line"), juce::Colours::grey);
 
     makeLabel (statusLabel, {}, juce::Justification::centredLeft);
-    makeButton (clearInputButton, TRANS ("Clear Input Files"));
+    makeButton (clearInputButton, TRANS ("Clear input files"));
     makeSelector (sampleRateBox);
     makeSelector (bitDepthBox);
-    makeLabel (sampleRateLabel, TRANS ("Sample Rate:"), juce::Justification::centredRight);
-    makeLabel (bitDepthLabel, TRANS ("Bit Depth:"), juce::Justification::centredRight);
+    makeLabel (sampleRateLabel, TRANS ("Sample rate:"), juce::Justification::centredRight);
+    makeLabel (bitDepthLabel, TRANS ("Bit depth:"), juce::Justification::centredRight);
     makeSelector (channelBox);
-    makeLabel (channelLabel, TRANS ("Channel:"), juce::Justification::centredRight);
-    makeButton (addFileButton, TRANS ("Add an audio file"));
-    makeButton (addFolderButton, TRANS ("Add a folder"));
+    makeLabel (channelLabel, TRANS ("Channels:"), juce::Justification::centredRight);
+    makeButton (addFileButton, Wording::translateUtf8 ("Add audio files…"));
+    makeButton (addFolderButton, Wording::translateUtf8 ("Add a folder…"));
 
     // Not one of the form's fixed widgets: it lies over the status row only
     // while a batch runs, so the layout of the others is unchanged.
@@ -175,9 +176,11 @@ void MainContentComponent::resized()
     place (*sampleRateBox, 104, h - 40, 104, 24);
     place (*bitDepthBox, 336, h - 40, 72, 24);
     place (*sampleRateLabel, 16, h - 40, 88, 24);
-    place (*bitDepthLabel, 264, h - 40, 72, 24);
+    // The labels reach left into the gap after the unit before them, so
+    // that a longer text keeps its full width.
+    place (*bitDepthLabel, 248, h - 40, 88, 24);
     place (*channelBox, 528, h - 40, 88, 24);
-    place (*channelLabel, 472, h - 40, 56, 24);
+    place (*channelLabel, 448, h - 40, 80, 24);
     place (*addFileButton, 16, 225, 120, 24);
     place (*addFolderButton, 144, 225, 120, 24);
 
@@ -236,13 +239,13 @@ void MainContentComponent::setOutputFolderChoice (const OutputFolderChoice& choi
     chosenOutputFolder = juce::File::isAbsolutePath (choice.folder) ? juce::File (choice.folder).getFullPathName() : juce::String();
 
     outputFolderBox->clear (juce::dontSendNotification);
-    outputFolderBox->addItem (TRANS ("next to each input"), nextToEachInputItemId);
+    outputFolderBox->addItem (TRANS ("Next to each input"), nextToEachInputItemId);
 
     if (chosenOutputFolder.isNotEmpty())
         outputFolderBox->addItem (chosenOutputFolder, chosenFolderItemId);
 
     outputFolderBox->addSeparator();
-    outputFolderBox->addItem (TRANS ("Choose a folder..."), chooseFolderItemId);
+    outputFolderBox->addItem (Wording::translateUtf8 ("Choose a folder…"), chooseFolderItemId);
 
     const auto useFolder = ! choice.nextToEachInput && chosenOutputFolder.isNotEmpty();
     outputFolderItemInForce = useFolder ? chosenFolderItemId : nextToEachInputItemId;
@@ -566,15 +569,15 @@ juce::String MainContentComponent::describeProgress (const BatchMailbox::Progres
     auto text = TRANS ("converting") + " " + juce::String (progress.entriesDone) + " / " + juce::String (progress.entriesTotal);
 
     // The share of the work, so one long file shows that it moves.
-    text << " (" << juce::String ((int) std::floor (juce::jlimit (0.0, 1.0, fractionOfWork) * 100.0)) << "%)";
+    text = Wording::aside (text, juce::String ((int) std::floor (juce::jlimit (0.0, 1.0, fractionOfWork) * 100.0)) + "%");
 
     if (secondsLeft.has_value() && fractionOfWork < 1.0)
-        text << ", " << TRANS ("%s left").replace ("%s", formatTimeLeft (*secondsLeft));
+        text = Wording::list ({ text, TRANS ("%s left").replace ("%s", formatTimeLeft (*secondsLeft)) });
 
     // The name alone: the bar is too short for a path, and the name says
     // which file it is.
     if (progress.entryStarted.isNotEmpty() && progress.entriesDone < progress.entriesTotal)
-        text << ": " << juce::File::createFileWithoutCheckingPath (progress.entryStarted).getFileName();
+        text = Wording::labelled (text, juce::File::createFileWithoutCheckingPath (progress.entryStarted).getFileName());
 
     return text;
 }
@@ -753,7 +756,7 @@ void MainContentComponent::reportAdded (int linesAdded, const juce::String& whyN
 
     if (batchShowing || writeThread.isThreadRunning())
     {
-        showNotice (TRANS ("added for the next batch: %d files").replace ("%d", juce::String (linesAdded)));
+        showNotice (Wording::count (linesAdded, NEEDS_TRANS ("added for the next batch: 1 file"), NEEDS_TRANS ("added for the next batch: %d files")));
         return;
     }
 

@@ -1,5 +1,7 @@
 #include "BatchTally.h"
 
+#include "Wording.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -70,17 +72,19 @@ juce::String BatchTally::describe() const
     if (total() == 0)
         return TRANS ("nothing to convert");
 
+    // The same words as the status row's: "already there" is an output
+    // found at its name, never an input already in the target format.
     juce::StringArray parts;
 
-    for (const auto& [key, count] : { std::pair<const char*, int> { "written", written },
-                                      { "already there", alreadyThere },
-                                      { "exists", exists },
-                                      { "not converted", notConverted },
-                                      { "not started", notStarted } })
+    for (const auto& [key, count] : { std::pair<const char*, int> { NEEDS_TRANS ("written"), written },
+                                      { NEEDS_TRANS ("already in the target format"), alreadyThere },
+                                      { NEEDS_TRANS ("already there"), exists },
+                                      { NEEDS_TRANS ("not converted"), notConverted },
+                                      { NEEDS_TRANS ("not started"), notStarted } })
         if (count > 0)
-            parts.add (TRANS (key) + ": " + juce::String (count));
+            parts.add (Wording::labelled (TRANS (key), juce::String (count)));
 
-    return parts.joinIntoString (", ");
+    return Wording::list (parts);
 }
 
 juce::String BatchTally::statusText() const
@@ -98,11 +102,11 @@ juce::String BatchTally::statusText() const
     // that a second run over a folder does not read as a list of errors.
     juce::StringArray parts;
 
-    for (const auto& [key, count] : { std::pair<const char*, int> { "%d written", written },
-                                      { "%d already there", exists },
-                                      { "%d not converted", notConverted } })
+    for (const auto& [key, count] : { std::pair<const char*, int> { NEEDS_TRANS ("%d written"), written },
+                                      { NEEDS_TRANS ("%d already there"), exists },
+                                      { NEEDS_TRANS ("%d not converted"), notConverted } })
         if (count > 0)
             parts.add (TRANS (key).replace ("%d", juce::String (count)));
 
-    return TRANS ("done: %s").replace ("%s", parts.joinIntoString (", "));
+    return TRANS ("done: %s").replace ("%s", Wording::list (parts));
 }

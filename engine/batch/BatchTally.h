@@ -9,8 +9,8 @@
 struct BatchTally
 {
     int written = 0; // converted, or copied into the output folder as it was
-    int alreadyThere = 0; // already in the target form
-    int exists = 0; // the output name was taken
+    int alreadyThere = 0; // already in the target form (not "already there")
+    int exists = 0; // the output name was taken: "already there"
     int notConverted = 0; // failed, or stopped mid-file
     int notStarted = 0; // never begun because of a Stop
 

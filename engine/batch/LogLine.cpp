@@ -1,6 +1,7 @@
 #include "LogLine.h"
 
 #include "DisplayText.h"
+#include "Wording.h"
 
 LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
 {
@@ -26,7 +27,7 @@ juce::String LogLine::make (const juce::String& shownEntry, const juce::String& 
         auto which = TRANS ("audio stream %d").replace ("%d", juce::String (stream.index));
 
         if (stream.language.isNotEmpty())
-            which << " (" << stream.language << ")";
+            which = Wording::aside (which, stream.language);
 
         return entry + arrow + outputPath + gap + which;
     }
@@ -43,7 +44,7 @@ juce::String LogLine::make (const juce::String& shownEntry, const juce::String& 
 
     // The reason ends in a colon: the input the name belongs to follows.
     if (outcome == ConversionOutcome::sameOutputAsAnotherInput)
-        return entry + gap + reason + " " + DisplayText::escapeControls (otherEntry);
+        return entry + gap + Wording::followedBy (reason, DisplayText::escapeControls (otherEntry));
 
     return entry + gap + reason;
 }

@@ -1,3 +1,4 @@
+#include "FontResolver.h"
 #include "PanelTestSupport.h"
 
 namespace
@@ -59,14 +60,64 @@ TEST_F (PanelTest, MinimumSizeKeepsEveryWidgetWholeInEachLanguage)
     }
 }
 
+TEST_F (PanelTest, EveryLabelAndButtonTextFitsOnOneLineInEachLanguage)
+{
+    // A text too long for its widget is squeezed or broken in two: each
+    // must fit whole, at its font's own width, at the default size, in the
+    // face the program draws with.
+    const std::pair<const char*, const char*> languages[] = {
+        { EmbeddedData::languageEN_txt, "en" },
+        { EmbeddedData::languageCN_txt, "zh-CN" },
+        { EmbeddedData::languageTW_txt, "zh-TW" },
+    };
+
+    for (const auto& [table, tag] : languages)
+    {
+#if JUCE_WINDOWS
+        lookAndFeel.setDefaultSansSerifTypefaceName (FontResolver::findInstalledFace ("SimSun", tag));
+#else
+        auto face = FontResolver::resolve ("SimSun", tag);
+        ASSERT_NE (face, nullptr) << "install a CJK font (fonts-wqy-microhei)";
+        lookAndFeel.setDefaultSansSerifTypeface (face);
+#endif
+        juce::Typeface::clearTypefaceCache();
+
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (table), false));
+        MainContentComponent localPanel;
+        localPanel.setSize (800, 600);
+        SCOPED_TRACE (localPanel.startButton->getButtonText());
+
+        for (auto* child : localPanel.getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().isNotEmpty())
+            {
+                const auto room = label->getWidth() - label->getBorderSize().getLeftAndRight();
+                EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) room) << label->getText();
+            }
+
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                // The indents of JUCE's drawButtonText.
+                const auto font = button->getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+                const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+                const auto indent = juce::jmin (fontHeight, 2 + juce::jmin (button->getHeight(), button->getWidth()) / 2 / 2);
+                EXPECT_LE (font.getStringWidthFloat (button->getButtonText()), (float) (button->getWidth() - 2 * indent)) << button->getButtonText();
+            }
+        }
+    }
+
+    lookAndFeel.setDefaultSansSerifTypeface (nullptr);
+    juce::Typeface::clearTypefaceCache();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
 TEST_F (PanelTest, EmptyInputListShowsTheTranslatedDropHint)
 {
-    EXPECT_EQ (panel->inputFilesEditor->getTextToShowWhenEmpty(), "you can drag audio file to here");
+    EXPECT_EQ (panel->inputFilesEditor->getTextToShowWhenEmpty(), "Drop audio files or folders here, or type paths, one per line");
 
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (EmbeddedData::languageTW_txt), false));
     MainContentComponent chinese;
-    EXPECT_EQ (chinese.inputFilesEditor->getTextToShowWhenEmpty(), TRANS ("you can drag audio file to here"));
-    EXPECT_NE (chinese.inputFilesEditor->getTextToShowWhenEmpty(), "you can drag audio file to here");
+    EXPECT_EQ (chinese.inputFilesEditor->getTextToShowWhenEmpty(), juce::String (juce::CharPointer_UTF8 ("把音訊檔案或資料夾拖放到這裡，或輸入路徑，每行一個")));
 }
 
 TEST (PanelTimeLeft, FormatsWholeSecondsRoundedUp)

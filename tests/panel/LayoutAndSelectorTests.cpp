@@ -16,9 +16,9 @@ TEST_F (PanelTest, LayoutAt800By600)
         { panel->sampleRateBox.get(), { 104, 560, 104, 24 } },
         { panel->bitDepthBox.get(), { 336, 560, 72, 24 } },
         { panel->sampleRateLabel.get(), { 16, 560, 88, 24 } },
-        { panel->bitDepthLabel.get(), { 264, 560, 72, 24 } },
+        { panel->bitDepthLabel.get(), { 248, 560, 88, 24 } },
         { panel->channelBox.get(), { 528, 560, 88, 24 } },
-        { panel->channelLabel.get(), { 472, 560, 56, 24 } },
+        { panel->channelLabel.get(), { 448, 560, 80, 24 } },
         { panel->addFileButton.get(), { 16, 225, 120, 24 } },
         { panel->addFolderButton.get(), { 144, 225, 120, 24 } },
         { panel->outputFolderLabel.get(), { 16, 528, 104, 24 } },
@@ -111,10 +111,11 @@ TEST_F (PanelTest, SelectedValuesFollowTheChoiceAndFallBack)
 TEST_F (PanelTest, WidgetsHaveTheirTextsAndSettings)
 {
     EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->addFileButton->getButtonText(), "Add an audio file");
-    EXPECT_EQ (panel->addFolderButton->getButtonText(), "Add a folder");
-    EXPECT_EQ (panel->clearInputButton->getButtonText(), "Clear Input Files");
-    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate:");
+    EXPECT_EQ (panel->addFileButton->getButtonText(), juce::String (juce::CharPointer_UTF8 ("Add audio files…")));
+    EXPECT_EQ (panel->addFolderButton->getButtonText(), juce::String (juce::CharPointer_UTF8 ("Add a folder…")));
+    EXPECT_EQ (panel->clearInputButton->getButtonText(), "Clear input files");
+    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample rate:");
+    EXPECT_EQ (panel->channelLabel->getText(), "Channels:");
     EXPECT_EQ (panel->hzUnitLabel->getText(), "Hz");
     EXPECT_EQ (panel->startButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff5bc4fd));
     // The log takes no typing.

@@ -289,7 +289,7 @@ TEST_F (PanelTest, TheLogMarksEachLineByTheKindTheWorkerSends)
         { "/m/a.flac    =>    /m/a_44100_16_2.wav", LogLine::Kind::written },
         { "/m/b.flac    =>    /m/b_44100_16_2.wav    exists not convert", LogLine::Kind::unchanged },
         { "/m/c.flac    not converted: cannot read the file", LogLine::Kind::failed },
-        { "written: 1, exists: 1, not converted: 1", LogLine::Kind::summary },
+        { "written: 1, already there: 1, not converted: 1", LogLine::Kind::summary },
     };
     for (const auto& [line, kind] : sent)
         panel->mailbox.appendLog (line, kind);
@@ -301,5 +301,5 @@ TEST_F (PanelTest, TheLogMarksEachLineByTheKindTheWorkerSends)
     EXPECT_EQ (log.getMark (2), LogView::Mark::unchanged);
     EXPECT_EQ (log.getMark (3), LogView::Mark::failed);
     EXPECT_EQ (log.getMark (4), LogView::Mark::plain);
-    EXPECT_TRUE (log.getText().endsWith ("\n/m/c.flac    not converted: cannot read the file\nwritten: 1, exists: 1, not converted: 1"));
+    EXPECT_TRUE (log.getText().endsWith ("\n/m/c.flac    not converted: cannot read the file\nwritten: 1, already there: 1, not converted: 1"));
 }

@@ -3,10 +3,10 @@
 TEST_F (PanelTest, OutputFolderChoiceIsShownAndGivenBack)
 {
     auto& box = *panel->outputFolderBox;
-    EXPECT_EQ (box.getText(), "next to each input");
+    EXPECT_EQ (box.getText(), "Next to each input");
     EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
     EXPECT_EQ (panel->getOutputFolderChoice().folder, "");
-    EXPECT_EQ (box.getNumItems(), 2); // and "Choose a folder..."
+    EXPECT_EQ (box.getNumItems(), 2); // and "Choose a folder…"
 
     TemporaryFolder folder;
     const auto out = folder.getChildFile ("out").getFullPathName();

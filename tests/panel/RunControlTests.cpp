@@ -203,8 +203,8 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
     // Run in this order: the third finds the first's output there.
     const Case cases[] = {
         { { one, two }, "written: 2", "all done" },
-        { { missing, one }, "exists: 1, not converted: 1", "done: 1 already there, 1 not converted" },
-        { { one }, "exists: 1", "done: 1 already there" },
+        { { missing, one }, "already there: 1, not converted: 1", "done: 1 already there, 1 not converted" },
+        { { one }, "already there: 1", "done: 1 already there" },
     };
 
     juce::StringArray logs;

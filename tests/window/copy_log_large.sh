@@ -49,7 +49,7 @@ done
 [[ "$copied" -eq 1 ]] || fail "xclip read $(stat -c %s "$work/copied") bytes, not the log's $log_bytes"
 echo "ok: a log of $log_bytes bytes copied whole to another program"
 
-# Pasted into the program's own input box after Clear Input Files.
+# Pasted into the program's own input box after "Clear input files".
 click_at 719 237
 click_at 400 100
 xdotool key --window "$window" ctrl+v

@@ -1,4 +1,5 @@
 #include "BatchTally.h"
+#include "EmbeddedData.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,48 @@ TEST (BatchTally, ACopyInTheTargetFormIsAFileWritten)
     EXPECT_EQ (tally.written, 2);
     EXPECT_EQ (tally.alreadyThere, 0);
     EXPECT_EQ (tally.notDone(), 1);
-    EXPECT_EQ (tally.describe(), "written: 2, exists: 1");
+    EXPECT_EQ (tally.describe(), "written: 2, already there: 1");
     EXPECT_EQ (tally.statusText(), "done: 2 written, 1 already there");
+}
+
+TEST (BatchTally, SummaryAndStatusGiveEachCountItsOwnWords)
+{
+    // "already there" is an output found at its name, in the summary as in
+    // the status row; an input already in the target format has other words.
+    // A Chinese table joins with its own full-width marks.
+    struct Case
+    {
+        const char* table;
+        const char* summary;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { nullptr,
+          "written: 1, already in the target format: 2, already there: 3, not converted: 4",
+          "done: 1 written, 3 already there, 4 not converted" },
+        { EmbeddedData::languageCN_txt,
+          "已写入：1，已是目标格式：2，输出已存在：3，没有转换：4",
+          "完成：1 个已写入，3 个输出已存在，4 个没有转换" },
+        { EmbeddedData::languageTW_txt,
+          "已寫入：1，已是目標格式：2，輸出已存在：3，沒有轉換：4",
+          "完成：1 個已寫入，3 個輸出已存在，4 個沒有轉換" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.table != nullptr)
+            juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String (juce::CharPointer_UTF8 (c.table)), false));
+
+        BatchTally tally;
+        tally.written = 1;
+        tally.alreadyThere = 2;
+        tally.exists = 3;
+        tally.notConverted = 4;
+
+        EXPECT_EQ (tally.describe(), juce::String (juce::CharPointer_UTF8 (c.summary)));
+        EXPECT_EQ (tally.statusText(), juce::String (juce::CharPointer_UTF8 (c.status)));
+
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+    }
 }

@@ -226,7 +226,7 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
         worker.runBatch();
 
         EXPECT_EQ (recorder.getLines(), expected);
-        EXPECT_EQ (recorder.getSummary(), "written: 3, already there: 1, exists: 1, not converted: 4");
+        EXPECT_EQ (recorder.getSummary(), "written: 3, already in the target format: 1, already there: 1, not converted: 4");
         EXPECT_EQ (recorder.getTally().statusText(), "done: 3 written, 1 already there, 4 not converted");
         EXPECT_EQ (recorder.getStates(), std::vector<int> { Finished });
 
@@ -634,9 +634,9 @@ TEST_F (BatchWorkerTest, AnInputInTheTargetFormIsCopiedIntoTheOutputFolderOnly)
     };
 
     const Case cases[] = {
-        { Out::none, "    already in the target format, nothing written", "already there: 1", "all done" },
+        { Out::none, "    already in the target format, nothing written", "already in the target format: 1", "all done" },
         { Out::free, "    =>    {out}    already in the target format, copied", "written: 1", "all done" },
-        { Out::taken, "    =>    {out}    exists not convert", "exists: 1", "done: 1 already there" },
+        { Out::taken, "    =>    {out}    exists not convert", "already there: 1", "done: 1 already there" },
         { Out::full, "    not converted: writing the output failed", "not converted: 1", "done: 1 not converted" },
     };
 
