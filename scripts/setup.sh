@@ -26,6 +26,8 @@ packages=(
     dosfstools
     # The README's recipe for several machines, run by the command line's tests.
     parallel
+    # Its test on three hosts: each a network namespace with an sshd of its own.
+    openssh-server openssh-client iproute2
 )
 
 "$here/scripts/ensure-packages.sh" "${packages[@]}"
