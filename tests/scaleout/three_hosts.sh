@@ -54,16 +54,29 @@ kill_namespace()
     done
 }
 
+# Removes host N of the run with pid P: its link (both ends), its processes
+# (waited for, they hold the namespace), its namespace.
+remove_host()
+{
+    local ns=$prefix$1-$2 tries
+    ip link delete "sh$1-$2" 2> /dev/null || true
+    kill_namespace "$ns"
+    for ((tries = 0; tries < 50; ++tries)); do
+        [[ -n $(ip netns pids "$ns" 2> /dev/null) ]] || break
+        sleep 0.1
+    done
+    ip netns delete "$ns" 2> /dev/null || true
+}
+
 remove_stale()
 {
     local name rest pid folder
     while read -r name rest; do
-        [[ $name =~ ^${prefix}([0-9]+)-[0-9]+$ ]] || continue
+        [[ $name =~ ^${prefix}([0-9]+)-([0-9]+)$ ]] || continue
         pid=${BASH_REMATCH[1]}
         [[ $pid != "$$" && ! -d /proc/$pid ]] || continue
         echo "removing $name, left by an earlier run"
-        kill_namespace "$name"
-        ip netns delete "$name" || true
+        remove_host "$pid" "${BASH_REMATCH[2]}"
     done < <(ip netns list)
 
     for folder in "$temp_root/$prefix"*; do
@@ -86,10 +99,9 @@ teardown()
         kill -KILL -- "-$parallel_pid" 2> /dev/null
         wait "$parallel_pid" 2> /dev/null
     fi
-    local ns
-    for ns in "${namespaces[@]}"; do
-        kill_namespace "$ns"
-        ip netns delete "$ns"
+    local i
+    for ((i = 1; i <= ${#namespaces[@]}; ++i)); do
+        remove_host $$ "$i"
     done
     [[ -z $work ]] || rm -rf -- "$work"
 }
@@ -355,7 +367,6 @@ for h in 1 2 3; do
     grep -c 'Accepted publickey' "$work/sshd$h.log" > "$work/sessions1.host$h" || true
 done
 
-
 # Mended: the host is back, the folder can be made.
 start_sshd "$victim"
 rm -- "$out/Artist 2/Album 3"
@@ -393,8 +404,8 @@ job_lines()
 job_lines "$work/jobs1.log" > "$work/jobs1.lines"
 job_lines "$share/jobs.log" | tail -n +"$(($(wc -l < "$work/jobs1.lines") + 1))" > "$work/jobs2.lines"
 
-# Run 1: only the blocked chunks failed (each of their tries with 3, or 255
-# on the lost host); the lost host's chunk was retried and done. parallel's
+# Run 1: only the blocked chunks failed (their last try with 3, or 255 where
+# it went to the lost host); the lost host's chunk was tried again and done. parallel's
 # status is the number of jobs that failed.
 failed1=$(awk '{ last[$1] = $3 } END { for (s in last) if (last[s] != 0) print s }' "$work/jobs1.lines" | sort -n | tr '\n' ' ')
 [[ $failed1 == "$expected_failed" ]] || problem "run 1 failed the chunks '$failed1', not those of the album that could not be written: '$expected_failed'"
