@@ -161,6 +161,7 @@ Host host1 host2 host3
     User root
     IdentityFile $work/ssh/client_key
     IdentitiesOnly yes
+    IdentityAgent none
     UserKnownHostsFile $work/ssh/known_hosts
     GlobalKnownHostsFile /dev/null
     StrictHostKeyChecking yes
@@ -288,8 +289,10 @@ mkdir -p "$out/Artist 2"
 # --- The recipe -------------------------------------------------------------
 
 # The README's line, with the three hosts, the program by its path, and
-# the archive's folders kept under the output folder.
-line="${program@Q} -j 2 --journal ${share@Q}/journal-\$(hostname).jsonl --base ${archive@Q} -o ${out@Q} -- {}; e=\$?; [ \$e = 1 ] || exit \$e"
+# the archive's folders kept under the output folder; two files at once
+# (the README's 8 would take 24 cores of this one machine).
+at_once=2
+line="${program@Q} -j $at_once --journal ${share@Q}/journal-\$(hostname).jsonl --base ${archive@Q} -o ${out@Q} -- {}; e=\$?; [ \$e = 1 ] || exit \$e"
 recipe=(-0 -a list -n 50 -j1 --sshlogin "host1,host2,host3" --retries 3 --joblog jobs.log)
 
 # Starts parallel in the share, in a process group of its own (so that the
@@ -463,7 +466,7 @@ output_of()
 # Every good input: written once (other tries found it there), one whole
 # output at its own folder, at the settings. A file that the lost host
 # wrote just before it was killed, and had no time to journal, has only
-# "exists" lines: at most as many as it converted at once (-j 2).
+# "exists" lines: at most as many as it converted at once.
 unjournalled=()
 for input in "${good[@]}"; do
     outcomes=$(outcomes_of "$input")
@@ -507,7 +510,7 @@ printf '%s\n' "${damaged[@]}" | sort > "$work/damaged.inputs"
 cmp -s "$work/not-converted.inputs" "$work/damaged.inputs" || problem "the README's jq line lists: $(cat "$work/not-converted")"
 awk -F '    ' '$2 !~ /^not converted: ./ { bad = 1 } END { exit bad }' "$work/not-converted" || problem "a reason is missing: $(cat "$work/not-converted")"
 
-((${#unjournalled[@]} <= 2)) || problem "outputs of no journal line: $(printf '%q ' "${unjournalled[@]}")"
+((${#unjournalled[@]} <= at_once)) || problem "outputs of no journal line: $(printf '%q ' "${unjournalled[@]}")"
 
 # No two inputs were taken for one output, and the output tree holds the
 # outputs and nothing else (no temporary or hidden file of a killed run).
