@@ -2,11 +2,13 @@
 # The README's GNU parallel line for several machines, run for real on three
 # hosts: network namespaces of this machine, each with an sshd of its own on
 # an address of its own and a host name of its own, all seeing one folder
-# tree as a share would show it. In the first run one host is killed while
-# it converts a chunk and one output folder cannot be made; once the host is
-# back and the folder can be made, the same line with --resume-failed runs
-# the chunks that failed. Then every file of the archive must have come out
-# once and whole, or have its reason in the journals.
+# tree as a share would show it. In the first run one output folder cannot
+# be made, and two hosts are lost while they convert a chunk: one killed,
+# one cut off the network (its run let go on once the others are done);
+# once the hosts are back and the folder can be made, the same line with
+# --resume-failed runs the chunks that failed. Then every file of the
+# archive must have come out once and whole, or have its reason in the
+# journals.
 # Needs root: skipped (77) without it, or without ip netns or sshd.
 #   three_hosts.sh <sondrel-convert>
 set -euo pipefail
@@ -167,8 +169,6 @@ Host host1 host2 host3
     StrictHostKeyChecking yes
     BatchMode yes
     ConnectTimeout 5
-    ServerAliveInterval 2
-    ServerAliveCountMax 3
     ControlMaster no
     ControlPath none
     LogLevel ERROR
@@ -288,12 +288,15 @@ mkdir -p "$out/Artist 2"
 
 # --- The recipe -------------------------------------------------------------
 
-# The README's line, with the three hosts, the program by its path, and
-# the archive's folders kept under the output folder; two files at once
-# (the README's 8 would take 24 cores of this one machine).
+# The README's line, with the three hosts, ssh with this run's own
+# configuration and keep-alives quicker than the README's (a host cut off is
+# noticed in 6 s, not 60), the program by its path, and the archive's folders
+# kept under the output folder; two files at once (the README's 8 would take
+# 24 cores of this one machine).
 at_once=2
 line="${program@Q} -j $at_once --journal ${share@Q}/journal-\$(hostname).jsonl --base ${archive@Q} -o ${out@Q} -- {}; e=\$?; [ \$e = 1 ] || exit \$e"
-recipe=(-0 -a list -n 50 -j1 --sshlogin "host1,host2,host3" --retries 3 --joblog jobs.log)
+recipe=(-0 -a list -n 50 -j1 --sshlogin "host1,host2,host3" --retries 3 --joblog jobs.log
+    --ssh "ssh -F ${work@Q}/ssh/config -o ServerAliveInterval=2 -o ServerAliveCountMax=3")
 
 # Starts parallel in the share, in a process group of its own (so that the
 # teardown ends it and its ssh clients whatever happens); its messages go
@@ -302,7 +305,7 @@ start_parallel()
 {
     local run=$1
     shift
-    (cd "$share" && HOME=$work/home PARALLEL_SSH="ssh -F $work/ssh/config" exec setsid parallel "$@" "$line") \
+    (cd "$share" && HOME=$work/home exec setsid parallel "$@" "$line") \
         > "$work/run$run.messages" 2>&1 < /dev/null &
     parallel_pid=$!
 }
@@ -338,31 +341,66 @@ lines_of()
     if [[ -f $1 ]]; then wc -l < "$1"; else echo 0; fi
 }
 
-# The victim: host3, killed (every process in its namespace) once the run
-# of a chunk there has finished a file or more: stopped first, so that it
-# cannot end in between, the chunk is lost half done.
-victim=3
-victim_journal=$share/journal-host$victim.jsonl
+# Two hosts are lost once a chunk's run there has finished a file or more:
+# stopped first, so that it cannot end in between, the chunk is lost half
+# done. host2 is killed (every process in its namespace); host3 is cut off
+# the network (its link down), its run left stopped until the others have
+# done its chunk again, then let go on: the late run of a host thought lost
+# must find its files there and replace none.
+killed=2
+cut=3
 declare -A lines_at_start=()
-started=$(now_ms)
-start_parallel 1 "${recipe[@]}"
-while :; do
-    for pid in $(ip netns pids "${namespaces[victim - 1]}"); do
+caught=
+# Stops the run of a chunk on host N that has finished a file: caught is its
+# pid.
+catch_mid_chunk()
+{
+    local h=$1 journal=$share/journal-host$1.jsonl pid
+    for pid in $(ip netns pids "${namespaces[h - 1]}"); do
         [[ $(readlink "/proc/$pid/exe" 2> /dev/null) == "$program" ]] || continue
-        [[ -n ${lines_at_start[$pid]:-} ]] || lines_at_start[$pid]=$(lines_of "$victim_journal")
+        [[ -n ${lines_at_start[$pid]:-} ]] || lines_at_start[$pid]=$(lines_of "$journal")
         kill -STOP "$pid" 2> /dev/null || continue
-        if (($(lines_of "$victim_journal") > lines_at_start[$pid])) && [[ -d /proc/$pid ]]; then
-            break 2
+        if (($(lines_of "$journal") > lines_at_start[$pid])); then
+            caught=$pid
+            return 0
         fi
         kill -CONT "$pid"
     done
-    running "$parallel_pid" || fail "host$victim never finished a file of a chunk while parallel ran: $(cat "$work/run1.messages")"
+    return 1
+}
+
+killed_pid=
+cut_pid=
+started=$(now_ms)
+start_parallel 1 "${recipe[@]}"
+while [[ -z $killed_pid || -z $cut_pid ]]; do
+    if [[ -z $killed_pid ]] && catch_mid_chunk "$killed"; then
+        killed_pid=$caught
+        killed_files=$(($(lines_of "$share/journal-host$killed.jsonl") - lines_at_start[$killed_pid]))
+        kill_namespace "${namespaces[killed - 1]}"
+    fi
+    if [[ -z $cut_pid ]] && catch_mid_chunk "$cut"; then
+        cut_pid=$caught
+        cut_files=$(($(lines_of "$share/journal-host$cut.jsonl") - lines_at_start[$cut_pid]))
+        ip link set "sh$$-$cut" down
+    fi
+    running "$parallel_pid" || fail "host$killed and host$cut did not both finish a file of a chunk while parallel ran: $(cat "$work/run1.messages")"
     sleep 0.02
 done
-kill_namespace "${namespaces[victim - 1]}"
 run1_status=0
 wait_parallel || run1_status=$?
 run1_seconds=$(seconds_since "$started")
+
+# The cut-off host's run goes on to its end, its journal on the share.
+cut_lines_before=$(lines_of "$share/journal-host$cut.jsonl")
+kill -CONT "$cut_pid"
+for ((tries = 0; tries < 300; ++tries)); do
+    [[ -d /proc/$cut_pid ]] || break
+    sleep 0.1
+done
+[[ ! -d /proc/$cut_pid ]] || fail "host$cut's run did not end once let go on"
+tail -n +"$((cut_lines_before + 1))" "$share/journal-host$cut.jsonl" > "$work/late.jsonl"
+
 cp "$share/jobs.log" "$work/jobs1.log"
 cat "$share"/journal-*.jsonl > "$work/journal1.jsonl"
 for h in 1 2 3; do
@@ -370,8 +408,11 @@ for h in 1 2 3; do
     grep -c 'Accepted publickey' "$work/sshd$h.log" > "$work/sessions1.host$h" || true
 done
 
-# Mended: the host is back, the folder can be made.
-start_sshd "$victim"
+# Mended: the hosts are back, the folder can be made.
+kill_namespace "${namespaces[cut - 1]}"
+ip link set "sh$$-$cut" up
+start_sshd "$killed"
+start_sshd "$cut"
 rm -- "$out/Artist 2/Album 3"
 
 started=$(now_ms)
@@ -390,14 +431,14 @@ problem()
 }
 
 # The chunks (the joblog's sequence numbers) that hold the blocked album.
-declare -A blocked_chunks=()
+declare -A blocked_chunks=() chunk_of=()
 index=0
 while IFS= read -r -d '' entry; do
+    chunk_of[$entry]=$((index / 50 + 1))
     [[ $entry != "$blocked_album/"* ]] || blocked_chunks[$((index / 50 + 1))]=1
     index=$((index + 1))
 done < "$share/list"
 chunks=$(((files + 49) / 50))
-expected_failed=$(printf '%s\n' "${!blocked_chunks[@]}" | sort -n | tr '\n' ' ')
 
 # joblog lines (after the header) as "seq host exit".
 job_lines()
@@ -407,38 +448,64 @@ job_lines()
 job_lines "$work/jobs1.log" > "$work/jobs1.lines"
 job_lines "$share/jobs.log" | tail -n +"$(($(wc -l < "$work/jobs1.lines") + 1))" > "$work/jobs2.lines"
 
-# Run 1: only the blocked chunks failed (their last try with 3, or 255 where
-# it went to the lost host); the lost host's chunk was tried again and done. parallel's
-# status is the number of jobs that failed.
+# Run 1 failed the blocked chunks (their last try with 3, or 255 where it
+# went to a lost host) and no other, but for one whose every try went to a
+# lost host (255); parallel's status is the number of jobs that failed.
 failed1=$(awk '{ last[$1] = $3 } END { for (s in last) if (last[s] != 0) print s }' "$work/jobs1.lines" | sort -n | tr '\n' ' ')
-[[ $failed1 == "$expected_failed" ]] || problem "run 1 failed the chunks '$failed1', not those of the album that could not be written: '$expected_failed'"
-[[ $run1_status -eq ${#blocked_chunks[@]} ]] || problem "run 1's status is $run1_status, not ${#blocked_chunks[@]} (its failed jobs)"
-for seq in "${!blocked_chunks[@]}"; do
-    awk -v s="$seq" '$1 == s && $3 != 3 && $3 != 255 { bad = 1 } END { exit bad }' "$work/jobs1.lines" ||
-        problem "a try of chunk $seq ended with neither 3 nor 255"
+declare -A failed_chunks=()
+for seq in $failed1; do
+    failed_chunks[$seq]=1
 done
+for seq in "${!blocked_chunks[@]}"; do
+    [[ -n ${failed_chunks[$seq]:-} ]] || problem "run 1 did not fail chunk $seq, which holds the album that could not be written"
+done
+for seq in "${!failed_chunks[@]}"; do
+    last=$(awk -v s="$seq" '$1 == s { e = $3 } END { print e }' "$work/jobs1.lines")
+    [[ $last == 255 || ($last == 3 && -n ${blocked_chunks[$seq]:-}) ]] || problem "run 1 failed chunk $seq with $last"
+done
+[[ $run1_status -eq ${#failed_chunks[@]} ]] || problem "run 1's status is $run1_status, not ${#failed_chunks[@]} (its failed jobs)"
 seen1=$(awk '{ print $1 }' "$work/jobs1.lines" | sort -un | wc -l)
 [[ $seen1 -eq $chunks ]] || problem "run 1 ran $seen1 of the $chunks chunks"
 
-# The chunk lost with host3 was done by the others: what host3 had
-# written came back as existing there.
-jq -r 'select(.outcome == "written" or .outcome == "copied") | .input' "$victim_journal" | sort > "$work/victim.written"
-cat "$share/journal-host1.jsonl" "$share/journal-host2.jsonl" | jq -r 'select(.outcome == "exists") | .input' | sort > "$work/others.exist"
-[[ -n $(comm -12 "$work/victim.written" "$work/others.exist") ]] || problem "no file that host$victim wrote came back as existing on another host"
+# The chunks lost with their hosts were done by another: what each lost
+# host had written came back as existing there.
+for h in "$killed" "$cut"; do
+    jq -r 'select(.outcome == "written" or .outcome == "copied") | .input' "$work/journal1.host$h" | sort > "$work/lost.written"
+    for other in 1 2 3; do
+        ((other == h)) || jq -r 'select(.outcome == "exists") | .input' "$work/journal1.host$other"
+    done | sort > "$work/others.exist"
+    [[ -n $(comm -12 "$work/lost.written" "$work/others.exist") ]] || problem "no file that host$h wrote came back as existing on another host"
+done
+
+# The late run of the cut-off host found what the others had done since as
+# existing, and replaced nothing (each output is written once, checked
+# below); what it wrote, no try had done (all of a chunk's tries can go to
+# lost hosts). It failed only what fails anywhere.
+late_outcomes=$(jq -r .outcome "$work/late.jsonl" | sort -u | tr '\n' ' ')
+[[ $late_outcomes =~ ^(copied )?(exists )?(not-converted )?(written )?$ ]] || problem "host$cut's late run reported: $late_outcomes"
+declare -A is_damaged=()
+for input in "${damaged[@]}"; do
+    is_damaged[$input]=1
+done
+while IFS= read -r input; do
+    [[ $input == "$blocked_album/"* || -n ${is_damaged[$input]:-} ]] || problem "host$cut's late run did not convert $input"
+done < <(jq -r 'select(.outcome == "not-converted") | .input' "$work/late.jsonl")
 
 # --retries 3 is three tries in all, each on a host where the chunk had not
-# failed: each file of the blocked album was tried on two or three hosts
-# (not on the lost one once it was lost), never twice on one.
+# failed: each file of the blocked album was tried on no host twice (a try
+# that went to a lost host never reached it), and on one at least where its
+# chunk's last try reached a host (3).
 for input in "${good[@]}" "${ready[@]}"; do
     [[ $input == "$blocked_album/"* ]] || continue
     tried=$(for h in 1 2 3; do jq -s --arg i "$input" 'map(select(.input == $i)) | length' "$work/journal1.host$h"; done | tr '\n' ' ')
-    [[ $tried =~ ^[01]\ [01]\ [01]\ $ && $tried =~ 1.*1 ]] || problem "$(printf %q "$input") was tried on the hosts thus (run 1, host 1 2 3): $tried"
+    last=$(awk -v s="${chunk_of[$input]}" '$1 == s { e = $3 } END { print e }' "$work/jobs1.lines")
+    [[ $tried =~ ^[01]\ [01]\ [01]\ $ && ($last != 3 || $tried == *1*) ]] || problem "$(printf %q "$input") was tried on the hosts thus (run 1, host 1 2 3): $tried"
 done
 
 # Run 2: the failed chunks again, nothing else, all done.
 [[ $run2_status -eq 0 ]] || problem "run 2's status is $run2_status: $(cat "$work/run2.messages")"
 rerun=$(awk '{ print $1 }' "$work/jobs2.lines" | sort -un | tr '\n' ' ')
-[[ $rerun == "$expected_failed" ]] || problem "run 2 ran the chunks '$rerun', not '$expected_failed'"
+[[ $rerun == "$failed1" ]] || problem "run 2 ran the chunks '$rerun', not '$failed1'"
 awk '$3 != 0 { bad = 1 } END { exit bad }' "$work/jobs2.lines" || problem "a chunk of run 2 failed"
 
 # Each input's outcomes over all the tries of both runs, from every host's
@@ -464,7 +531,7 @@ output_of()
 }
 
 # Every good input: written once (other tries found it there), one whole
-# output at its own folder, at the settings. A file that the lost host
+# output at its own folder, at the settings. A file that the killed host
 # wrote just before it was killed, and had no time to journal, has only
 # "exists" lines: at most as many as it converted at once.
 unjournalled=()
@@ -527,7 +594,7 @@ cmp -s "$work/outputs.expected" "$work/outputs.found" ||
 lines1=$(wc -l < "$work/journal1.jsonl")
 lines2=$(($(wc -l < "$work/journal.jsonl") - lines1))
 expected_lines2=0
-for seq in "${!blocked_chunks[@]}"; do
+for seq in "${!failed_chunks[@]}"; do
     expected_lines2=$((expected_lines2 + (seq < chunks ? 50 : files - 50 * (chunks - 1))))
 done
 [[ $lines2 -eq $expected_lines2 ]] || problem "run 2 reported $lines2 files, not the $expected_lines2 of its chunks"
@@ -553,7 +620,7 @@ tries_per_host()
         if ((run == 1)); then
             n=$((n - 1))
         else
-            n=$(($(grep -c 'Accepted publickey' "$work/sshd$h.log") - n - (h == victim)))
+            n=$(($(grep -c 'Accepted publickey' "$work/sshd$h.log") - n - (h == killed || h == cut)))
         fi
         counts+=("host$h $n")
     done
@@ -561,9 +628,10 @@ tries_per_host()
     echo "${counts[*]}"
 }
 echo "files: $files (${#good[@]} to convert, ${#ready[@]} in the target form, ${#damaged[@]} damaged), $chunks chunks of 50"
-echo "run 1: ${run1_seconds}s, status $run1_status, chunks done per host: $(chunks_per_host "$work/jobs1.lines"), tries per host: $(tries_per_host 1); host$victim killed after $(($(wc -l < "$work/journal1.host$victim") - lines_at_start[$pid])) files of a chunk; failed chunks: $failed1"
+echo "run 1: ${run1_seconds}s, status $run1_status, chunks done per host: $(chunks_per_host "$work/jobs1.lines"), tries per host: $(tries_per_host 1); failed chunks: $failed1"
+echo "lost: host$killed killed mid-chunk ($killed_files files of its run seen done); host$cut cut off mid-chunk ($cut_files seen done), its run, let go on after the others, reported $(lines_of "$work/late.jsonl") more files ($late_outcomes)"
 echo "run 2 (--resume-failed): ${run2_seconds}s, status $run2_status, chunks done per host: $(chunks_per_host "$work/jobs2.lines"), tries per host: $(tries_per_host 2); files reported: $lines2"
-echo "journal lines: $(wc -l < "$work/journal.jsonl") ($(for h in 1 2 3; do printf 'host%s %s ' "$h" "$(lines_of "$share/journal-host$h.jsonl")"; done)); outputs of no journal line (written as host$victim was killed): ${#unjournalled[@]}"
+echo "journal lines: $(wc -l < "$work/journal.jsonl") ($(for h in 1 2 3; do printf 'host%s %s ' "$h" "$(lines_of "$share/journal-host$h.jsonl")"; done)); outputs of no journal line (written as host$killed was killed): ${#unjournalled[@]}"
 
 ((problems == 0)) || fail "$problems problems; run 1 said: $(tail -n 20 "$work/run1.messages")"
 echo "OK"
