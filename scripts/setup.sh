@@ -26,6 +26,9 @@ packages=(
     dosfstools
     # The README's recipe for several machines, run by the command line's tests.
     parallel
+    # Its test on three hosts: each a network namespace with an sshd of its
+    # own; jq reads the journals as the README does.
+    openssh-server openssh-client iproute2 jq
 )
 
 "$here/scripts/ensure-packages.sh" "${packages[@]}"
