@@ -27,8 +27,10 @@ packages=(
     # The README's recipe for several machines, run by the command line's tests.
     parallel
     # Its test on three hosts: each a network namespace with an sshd of its
-    # own; jq reads the journals as the README does.
-    openssh-server openssh-client iproute2 jq
+    # own (the server itself is installed by CI alone: on a workstation the
+    # package would start a system sshd); jq reads the journals as the README
+    # does.
+    openssh-client iproute2 jq
 )
 
 "$here/scripts/ensure-packages.sh" "${packages[@]}"

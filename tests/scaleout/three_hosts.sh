@@ -36,7 +36,7 @@ if ! command -v ip > /dev/null || ! ip netns list > /dev/null 2>&1; then
     skip "no ip netns (iproute2)"
 fi
 sshd=$(command -v sshd || echo /usr/sbin/sshd)
-[[ -x $sshd ]] || skip "no sshd (openssh-server): ./scripts/setup.sh installs it"
+[[ -x $sshd ]] || skip "no sshd: install openssh-server (CI does)"
 for tool in ssh ssh-keygen parallel unshare sox lame jq; do
     command -v "$tool" > /dev/null || skip "no $tool: ./scripts/setup.sh installs it"
 done
