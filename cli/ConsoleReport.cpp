@@ -23,22 +23,29 @@ const char* ConsoleReport::outcomeWord (const EntryReport& report)
     if (! report.started)
         return "not-started";
 
-    if (report.outcome == ConversionOutcome::written)
-        return "written";
-
-    if (report.outcome == ConversionOutcome::alreadyInTargetForm)
-        return "already-in-target-format";
-
-    if (report.outcome == ConversionOutcome::copiedInTargetForm)
-        return "copied";
-
-    if (report.outcome == ConversionOutcome::outputExists)
-        return "exists";
-
-    if (report.outcome == ConversionOutcome::stopped)
-        return "stopped";
+    switch (getOutcomeKind (report.outcome))
+    {
+        case OutcomeKind::written:
+            return "written";
+        case OutcomeKind::copied:
+            return "copied";
+        case OutcomeKind::alreadyThere:
+            return "already-in-target-format";
+        case OutcomeKind::exists:
+            return "exists";
+        case OutcomeKind::stopped:
+            return "stopped";
+        case OutcomeKind::notConverted:
+        case OutcomeKind::outputFailure:
+            return "not-converted";
+    }
 
     return "not-converted";
+}
+
+const char* ConsoleReport::reasonCode (const EntryReport& report)
+{
+    return report.started ? getOutcomeReasonCode (report.outcome) : "not_started";
 }
 
 std::string ConsoleReport::toJson (const EntryReport& report, bool dryRun)
@@ -89,6 +96,8 @@ std::string ConsoleReport::toJson (const EntryReport& report, bool dryRun)
         writer.Null();
     else
         string (reason);
+    writer.Key ("reason_code");
+    writer.String (reasonCode (report));
     if (report.sameOutputAs.isNotEmpty())
     {
         writer.Key ("same_output_as");

@@ -37,6 +37,10 @@ public:
         exists, not-converted, stopped or not-started. */
     static const char* outcomeWord (const EntryReport& report);
 
+    /** The outcome's stable code in the JSON (getOutcomeReasonCode), or
+        not_started. */
+    static const char* reasonCode (const EntryReport& report);
+
     /** Writes what is buffered; clears the progress line. */
     void flush();
 
