@@ -169,3 +169,34 @@ TEST (TerminalProgress, PipesAndFilesGetNoControlCodesAndQuietGetsNothing)
         }
     }
 }
+
+TEST (TerminalProgress, NamesTheFileInFlightAndAStopSaysWhatWasDone)
+{
+    TemporaryFolder folder;
+    writeTone (folder.get().getChildFile ("a.wav"), 0.2);
+    writeTone (folder.get().getChildFile ("b.wav"), 0.5);
+    const auto marker = folder.get().getChildFile ("paused");
+
+    // b.wav waits mid-file for the signal, a.wav ends meanwhile.
+    juce::StringPairArray environment;
+    environment.set ("SONDREL_TEST_PAUSE_MID_FILE", marker.getFullPathName());
+    environment.set ("SONDREL_TEST_PAUSE_ONLY_IN", "/b.wav");
+    ConsoleProcess process (ConsoleProcess::OnTerminal {}, { "-j", "2", "a.wav", "b.wav" }, folder.get(), environment);
+
+    const auto lastDrawn = [&process]
+    {
+        const auto drawn = drawnLines (process.getTerminalBytes());
+        return drawn.isEmpty() ? juce::String() : drawn[drawn.size() - 1];
+    };
+
+    for (int waited = 0; (! marker.exists() || ! lastDrawn().startsWith ("converting 1 / 2") || ! lastDrawn().endsWith (": b.wav")) && waited < 60000; waited += 5)
+        juce::Thread::sleep (5);
+
+    // Once a.wav is done, only b.wav is in flight.
+    EXPECT_TRUE (lastDrawn().startsWith ("converting 1 / 2")) << process.getTerminalBytes();
+    EXPECT_TRUE (lastDrawn().endsWith (": b.wav")) << process.getTerminalBytes();
+
+    process.signal (SIGINT);
+    EXPECT_EQ (process.wait(), 130);
+    EXPECT_EQ (screenAfter (process.getTerminalBytes()), juce::StringArray ("sondrel-convert: stopped (written: 1, not converted: 1)"));
+}
