@@ -173,17 +173,15 @@ void ConsoleReport::writeLine (const std::string& text)
 
     if (! (progressShown && outputOnTerminal))
     {
-        std::fwrite (text.data(), 1, text.size(), output);
-        std::fputc ('\n', output);
+        ConsoleTerminal::write (output, text + "\n");
         return;
     }
 
     // The line is written over the progress line and only then is what is
     // left of that erased: the terminal never shows an empty line between.
-    std::fputc ('\r', progress);
+    ConsoleTerminal::write (progress, "\r");
     std::fflush (progress);
-    std::fwrite (text.data(), 1, text.size(), output);
-    std::fputs ("\033[K\n", output);
+    ConsoleTerminal::write (output, text + "\033[K\n");
     std::fflush (output);
     lastDrawn.clear();
     drawProgress();
@@ -290,7 +288,7 @@ void ConsoleReport::drawProgress()
     // Drawn over the old line, the rest of which is erased after: never
     // an erase first, which flickers and leaves the line blank between.
     const auto line = "\r" + text.toStdString() + "\033[K";
-    std::fwrite (line.data(), 1, line.size(), progress);
+    ConsoleTerminal::write (progress, line);
     std::fflush (progress);
     lastDrawn = text;
     progressShown = true;
@@ -328,13 +326,11 @@ void ConsoleReport::finish (bool withSummary)
     if (withSummary)
     {
         const auto line = "sondrel-convert: " + summaryOf (runTally).toStdString();
-        std::fputs (progressShown ? "\r" : "", progress);
-        std::fwrite (line.data(), 1, line.size(), progress);
-        std::fputs (progressShown ? "\033[K\n" : "\n", progress);
+        ConsoleTerminal::write (progress, progressShown ? "\r" + line + "\033[K\n" : line + "\n");
     }
     else if (progressShown)
     {
-        std::fputs ("\r\033[K", progress);
+        ConsoleTerminal::write (progress, "\r\033[K");
     }
 
     std::fflush (progress);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/ioctl.h>
@@ -65,6 +66,32 @@ bool ConsoleTerminal::takesControlCodes (int descriptor)
 #else
     return ::isatty (descriptor) != 0;
 #endif
+}
+
+void ConsoleTerminal::write (std::FILE* stream, const std::string& text)
+{
+#if defined(_WIN32)
+    const auto handle = (HANDLE) _get_osfhandle (_fileno (stream));
+
+    if (isConsole (handle) && ! text.empty())
+    {
+        const auto length = MultiByteToWideChar (CP_UTF8, 0, text.data(), (int) text.size(), nullptr, 0);
+        std::wstring wide ((size_t) length, L'\0');
+        MultiByteToWideChar (CP_UTF8, 0, text.data(), (int) text.size(), wide.data(), length);
+
+        // What the stream holds goes first, in its order.
+        std::fflush (stream);
+        DWORD written = 0;
+
+        for (size_t done = 0; done < wide.size(); done += written)
+            if (WriteConsoleW (handle, wide.data() + done, (DWORD) (wide.size() - done), &written, nullptr) == 0 || written == 0)
+                return;
+
+        return;
+    }
+#endif
+
+    std::fwrite (text.data(), 1, text.size(), stream);
 }
 
 int ConsoleTerminal::columnsOf (int descriptor, int fallback)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 /** What the console the program writes to can do. On Windows its output
     code page is set to UTF-8 (names print as themselves, not as the ANSI
     code page's reading of their bytes) for as long as an instance lives,
@@ -20,6 +23,11 @@ public:
         return and "erase to the end of the line" to redraw a line in place;
         never a pipe or a file. */
     static bool takesControlCodes (int descriptor);
+
+    /** Writes UTF-8 text to `stream`. On Windows, to a console as UTF-16
+        (WriteConsoleW), whatever the code pages and the C runtime's idea
+        of them (which may take the bytes for the ANSI code page's). */
+    static void write (std::FILE* stream, const std::string& text);
 
     /** The terminal's width in columns; where the terminal cannot tell,
         COLUMNS, else `fallback`. */
