@@ -232,12 +232,6 @@ void ConsoleReport::setTally (const BatchTally& tally)
     inFlight.clear();
 }
 
-BatchTally ConsoleReport::getTally() const
-{
-    const std::lock_guard<std::mutex> guard (writing);
-    return runTally;
-}
-
 void ConsoleReport::setProgress (int done, int total, double fractionInProgress)
 {
     if (fractionInProgress > 0.0)
@@ -293,6 +287,7 @@ void ConsoleReport::drawProgress()
     lastDrawn = text;
     progressShown = true;
 }
+
 void ConsoleReport::pauseMidFileForTests()
 {
     // The tests of an interrupt cannot time a signal to land mid-file on a

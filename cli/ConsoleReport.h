@@ -58,9 +58,6 @@ public:
         ("all done (written: 5)"). */
     static juce::String summaryOf (const BatchTally& tally);
 
-    /** The counts of the batches ended so far. */
-    BatchTally getTally() const;
-
     int getEntriesReported() const noexcept { return reported; }
     bool anyNotConverted() const noexcept { return notConverted > 0; }
 
@@ -84,7 +81,7 @@ private:
     // the log goes over the progress line, which is then drawn again below.
     const bool outputOnTerminal;
 
-    mutable std::mutex writing;
+    std::mutex writing;
     std::atomic<int> reported { 0 }, notConverted { 0 }, outputsNotWritten { 0 };
     std::atomic<double> workDone { 0.0 };
 
