@@ -121,3 +121,22 @@ TEST (OutcomeClassification, TheJsonCarriesAStableCodeBesideTheReason)
         EXPECT_EQ (json["reason"].IsNull(), c.outcome == ConversionOutcome::written && c.started) << c.code;
     }
 }
+
+TEST (OutcomeClassification, EveryCodeIsDocumented)
+{
+    // Scripts learn the codes from the README and the man page.
+    const juce::File sources (SONDREL_SOURCE_DIR);
+    const auto readme = sources.getChildFile ("README.md").loadFileAsString();
+    const auto manual = sources.getChildFile ("packaging/linux/sondrel-convert.1").loadFileAsString().replace ("\\-", "-");
+    ASSERT_TRUE (readme.isNotEmpty() && manual.isNotEmpty());
+
+    juce::StringArray codes { "not_started" };
+    for (auto value = 0; value <= (int) lastConversionOutcome; ++value)
+        codes.add (getOutcomeReasonCode ((ConversionOutcome) value));
+
+    for (const auto& code : codes)
+    {
+        EXPECT_TRUE (readme.contains ("`" + code + "`")) << code;
+        EXPECT_TRUE (manual.contains ("\n  " + code + " ")) << code;
+    }
+}
