@@ -63,8 +63,29 @@ TEST (BatchTally, ACopyInTheTargetFormIsAFileWritten)
     tally.add (ConversionOutcome::outputExists);
 
     EXPECT_EQ (tally.written, 2);
+    EXPECT_EQ (tally.copied, 1);
     EXPECT_EQ (tally.alreadyThere, 0);
     EXPECT_EQ (tally.notDone(), 1);
     EXPECT_EQ (tally.describe(), "written: 2, exists: 1");
     EXPECT_EQ (tally.statusText(), "done: 2 written, 1 already there");
+}
+
+TEST (BatchTally, ARunOfSeveralBatchesAddsTheirCounts)
+{
+    BatchTally first, second, run;
+    first.add (ConversionOutcome::written);
+    first.add (ConversionOutcome::damagedInput);
+    first.firstWritten = "/a/one_44100_16_1.wav";
+    second.add (ConversionOutcome::copiedInTargetForm);
+    second.add (ConversionOutcome::stopped);
+    ++second.notStarted;
+    second.firstWritten = "/a/two_44100_16_1.wav";
+
+    run.addCounts (first);
+    run.addCounts (second);
+
+    EXPECT_EQ (run.describe(), "written: 2, not converted: 2, not started: 1");
+    EXPECT_EQ (run.copied, 1);
+    EXPECT_TRUE (run.wasStopped());
+    EXPECT_EQ (run.firstWritten, first.firstWritten);
 }
