@@ -59,6 +59,7 @@ ConsoleOptions::Parsed ConsoleOptions::parse (const std::vector<std::string>& ar
     app.add_flag ("--dry-run", options.dryRun, "Tell each entry's output name and whether it is free, exists or is another input's; write nothing");
     app.add_flag ("--json", options.json, "One JSON object per entry on standard output instead of a line of text");
     app.add_option ("--journal", options.journal, "Append each entry's JSON object to this file as soon as the entry ends, in the order they end (created if missing, never truncated)");
+    app.add_flag ("-q,--quiet", options.quiet, "No progress line and no closing summary on standard error (errors are still told)");
     app.add_flag ("-0,--null", options.nullSeparated, "Paths read from standard input ('-') are separated by NUL, not by line breaks");
     app.add_option ("inputs", options.inputs, "Audio files, folders (their audio files, in natural order), or - for paths on standard input")
         ->required();

@@ -34,6 +34,9 @@ struct ConsoleOptions
     /** Each entry's output name and whether it is free, nothing written. */
     bool dryRun = false;
 
+    /** No progress line and no closing summary on standard error. */
+    bool quiet = false;
+
     /** Paths on standard input are separated by NUL rather than line breaks. */
     bool nullSeparated = false;
 

@@ -1,21 +1,29 @@
 #include "ConsoleReport.h"
 
 #include "AudioFormats.h"
+#include "ConsoleTerminal.h"
 #include "DisplayText.h"
 #include "InterruptFlag.h"
+#include "ProgressLine.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 ConsoleReport::ConsoleReport (std::FILE* outputStream, std::FILE* progressStream, bool asJson, bool withProgress, JournalFile* journalFile, bool onlyLooking)
-    : output (outputStream), progress (progressStream), json (asJson), showProgress (withProgress), journal (journalFile), dryRun (onlyLooking)
+    : output (outputStream),
+      progress (progressStream),
+      json (asJson),
+      showProgress (withProgress),
+      journal (journalFile),
+      dryRun (onlyLooking),
+      outputOnTerminal (withProgress && ConsoleTerminal::takesControlCodes (fileno (outputStream)))
 {
     registerAudioFormats (formats);
 }
 
 ConsoleReport::~ConsoleReport()
 {
-    flush();
+    finish (false);
 }
 
 const char* ConsoleReport::outcomeWord (const EntryReport& report)
@@ -23,22 +31,29 @@ const char* ConsoleReport::outcomeWord (const EntryReport& report)
     if (! report.started)
         return "not-started";
 
-    if (report.outcome == ConversionOutcome::written)
-        return "written";
-
-    if (report.outcome == ConversionOutcome::alreadyInTargetForm)
-        return "already-in-target-format";
-
-    if (report.outcome == ConversionOutcome::copiedInTargetForm)
-        return "copied";
-
-    if (report.outcome == ConversionOutcome::outputExists)
-        return "exists";
-
-    if (report.outcome == ConversionOutcome::stopped)
-        return "stopped";
+    switch (getOutcomeKind (report.outcome))
+    {
+        case OutcomeKind::written:
+            return "written";
+        case OutcomeKind::copied:
+            return "copied";
+        case OutcomeKind::alreadyThere:
+            return "already-in-target-format";
+        case OutcomeKind::exists:
+            return "exists";
+        case OutcomeKind::stopped:
+            return "stopped";
+        case OutcomeKind::notConverted:
+        case OutcomeKind::outputFailure:
+            return "not-converted";
+    }
 
     return "not-converted";
+}
+
+const char* ConsoleReport::reasonCode (const EntryReport& report)
+{
+    return report.started ? getOutcomeReasonCode (report.outcome) : "not_started";
 }
 
 std::string ConsoleReport::toJson (const EntryReport& report, bool dryRun)
@@ -89,6 +104,8 @@ std::string ConsoleReport::toJson (const EntryReport& report, bool dryRun)
         writer.Null();
     else
         string (reason);
+    writer.Key ("reason_code");
+    writer.String (reasonCode (report));
     if (report.sameOutputAs.isNotEmpty())
     {
         writer.Key ("same_output_as");
@@ -136,30 +153,86 @@ void ConsoleReport::entryEnded (const EntryReport& report)
     // A failed line is told of once, at the end (JournalFile::anyFailed).
     if (journal != nullptr)
         journal->append (toJson (report, dryRun));
+
+    if (! showProgress)
+        return;
+
+    const std::lock_guard<std::mutex> guard (writing);
+    const auto index = inFlight.indexOf (DisplayText::escapeControls (report.input));
+
+    if (index >= 0)
+    {
+        inFlight.remove (index);
+        drawProgress();
+    }
 }
 
 void ConsoleReport::writeLine (const std::string& text)
 {
     const std::lock_guard<std::mutex> guard (writing);
-    clearProgressLine();
-    std::fwrite (text.data(), 1, text.size(), output);
-    std::fputc ('\n', output);
+
+    if (! (progressShown && outputOnTerminal))
+    {
+        ConsoleTerminal::write (output, text + "\n");
+        return;
+    }
+
+    // The line is written over the progress line and only then is what is
+    // left of that erased: the terminal never shows an empty line between.
+    ConsoleTerminal::write (progress, "\r");
+    std::fflush (progress);
+    ConsoleTerminal::write (output, text + "\033[K\n");
+    std::fflush (output);
+    lastDrawn.clear();
+    drawProgress();
 }
 
 namespace
 {
 // The entry this conversion thread is converting, for pauseMidFileForTests.
 thread_local juce::String entryOfThisThread;
+
+juce::String nameOf (const juce::String& entry)
+{
+    // The name alone, as in the window's bar: it says which file it is.
+    const auto slash = entry.lastIndexOfChar ('/');
+#if defined(_WIN32)
+    const auto separator = juce::jmax (slash, entry.lastIndexOfChar ('\\'));
+#else
+    const auto separator = slash;
+#endif
+    return entry.substring (separator + 1);
+}
 } // namespace
 
 void ConsoleReport::setEntryStarted (const juce::String& entry)
 {
     entryOfThisThread = entry;
+
+    if (! showProgress)
+        return;
+
     const std::lock_guard<std::mutex> guard (writing);
-    inProgress = entry;
+    inFlight.add (entry);
+    drawProgress();
 }
 
-void ConsoleReport::setProgress (int, int, double fractionInProgress)
+void ConsoleReport::setWorkDone (double fractionOfBatch)
+{
+    workDone = fractionOfBatch;
+}
+
+void ConsoleReport::setTally (const BatchTally& tally)
+{
+    const std::lock_guard<std::mutex> guard (writing);
+    runTally.addCounts (tally);
+    entriesBefore += tally.total();
+    entriesDone = entriesTotal = 0;
+    workDone = 0.0;
+    inFlight.clear();
+}
+
+void ConsoleReport::setProgress (int done, int total, double fractionInProgress)
 {
     if (fractionInProgress > 0.0)
         pauseMidFileForTests();
@@ -168,20 +241,50 @@ void ConsoleReport::setProgress (int, int, double fractionInProgress)
         return;
 
     const std::lock_guard<std::mutex> guard (writing);
+    const auto countChanged = done != entriesDone || total != entriesTotal;
+    entriesDone = done;
+    entriesTotal = total;
+
+    // A few times a second is all a terminal can show; a file done or
+    // begun is shown at once.
+    if (countChanged || juce::Time::getMillisecondCounterHiRes() - lastProgressMs >= 200.0)
+        drawProgress();
+}
+
+void ConsoleReport::drawProgress()
+{
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    // A few times a second is all a terminal can show.
-    if (now - lastProgressMs < 200.0)
-        return;
+    if (startMs == 0.0)
+        startMs = now;
 
     lastProgressMs = now;
-    std::fflush (output);
 
-    // The entry comes shown, its control characters escaped.
-    const auto name = inProgress.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
-    const auto text = juce::String (reported.load()) + " done, converting " + name;
-    std::fprintf (progress, "\r\033[K%s", text.toRawUTF8());
+    // A batch's share weighs its entries by their sizes; batches are
+    // weighed by their entries, the sizes of those still to come unknown.
+    ProgressLine::State state;
+    state.entriesDone = entriesBefore + entriesDone;
+    state.entriesKnown = entriesBefore + entriesTotal;
+    state.shareOfWork = state.entriesKnown > 0 ? (entriesBefore + workDone.load() * entriesTotal) / state.entriesKnown : 0.0;
+    timeLeft.add ((now - startMs) / 1000.0, state.shareOfWork);
+    state.secondsLeft = timeLeft.secondsLeft();
+
+    for (const auto& entry : inFlight)
+        state.inFlight.add (nameOf (entry));
+
+    // One column short of the width: a line that fills it leaves some
+    // terminals' cursor past its end, where the next character wraps.
+    const auto text = ProgressLine::make (state, ConsoleTerminal::columnsOf (fileno (progress)) - 1);
+
+    if (progressShown && text == lastDrawn)
+        return;
+
+    // Drawn over the old line, the rest of which is erased after: never
+    // an erase first, which flickers and leaves the line blank between.
+    const auto line = "\r" + text.toStdString() + "\033[K";
+    ConsoleTerminal::write (progress, line);
     std::fflush (progress);
+    lastDrawn = text;
     progressShown = true;
 }
 
@@ -204,19 +307,38 @@ void ConsoleReport::pauseMidFileForTests()
         juce::Thread::sleep (5);
 }
 
-void ConsoleReport::clearProgressLine()
+void ConsoleReport::flush()
 {
-    if (! progressShown)
-        return;
+    const std::lock_guard<std::mutex> guard (writing);
+    std::fflush (output);
+}
 
-    std::fputs ("\r\033[K", progress);
+void ConsoleReport::finish (bool withSummary)
+{
+    const std::lock_guard<std::mutex> guard (writing);
+    std::fflush (output);
+
+    if (withSummary)
+    {
+        const auto line = "sondrel-convert: " + summaryOf (runTally).toStdString();
+        ConsoleTerminal::write (progress, progressShown ? "\r" + line + "\033[K\n" : line + "\n");
+    }
+    else if (progressShown)
+    {
+        ConsoleTerminal::write (progress, "\r\033[K");
+    }
+
     std::fflush (progress);
     progressShown = false;
 }
 
-void ConsoleReport::flush()
+juce::String ConsoleReport::summaryOf (const BatchTally& tally)
 {
-    const std::lock_guard<std::mutex> guard (writing);
-    clearProgressLine();
-    std::fflush (output);
+    const auto status = tally.statusText();
+
+    // "all done" and "stopped" say no count: the log's summary gives them.
+    if (tally.total() > 0 && (tally.wasStopped() || tally.notDone() == 0))
+        return status + " (" + tally.describe() + ")";
+
+    return status;
 }

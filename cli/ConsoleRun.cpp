@@ -106,7 +106,8 @@ int ConsoleRun::run (const ConsoleOptions& options, int standardInput, std::FILE
         report.flush();
     }
 
-    report.flush();
+    // A dry run's lines say it all: nothing was written to count.
+    report.finish (! options.quiet && ! options.dryRun);
 
     if (source.inputFailed())
         std::fputs ("sondrel-convert: standard input could not be read to its end\n", errors);

@@ -1,16 +1,13 @@
 #include "CommandLineArguments.h"
 #include "ConsoleOptions.h"
 #include "ConsoleRun.h"
+#include "ConsoleTerminal.h"
 
 #include <cstdio>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#define sondrel_isatty _isatty
-#else
-#include <unistd.h>
-#define sondrel_isatty ::isatty
 #endif
 
 int main (int argc, char** argv)
@@ -21,6 +18,7 @@ int main (int argc, char** argv)
     _setmode (0, _O_BINARY);
 #endif
 
+    const ConsoleTerminal terminal;
     const auto arguments = CommandLineArguments::get (argc, argv);
     const ParameterList parameters;
     ConsoleOptions options;
@@ -32,5 +30,5 @@ int main (int argc, char** argv)
         return parsed.exitStatus;
     }
 
-    return ConsoleRun::run (options, 0, stdout, stderr, sondrel_isatty (2) != 0);
+    return ConsoleRun::run (options, 0, stdout, stderr, ! options.quiet && ConsoleTerminal::takesControlCodes (2));
 }

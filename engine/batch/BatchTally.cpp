@@ -7,48 +7,27 @@
 
 void BatchTally::add (ConversionOutcome outcome)
 {
-    switch (outcome)
+    switch (getOutcomeKind (outcome))
     {
-        case ConversionOutcome::written:
-        case ConversionOutcome::copiedInTargetForm:
+        case OutcomeKind::copied:
+            ++copied;
             ++written;
             break;
-        case ConversionOutcome::alreadyInTargetForm:
+        case OutcomeKind::written:
+            ++written;
+            break;
+        case OutcomeKind::alreadyThere:
             ++alreadyThere;
             break;
-        case ConversionOutcome::outputExists:
+        case OutcomeKind::exists:
             ++exists;
             break;
-        case ConversionOutcome::stopped:
+        case OutcomeKind::stopped:
             ++stoppedEntries;
             ++notConverted;
             break;
-        case ConversionOutcome::notAbsolutePath:
-        case ConversionOutcome::cannotRead:
-        case ConversionOutcome::noFormatForExtension:
-        case ConversionOutcome::contentMismatch:
-        case ConversionOutcome::damagedInput:
-        case ConversionOutcome::cannotCreateOutput:
-        case ConversionOutcome::writeFailed:
-        case ConversionOutcome::notAudioFormat:
-        case ConversionOutcome::noAudio:
-        case ConversionOutcome::formatChanges:
-        case ConversionOutcome::noSuchFile:
-        case ConversionOutcome::outputFolderNotWritable:
-        case ConversionOutcome::outputNameTooLong:
-        case ConversionOutcome::noAudioFilesInFolder:
-        case ConversionOutcome::cannotCreateOutputFolder:
-        case ConversionOutcome::emptyEntry:
-        case ConversionOutcome::entryTooLong:
-        case ConversionOutcome::outputUnfinished:
-        case ConversionOutcome::sampleRateOutOfRange:
-        case ConversionOutcome::resamplerFailed:
-        case ConversionOutcome::notRegularFile:
-        case ConversionOutcome::pathTooLong:
-        case ConversionOutcome::inputChanged:
-        case ConversionOutcome::nameNotAllowedThere:
-        case ConversionOutcome::outputTooLargeForFileSystem:
-        case ConversionOutcome::sameOutputAsAnotherInput:
+        case OutcomeKind::notConverted:
+        case OutcomeKind::outputFailure:
             ++notConverted;
             break;
     }
@@ -56,15 +35,21 @@ void BatchTally::add (ConversionOutcome outcome)
 
 bool BatchTally::isOutputFailure (ConversionOutcome outcome) noexcept
 {
-    // A list rather than a switch: an outcome added later is the input's
-    // until it is named here.
-    static constexpr ConversionOutcome outputSide[] = { ConversionOutcome::cannotCreateOutput,
-                                                        ConversionOutcome::writeFailed,
-                                                        ConversionOutcome::outputFolderNotWritable,
-                                                        ConversionOutcome::cannotCreateOutputFolder,
-                                                        ConversionOutcome::outputUnfinished };
+    return getOutcomeKind (outcome) == OutcomeKind::outputFailure;
+}
 
-    return std::find (std::begin (outputSide), std::end (outputSide), outcome) != std::end (outputSide);
+void BatchTally::addCounts (const BatchTally& other) noexcept
+{
+    written += other.written;
+    copied += other.copied;
+    alreadyThere += other.alreadyThere;
+    exists += other.exists;
+    notConverted += other.notConverted;
+    stoppedEntries += other.stoppedEntries;
+    notStarted += other.notStarted;
+
+    if (firstWritten.isEmpty())
+        firstWritten = other.firstWritten;
 }
 
 juce::String BatchTally::describe() const

@@ -9,6 +9,7 @@
 struct BatchTally
 {
     int written = 0; // converted, or copied into the output folder as it was
+    int copied = 0; // of written, the ones copied as they were
     int alreadyThere = 0; // already in the target form (not "already there")
     int exists = 0; // the output name was taken: "already there"
     int notConverted = 0; // failed, or stopped mid-file
@@ -22,6 +23,9 @@ struct BatchTally
         is fine. Any other failure is the input's, or the output's name,
         which another try would meet again. */
     static bool isOutputFailure (ConversionOutcome outcome) noexcept;
+
+    /** Adds another batch's counts (the command line's run is several). */
+    void addCounts (const BatchTally& other) noexcept;
 
     int total() const noexcept { return written + alreadyThere + exists + notConverted + notStarted; }
 

@@ -5,11 +5,19 @@
 
 LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
 {
-    if (outcome == ConversionOutcome::written || outcome == ConversionOutcome::copiedInTargetForm)
-        return Kind::written;
-
-    if (outcome == ConversionOutcome::alreadyInTargetForm || outcome == ConversionOutcome::outputExists)
-        return Kind::unchanged;
+    switch (getOutcomeKind (outcome))
+    {
+        case OutcomeKind::written:
+        case OutcomeKind::copied:
+            return Kind::written;
+        case OutcomeKind::alreadyThere:
+        case OutcomeKind::exists:
+            return Kind::unchanged;
+        case OutcomeKind::notConverted:
+        case OutcomeKind::outputFailure:
+        case OutcomeKind::stopped:
+            return Kind::failed;
+    }
 
     return Kind::failed;
 }

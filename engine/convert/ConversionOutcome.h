@@ -43,6 +43,26 @@ enum class ConversionOutcome
 /** The last value, for loops over all of them: keep it the last. */
 constexpr auto lastConversionOutcome = ConversionOutcome::sameOutputAsAnotherInput;
 
+/** What an outcome amounts to for whoever marks, counts or names it: the
+    log's kind of line, the batch's tally and the console's words all go by
+    this one classification. */
+enum class OutcomeKind
+{
+    written, // converted into a new output
+    copied, // in the target form, copied whole into the output folder
+    alreadyThere, // in the target form, left as it is
+    exists, // something was at the output name, left alone
+    notConverted, // the input, or its output's name, kept it from being converted
+    outputFailure, // the output's folder or file could not be made or written: another try may succeed
+    stopped // a Stop ended it mid-file
+};
+
 /** The translation key of the reason shown in the log for an outcome;
     empty for `written`. */
 juce::String getOutcomeReasonKey (ConversionOutcome outcome);
+
+OutcomeKind getOutcomeKind (ConversionOutcome outcome);
+
+/** A stable snake_case name of the outcome for scripts ("damaged_input"),
+    never translated and never changed once given. */
+const char* getOutcomeReasonCode (ConversionOutcome outcome);

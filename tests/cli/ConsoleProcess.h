@@ -5,9 +5,13 @@
 #include <juce_core/juce_core.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -61,8 +65,64 @@ public:
         inputPipe = -1;
     }
 
+    /** Standard error (and standard output too, with `outputToo`) on a
+        pseudo-terminal of `columns` columns, which passes the bytes on as
+        they are written (no line break made CR LF); standard input empty. */
+    struct OnTerminal
+    {
+        int columns = 80;
+        bool outputToo = false;
+    };
+
+    ConsoleProcess (OnTerminal terminal, const juce::StringArray& arguments, const juce::File& workingFolder, const juce::StringPairArray& environment = {})
+        : ConsoleProcess (&noInput(), arguments, workingFolder, environment, &terminal)
+    {
+    }
+
+    /** What the program wrote to the terminal so far (all of it once wait
+        returned). */
+    std::string getTerminalBytes()
+    {
+        readTerminal (false);
+        return terminalBytes;
+    }
+
 private:
-    ConsoleProcess (const juce::MemoryBlock* standardInput, const juce::StringArray& arguments, const juce::File& workingFolder, const juce::StringPairArray& environment)
+    static const juce::MemoryBlock& noInput()
+    {
+        static const juce::MemoryBlock empty;
+        return empty;
+    }
+
+    /** Drains the terminal; with `toTheEnd`, until the program's side is closed. */
+    void readTerminal (bool toTheEnd)
+    {
+        while (terminalMaster >= 0)
+        {
+            pollfd ready { terminalMaster, POLLIN, 0 };
+
+            if (::poll (&ready, 1, toTheEnd ? 60000 : 0) <= 0)
+                return;
+
+            char buffer[4096];
+            const auto got = ::read (terminalMaster, buffer, sizeof (buffer));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            // EIO: every descriptor of the program's side is closed.
+            if (got <= 0)
+            {
+                ::close (terminalMaster);
+                terminalMaster = -1;
+                return;
+            }
+
+            terminalBytes.append (buffer, (size_t) got);
+        }
+    }
+
+    ConsoleProcess (const juce::MemoryBlock* standardInput, const juce::StringArray& arguments, const juce::File& workingFolder, const juce::StringPairArray& environment, const OnTerminal* terminal = nullptr)
         : folder (workingFolder)
     {
         const auto io = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sondrel-console-io-" + juce::String (++count), {}, false);
@@ -111,13 +171,42 @@ private:
         else
             posix_spawn_file_actions_adddup2 (&actions, pipeEnds[0], 0);
 
-        posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int terminalSide = -1;
+        if (terminal != nullptr)
+        {
+            terminalMaster = ::posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (terminalMaster >= 0 && ::grantpt (terminalMaster) == 0 && ::unlockpt (terminalMaster) == 0)
+                terminalSide = ::open (::ptsname (terminalMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+
+            if (terminalSide >= 0)
+            {
+                termios settings {};
+                ::tcgetattr (terminalSide, &settings);
+                ::cfmakeraw (&settings);
+                ::tcsetattr (terminalSide, TCSANOW, &settings);
+                const winsize size { 24, (unsigned short) terminal->columns, 0, 0 };
+                ::ioctl (terminalMaster, TIOCSWINSZ, &size);
+            }
+        }
+
+        if (terminal != nullptr && terminal->outputToo && terminalSide >= 0)
+            posix_spawn_file_actions_adddup2 (&actions, terminalSide, 1);
+        else
+            posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        if (terminalSide >= 0)
+            posix_spawn_file_actions_adddup2 (&actions, terminalSide, 2);
+        else
+            posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
         // The child runs in the working folder: relative paths are its.
         posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
         started = posix_spawn (&pid, SONDREL_CONVERT, &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy (&actions);
+
+        // Only the program holds the terminal's side: its end is the end.
+        if (terminalSide >= 0)
+            ::close (terminalSide);
 
         if (pipeEnds[0] >= 0)
             ::close (pipeEnds[0]);
@@ -134,6 +223,9 @@ public:
             wait();
         }
 
+        if (terminalMaster >= 0)
+            ::close (terminalMaster);
+
         inFile.getParentDirectory().deleteRecursively();
     }
 
@@ -145,6 +237,7 @@ public:
 
         if (! waited)
         {
+            readTerminal (true);
             int status = 0;
             while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
             {
@@ -182,7 +275,8 @@ public:
 private:
     static inline std::atomic<int> count { 0 };
     juce::File folder, inFile, outFile, errFile;
-    int inputPipe = -1;
+    int inputPipe = -1, terminalMaster = -1;
+    std::string terminalBytes;
     pid_t pid = -1;
     bool started = false, waited = false;
     int exitStatus = -1;

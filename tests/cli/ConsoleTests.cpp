@@ -193,7 +193,7 @@ TEST (Console, EntriesThatNameNoFileAreRefusedAndListsReadInTheirEncoding)
         { "a NUL alone on a line", { "-" }, "\0\n"s, { refusedEmpty }, 1 },
         { "a NUL inside a line", { "-" }, "tone.wav\0album\n"s, { refusedEmpty }, 1 },
         { "a NUL-separated list read as lines", { "-" }, "tone.wav\0album/take2.wav\0"s, { refusedEmpty }, 1 },
-        { "a NUL line, as JSON", { "--json", "-" }, "\0\n"s, { R"({"input":"","output":null,"outcome":"not-converted","reason":"not converted: the entry is empty or holds a NUL byte","frames":0,"seconds":0.0})" }, 1 },
+        { "a NUL line, as JSON", { "--json", "-" }, "\0\n"s, { R"({"input":"","output":null,"outcome":"not-converted","reason":"not converted: the entry is empty or holds a NUL byte","reason_code":"empty_entry","frames":0,"seconds":0.0})" }, 1 },
         { "an empty argument", { "", "tone.wav" }, {}, { refusedEmpty, written ("tone") }, 1 },
         { "a UTF-8 byte-order mark", { "-" }, "\xef\xbb\xbftone.wav\n", { written ("tone") }, 0 },
         { "a UTF-16LE list with CR LF", { "-" }, utf16 ("tone.wav\r\n" + chinese + ".wav\r\n", true), { written ("tone"), written (chinese) }, 0 },
@@ -319,9 +319,9 @@ TEST (Console, AnInputInTheTargetFormIsCopiedUnderAnOutputFolder)
     // without an output folder nothing is written.
     const Case cases[] = {
         { { "-r", "48000", "-c", "2", "-o", "out", "tone.wav" }, "{dir}/tone.wav    =>    {dir}/out/tone_48000_16_2.wav    already in the target format, copied", 0 },
-        { { "--json", "-r", "48000", "-c", "2", "-o", "out", "tone.wav" }, R"({"input":"{dir}/tone.wav","output":"{dir}/out/tone_48000_16_2.wav","outcome":"exists","reason":"exists not convert","frames":0,"seconds":0.0})", 0 },
+        { { "--json", "-r", "48000", "-c", "2", "-o", "out", "tone.wav" }, R"({"input":"{dir}/tone.wav","output":"{dir}/out/tone_48000_16_2.wav","outcome":"exists","reason":"exists not convert","reason_code":"output_exists","frames":0,"seconds":0.0})", 0 },
         { { "-r", "48000", "-c", "2", "tone.wav" }, "{dir}/tone.wav    already in the target format, nothing written", 0 },
-        { { "--json", "-r", "48000", "-c", "2", "-o", "other", "tone.wav" }, R"({"input":"{dir}/tone.wav","output":"{dir}/other/tone_48000_16_2.wav","outcome":"copied","reason":"already in the target format, copied","frames":0,"seconds":0.0})", 0 },
+        { { "--json", "-r", "48000", "-c", "2", "-o", "other", "tone.wav" }, R"({"input":"{dir}/tone.wav","output":"{dir}/other/tone_48000_16_2.wav","outcome":"copied","reason":"already in the target format, copied","reason_code":"copied_in_target_format","frames":0,"seconds":0.0})", 0 },
     };
 
     for (const auto& c : cases)

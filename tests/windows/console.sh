@@ -51,7 +51,9 @@ status=$(run -r 22050 -c 2 sine.wav tone.flac)
 [[ "$status" == 0 ]] || fail "two files: exit $status: $(cat err.txt)"
 [[ -s sine_22050_16_2.wav && -s tone_22050_16_2.wav ]] || fail "outputs missing: $(ls)"
 [[ $(grep -c '    =>    ' out.clean) == 2 ]] || fail "two files: $(cat out.clean)"
-echo "ok: two files converted, exit 0"
+grep -q $'\x1b' err.txt && fail "control codes on standard error, a file: $(cat -v err.txt)"
+grep -qx 'sondrel-convert: all done (written: 2)' <(tr -d '\r' < err.txt) || fail "no summary: $(cat -v err.txt)"
+echo "ok: two files converted, exit 0, a summary and no control codes in a file"
 
 # sine.flac would be sine_22050_16_2.wav too, which sine.wav has.
 rm sine_22050_16_2.wav
@@ -88,6 +90,23 @@ printf '@"%s" -r 48000 "\xe4.wav"\r\n' "$windows_program" > oem.bat
 status=$(run_windows cmd /c oem.bat)
 [[ "$status" == 0 && -s "Σ_48000_16_1.wav" ]] || fail "a wide name from a batch file: exit $status: $(cat out.clean)"
 echo "ok: names outside the ANSI code page, from a Unix shell, cmd and a batch file"
+
+# In a console (Wine makes one of a Unix terminal), a name prints as itself,
+# not as its UTF-8 bytes read in the ANSI code page, and the progress line
+# ends as the summary.
+if command -v script > /dev/null; then
+    rm -f "中文 é_22050_16_1.wav"
+    command_line=$(printf '%q ' "${emulator[@]}" "$program" -r 22050 "$wide_name")
+    script -qfec "$command_line" /dev/null < /dev/null > console.txt 2>&1 || fail "in a console: $(cat -v console.txt)"
+    # (Wine's console shows and hides its cursor around each character.)
+    sed -e 's/\x1b\[?25[lh]//g' console.txt > console.clean
+    grep -q "中文 é" console.clean || fail "a wide name in a console: $(cat -v console.clean)"
+    grep -q $'\xc3\xa4\xc2\xb8\xc2\xad' console.clean && fail "a wide name in a console, read in the ANSI code page: $(cat -v console.clean)"
+    grep -q 'sondrel-convert: all done (written: 1)' console.clean || fail "no summary in a console: $(cat -v console.clean)"
+    echo "ok: in a console, names as themselves and the summary over the progress line"
+else
+    echo "skipped: no script(1) to make a console"
+fi
 
 # A list as PowerShell 5's > writes it: UTF-16LE with its mark, CR LF.
 printf '\xff\xfe' > list16.txt

@@ -64,6 +64,7 @@ TEST (BatchTally, ACopyInTheTargetFormIsAFileWritten)
     tally.add (ConversionOutcome::outputExists);
 
     EXPECT_EQ (tally.written, 2);
+    EXPECT_EQ (tally.copied, 1);
     EXPECT_EQ (tally.alreadyThere, 0);
     EXPECT_EQ (tally.notDone(), 1);
     EXPECT_EQ (tally.describe(), "written: 2, already there: 1");
@@ -110,4 +111,24 @@ TEST (BatchTally, SummaryAndStatusGiveEachCountItsOwnWords)
 
         juce::LocalisedStrings::setCurrentMappings (nullptr);
     }
+}
+
+TEST (BatchTally, ARunOfSeveralBatchesAddsTheirCounts)
+{
+    BatchTally first, second, run;
+    first.add (ConversionOutcome::written);
+    first.add (ConversionOutcome::damagedInput);
+    first.firstWritten = "/a/one_44100_16_1.wav";
+    second.add (ConversionOutcome::copiedInTargetForm);
+    second.add (ConversionOutcome::stopped);
+    ++second.notStarted;
+    second.firstWritten = "/a/two_44100_16_1.wav";
+
+    run.addCounts (first);
+    run.addCounts (second);
+
+    EXPECT_EQ (run.describe(), "written: 2, not converted: 2, not started: 1");
+    EXPECT_EQ (run.copied, 1);
+    EXPECT_TRUE (run.wasStopped());
+    EXPECT_EQ (run.firstWritten, first.firstWritten);
 }
