@@ -1,7 +1,11 @@
 #include "InputListEditor.h"
 
+#include "EntryMarkPainter.h"
+#include "LineGlyphs.h"
 #include "ScrollBarPlacement.h"
 #include "X11SelectionReader.h"
+
+#include <numeric>
 
 namespace
 {
@@ -219,6 +223,7 @@ void InputListEditor::replaceLines (int start, int end, std::vector<juce::String
 
     const auto from = placeOf (start);
     const auto to = placeOf (end);
+    moveMarks (from, to, start == end, (int) newLines.size());
     const auto& firstLine = lines[(size_t) from.line];
     const auto prefix = firstLine.substring (0, from.column);
     const auto suffix = lines[(size_t) to.line].substring (to.column);
@@ -239,12 +244,12 @@ void InputListEditor::replaceLines (int start, int end, std::vector<juce::String
     if (newLines.size() <= 200)
     {
         for (const auto& line : newLines)
-            widestLine = juce::jmax (widestLine, font.getStringWidthFloat (line));
+            widestLine = juce::jmax (widestLine, LineGlyphs::widthOf (font, line));
     }
     else
     {
         const auto longest = std::max_element (newLengths.begin(), newLengths.end()) - newLengths.begin();
-        widestLine = juce::jmax (widestLine, font.getStringWidthFloat (newLines[(size_t) longest]));
+        widestLine = juce::jmax (widestLine, LineGlyphs::widthOf (font, newLines[(size_t) longest]));
     }
 
     const auto first = lines.begin() + from.line;
@@ -390,6 +395,8 @@ void InputListEditor::changed()
 
 void InputListEditor::setText (const juce::String& newText, bool sendTextChangeMessage)
 {
+    lineMarks.clear();
+    markedLineAt.clear();
     lines.assign (1, juce::String());
     lineLengths.assign (1, 0);
     validStarts = 1;
@@ -415,7 +422,11 @@ void InputListEditor::setText (const juce::String& newText, bool sendTextChangeM
 
 void InputListEditor::clear()
 {
-    setText ({});
+    // One undoable step, like Select All and Delete: a list cleared by
+    // mistake comes back with Ctrl+Z.
+    newTransaction();
+    edit (0, totalChars, {}, false);
+    newTransaction();
 }
 
 void InputListEditor::insertTextAtCaret (const juce::String& text)
@@ -873,9 +884,15 @@ int InputListEditor::getLineHeight() const
     return juce::jmax (1, juce::roundToInt (std::ceil (font.getHeight())));
 }
 
+int InputListEditor::getGutterWidth() const
+{
+    return lineMarks.empty() ? 0 : juce::roundToInt (font.getHeight() * 0.9f);
+}
+
 juce::Rectangle<int> InputListEditor::getTextArea() const
 {
     auto area = getLocalBounds().reduced (border);
+    area.removeFromLeft (getGutterWidth());
 
     if (verticalBar.isVisible())
         area.removeFromRight (verticalBar.getWidth());
@@ -904,32 +921,13 @@ float InputListEditor::getLineX (int line, int column) const
     if (column <= 0 || text.isEmpty())
         return left;
 
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
-    font.getGlyphPositions (text, glyphs, offsets);
-
-    if (offsets.isEmpty())
-        return left;
-
-    return left + offsets[juce::jmin (column, offsets.size() - 1)];
+    return left + LineGlyphs (font, text).getX (column);
 }
 
 int InputListEditor::getColumnAt (int line, float x) const
 {
-    const auto& text = lines[(size_t) line];
     const auto left = (float) (getTextArea().getX() + leftIndent) - (float) horizontalBar.getCurrentRangeStart();
-
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
-    font.getGlyphPositions (text, glyphs, offsets);
-
-    const auto last = juce::jmin (lineLengths[(size_t) line], offsets.size() - 1);
-
-    for (int column = 0; column < last; ++column)
-        if (x - left < (offsets[column] + offsets[column + 1]) * 0.5f)
-            return column;
-
-    return juce::jmax (0, last);
+    return juce::jmin (lineLengths[(size_t) line], LineGlyphs (font, lines[(size_t) line]).getColumnAt (x - left));
 }
 
 int InputListEditor::getIndexAt (juce::Point<float> point) const
@@ -979,7 +977,7 @@ juce::RectangleList<int> InputListEditor::getTextBounds (juce::Range<int> textRa
 void InputListEditor::measureLines (int first, int count)
 {
     for (auto line = first; line < first + count && line < (int) lines.size(); ++line)
-        widestLine = juce::jmax (widestLine, font.getStringWidthFloat (lines[(size_t) line]));
+        widestLine = juce::jmax (widestLine, LineGlyphs::widthOf (font, lines[(size_t) line]));
 }
 
 void InputListEditor::updateScrollBars()
@@ -1021,7 +1019,7 @@ void InputListEditor::scrollToCaret()
         verticalBar.setCurrentRangeStart (place.line + 1 - visible);
 
     // The caret's line may be wider than any measured yet.
-    const auto lineWidth = font.getStringWidthFloat (lines[(size_t) place.line]);
+    const auto lineWidth = LineGlyphs::widthOf (font, lines[(size_t) place.line]);
     if (lineWidth > widestLine)
     {
         widestLine = lineWidth;
@@ -1063,6 +1061,13 @@ void InputListEditor::paint (juce::Graphics& g)
     const auto highlight = findColour (highlightColourId).withMultipliedAlpha (focused ? 1.0f : 0.5f);
     const auto ascent = juce::roundToInt (font.getAscent());
 
+    if (! lineMarks.empty())
+    {
+        const auto gutter = getGutterWidth();
+        for (auto line = firstLine; line <= lastLine; ++line)
+            EntryMarkPainter::draw (g, lineMarks[(size_t) line], juce::Rectangle<int> (area.getX() - gutter, getLineTop (line), gutter, lineHeight).toFloat());
+    }
+
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (area);
@@ -1071,30 +1076,33 @@ void InputListEditor::paint (juce::Graphics& g)
         for (auto line = firstLine; line <= lastLine; ++line)
         {
             const auto top = getLineTop (line);
-            const auto x = juce::roundToInt (getLineX (line, 0));
+            const auto left = (float) juce::roundToInt (getLineX (line, 0));
+            const auto baseline = (float) (top + ascent);
             const auto& text = lines[(size_t) line];
-            juce::Rectangle<int> selectedPart;
+            const LineGlyphs glyphs (font, text);
+            juce::Range<int> selectedColumns;
 
             if (! selected.isEmpty() && line >= from.line && line <= to.line)
             {
-                const auto left = getLineX (line, line == from.line ? from.column : 0);
+                selectedColumns = { line == from.line ? from.column : 0, line == to.line ? to.column : lineLengths[(size_t) line] };
+                const auto selectedLeft = left + glyphs.getX (selectedColumns.getStart());
                 // A selected line break shows as a little space after the line.
-                const auto right = line == to.line ? getLineX (line, to.column)
-                                                   : getLineX (line, lineLengths[(size_t) line]) + font.getHeight() * 0.3f;
-                selectedPart = juce::Rectangle<float> (left, (float) top, right - left, (float) lineHeight).getSmallestIntegerContainer();
+                const auto selectedRight = line == to.line ? left + glyphs.getX (to.column)
+                                                           : left + glyphs.getWidth() + font.getHeight() * 0.3f;
                 g.setColour (highlight);
-                g.fillRect (selectedPart);
+                g.fillRect (juce::Rectangle<float> (selectedLeft, (float) top, selectedRight - selectedLeft, (float) lineHeight).getSmallestIntegerContainer());
             }
 
+            // Each character once, in the colour of the part it is in: a
+            // selected one drawn over its plain self would show both.
             g.setColour (textColour);
-            g.drawSingleLineText (text, x, top + ascent);
+            glyphs.draw (g, left, baseline, { 0, selectedColumns.getStart() });
+            glyphs.draw (g, left, baseline, { selectedColumns.getEnd(), glyphs.getNumCharacters() });
 
-            if (! selectedPart.isEmpty())
+            if (! selectedColumns.isEmpty())
             {
-                juce::Graphics::ScopedSaveState inSelection (g);
-                g.reduceClipRegion (selectedPart);
                 g.setColour (selectedTextColour);
-                g.drawSingleLineText (text, x, top + ascent);
+                glyphs.draw (g, left, baseline, selectedColumns);
             }
         }
 
@@ -1320,4 +1328,101 @@ void InputListEditor::insertPasted (Pasted pasted)
             insertPasted (readSystemClipboard (cancelled));
             break;
     }
+}
+
+//==============================================================================
+void InputListEditor::setLineMark (int lineIndex, const EntryMark& mark)
+{
+    if (markedLineAt.empty())
+    {
+        markedLineAt.resize (lines.size());
+        std::iota (markedLineAt.begin(), markedLineAt.end(), 0);
+    }
+
+    if (lineIndex < 0 || lineIndex >= (int) markedLineAt.size() || markedLineAt[(size_t) lineIndex] < 0)
+        return;
+
+    const auto gutterWasShown = ! lineMarks.empty();
+    if (! gutterWasShown)
+        lineMarks.resize (lines.size());
+
+    const auto line = markedLineAt[(size_t) lineIndex];
+    lineMarks[(size_t) line] = mark;
+
+    // The window has no tooltip window of its own: the reasons need one.
+    if (mark.state == EntryMark::State::notConverted && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 600);
+
+    if (! gutterWasShown)
+    {
+        updateScrollBars();
+        repaint();
+        return;
+    }
+
+    const auto top = getLineTop (line);
+    repaint (0, top, getTextArea().getX(), getLineHeight());
+}
+
+void InputListEditor::clearLineMarks()
+{
+    const auto wasShown = ! lineMarks.empty();
+    lineMarks.clear();
+    markedLineAt.clear();
+
+    if (wasShown)
+    {
+        updateScrollBars();
+        repaint();
+    }
+}
+
+EntryMark InputListEditor::getLineMark (int line) const
+{
+    if (line < 0 || line >= (int) lineMarks.size())
+        return {};
+
+    return lineMarks[(size_t) line];
+}
+
+void InputListEditor::moveMarks (Place from, Place to, bool inserting, int count)
+{
+    if (markedLineAt.empty())
+        return;
+
+    // Text added at a line's end leaves that line as it was.
+    const auto keepsFirst = inserting && from.column == lineLengths[(size_t) from.line];
+    const auto removed = to.line - from.line + 1;
+    const auto shift = count - removed;
+
+    for (auto& at : markedLineAt)
+    {
+        if (at < from.line)
+            continue;
+
+        if (at > to.line)
+            at += shift;
+        else if (! (keepsFirst && at == from.line))
+            at = -1;
+    }
+
+    if (lineMarks.empty())
+        return;
+
+    const auto first = lineMarks.begin() + from.line;
+    const auto kept = keepsFirst ? *first : EntryMark {};
+    lineMarks.erase (first, first + removed);
+    lineMarks.insert (lineMarks.begin() + from.line, (size_t) count, EntryMark {});
+    lineMarks[(size_t) from.line] = kept;
+}
+
+juce::String InputListEditor::getTooltip()
+{
+    if (lineMarks.empty())
+        return {};
+
+    const auto y = getMouseXYRelative().y;
+    const auto line = (int) std::floor (verticalBar.getCurrentRangeStart() + (double) (y - (getTextArea().getY() + topIndent)) / getLineHeight());
+    const auto mark = getLineMark (line);
+    return mark.state == EntryMark::State::notConverted ? mark.reason : juce::String();
 }

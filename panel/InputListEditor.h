@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardText.h"
+#include "EntryMark.h"
 #include "TextLines.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +35,7 @@
     Message thread only, like any component. */
 class InputListEditor : public juce::Component,
                         public juce::TextInputTarget,
+                        public juce::TooltipClient,
                         private juce::ScrollBar::Listener,
                         private juce::Timer
 {
@@ -145,6 +147,19 @@ public:
     void setFont (const juce::Font& newFont);
     const juce::Font& getFont() const noexcept { return font; }
 
+    /** Shows a mark in the gutter beside a line; lineIndex is the line's
+        index as it was at the first mark since the last clearLineMarks, so
+        lines added or removed since then leave the others' marks where
+        they belong. A line edited loses its mark. The gutter is there
+        while any line has a mark. */
+    void setLineMark (int lineIndex, const EntryMark& mark);
+    void clearLineMarks();
+    /** The mark beside a line as it is now. */
+    EntryMark getLineMark (int line) const;
+
+    /** A line not converted tells its reason under the mouse. */
+    juce::String getTooltip() override;
+
     /** Runs one of the pop-up menu's items (a StandardApplicationCommandIDs id). */
     void performPopupMenuAction (int menuItemID);
 
@@ -234,6 +249,10 @@ private:
     void scrollToCaret();
     void repaintCaret();
     void showMenu();
+    int getGutterWidth() const;
+    /** Keeps the marks with their lines when lines from..to are replaced by
+        `count` lines. */
+    void moveMarks (Place from, Place to, bool inserting, int count);
 
     // The paste
     void insertPasted (Pasted pasted);
@@ -264,6 +283,12 @@ private:
     juce::Colour colourForEmptyText { juce::Colours::grey };
     juce::Font font { 14.0f };
     juce::ScrollBar verticalBar { true }, horizontalBar { false };
+
+    // Parallel to the lines while any has a mark; and where each line of
+    // the marked list is now (-1: edited away).
+    std::vector<EntryMark> lineMarks;
+    std::vector<int> markedLineAt;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     ClipboardReader clipboardReader;
     bool readOnHelperThread = false;

@@ -1,5 +1,6 @@
 #include "LogView.h"
 
+#include "LineGlyphs.h"
 #include "LogLine.h"
 #include "LogSaveDialog.h"
 #include "ScrollBarPlacement.h"
@@ -58,7 +59,7 @@ std::vector<Piece> splitLine (const juce::String& line)
     maxWidth wide; more of its end is kept, where the file's name is. */
 juce::String shortenMiddle (const juce::String& path, float maxWidth, const juce::Font& font)
 {
-    if (font.getStringWidthFloat (path) <= maxWidth)
+    if (LineGlyphs::widthOf (font, path) <= maxWidth)
         return path;
 
     const auto length = path.length();
@@ -66,7 +67,7 @@ juce::String shortenMiddle (const juce::String& path, float maxWidth, const juce
     // The file's name whole where it leaves room for some of the folder;
     // else a part of both ends, more of the end.
     const auto nameStart = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    const auto nameWidth = nameStart > 0 ? font.getStringWidthFloat (ellipsis + path.substring (nameStart)) : maxWidth;
+    const auto nameWidth = nameStart > 0 ? LineGlyphs::widthOf (font, ellipsis + path.substring (nameStart)) : maxWidth;
     const auto keepName = nameWidth <= maxWidth * 0.7f;
 
     const auto withKept = [&path, length, keepName, nameStart] (int kept)
@@ -82,7 +83,7 @@ juce::String shortenMiddle (const juce::String& path, float maxWidth, const juce
     while (low < high)
     {
         const auto mid = (low + high + 1) / 2;
-        if (font.getStringWidthFloat (withKept (mid)) <= maxWidth)
+        if (LineGlyphs::widthOf (font, withKept (mid)) <= maxWidth)
             low = mid;
         else
             high = mid - 1;
@@ -100,15 +101,15 @@ juce::String shortenLine (const juce::String& line, float width, const juce::Fon
     for (const auto& piece : pieces)
     {
         if (piece.isPath)
-            pathWidths.push_back (font.getStringWidthFloat (piece.text));
+            pathWidths.push_back (LineGlyphs::widthOf (font, piece.text));
         else
-            fixed += font.getStringWidthFloat (piece.text);
+            fixed += LineGlyphs::widthOf (font, piece.text);
     }
 
     // Room for a few letters of each path at least, or it is clipped as it is.
     // A few pixels spare: the pieces measured apart may add up a little short.
     const auto available = width - fixed - (float) margin - 2.0f;
-    const auto leastPath = font.getStringWidthFloat ("ab" + ellipsis + "yz");
+    const auto leastPath = LineGlyphs::widthOf (font, "ab" + ellipsis + "yz");
     if (pathWidths.empty() || available < leastPath * (float) pathWidths.size())
         return line;
 
@@ -192,7 +193,7 @@ void LogView::addLines (const juce::String& text)
         const auto last = (size_t) lines.size() - 1;
         marks.resize (last + 1, Mark::plain);
         widths.resize (last + 1);
-        widths[last] = font.getStringWidthFloat (lines[(int) last]);
+        widths[last] = LineGlyphs::widthOf (font, lines[(int) last]);
         shortened.erase ((int) last);
         first = false;
     };
@@ -235,7 +236,7 @@ void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mar
     {
         lines.add (text);
         marks.push_back (mark);
-        widths.push_back (font.getStringWidthFloat (text));
+        widths.push_back (LineGlyphs::widthOf (font, text));
         totalChars += text.length() + 1;
     };
 
@@ -304,7 +305,7 @@ const LogView::Shortened* LogView::getShortened (int line, float width) const
     if (found == shortened.end())
     {
         auto text = shortenLine (lines[line], width, font);
-        const auto textWidth = font.getStringWidthFloat (text);
+        const auto textWidth = LineGlyphs::widthOf (font, text);
         found = shortened.emplace (line, Shortened { std::move (text), textWidth }).first;
     }
 
@@ -370,7 +371,7 @@ void LogView::setFont (const juce::Font& newFont)
     clearMeasures();
 
     for (int i = 0; i < lines.size(); ++i)
-        widths[(size_t) i] = font.getStringWidthFloat (lines[i]);
+        widths[(size_t) i] = LineGlyphs::widthOf (font, lines[i]);
 
     updateScrollBars();
     repaint();
@@ -516,7 +517,7 @@ void LogView::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState lineState (g);
             g.reduceClipRegion (textArea);
             g.setColour (isSelected ? selectedTextColour : (mark == Mark::failed ? failedColour : textColour));
-            g.drawSingleLineText (shorter != nullptr ? shorter->text : lines[line], juce::roundToInt (x), top + juce::roundToInt (font.getAscent()));
+            LineGlyphs (font, shorter != nullptr ? shorter->text : lines[line]).draw (g, (float) juce::roundToInt (x), (float) (top + juce::roundToInt (font.getAscent())));
         }
     }
 
