@@ -30,7 +30,7 @@ void EntryMarkPainter::draw (juce::Graphics& g, const EntryMark& mark, juce::Rec
         case EntryMark::State::converting:
         {
             const auto share = juce::jlimit (0.0f, 1.0f, mark.share);
-            g.setColour (convertingColour.withAlpha (0.35f));
+            g.setColour (convertingColour.withAlpha (0.4f));
             g.drawEllipse (ring.reduced (thickness * 0.5f), thickness * 0.8f);
             juce::Path done;
             done.addPieSegment (ring, 0.0f, juce::MathConstants<float>::twoPi * share, 0.0f);
