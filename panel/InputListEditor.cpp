@@ -3,6 +3,7 @@
 #include "EntryMarkPainter.h"
 #include "LineGlyphs.h"
 #include "ScrollBarPlacement.h"
+#include "TextViewAccessibility.h"
 #include "X11SelectionReader.h"
 
 #include <numeric>
@@ -139,6 +140,7 @@ void InputListEditor::changed()
     updateScrollBars();
     scrollToCaret();
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textChanged);
 
     if (onTextChange != nullptr)
         onTextChange();
@@ -244,6 +246,7 @@ void InputListEditor::moveCaretTo (int index, bool selecting)
     caretBlinkOn = true;
     scrollToCaret();
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void InputListEditor::setCaretPosition (int index)
@@ -272,6 +275,7 @@ void InputListEditor::setHighlightedRegion (const juce::Range<int>& newRange)
     caretBlinkOn = true;
     scrollToCaret();
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
     wantedX = -1.0f;
 }
 
@@ -1088,4 +1092,41 @@ juce::String InputListEditor::getTooltip()
     const auto line = (int) std::floor (verticalBar.getCurrentRangeStart() + (double) (y - (getTextArea().getY() + topIndent)) / getLineHeight());
     const auto mark = getLineMark (line);
     return mark.state == EntryMark::State::notConverted ? mark.reason : juce::String();
+}
+
+//==============================================================================
+void InputListEditor::tellScreenReader (juce::AccessibilityEvent event)
+{
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (event);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> InputListEditor::createAccessibilityHandler()
+{
+    TextViewAccessibility::Text text;
+    text.isReadOnly = [this]
+    { return isReadOnly(); };
+    text.getTotalNumCharacters = [this]
+    { return model.getTotalNumChars(); };
+    text.getSelection = [this]
+    { return model.getSelection(); };
+    text.setSelection = [this] (juce::Range<int> range)
+    { setHighlightedRegion (range); };
+    text.getCaret = [this]
+    { return model.getCaret(); };
+    text.getText = [this] (juce::Range<int> range)
+    { return model.getTextInRange (range); };
+    // A screen reader's replacement is one undoable step, as typing is.
+    text.setText = [this] (const juce::String& newText)
+    {
+        newTransaction();
+        edit (0, model.getTotalNumChars(), newText, false);
+        newTransaction();
+    };
+    text.getTextBounds = [this] (juce::Range<int> range)
+    { return getTextBounds (range); };
+    text.getOffsetAt = [this] (juce::Point<int> point)
+    { return getCharIndexForPoint (point); };
+
+    return std::make_unique<TextViewAccessibility> (*this, juce::AccessibilityRole::editableText, std::move (text));
 }

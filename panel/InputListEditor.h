@@ -184,6 +184,7 @@ public:
     void focusLost (FocusChangeType) override;
     void enablementChanged() override;
     void colourChanged() override { repaint(); }
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     using Place = InputListText::Place;
@@ -199,6 +200,7 @@ private:
     /** Follows a replacement in the model: the widest line, the marks. */
     void linesReplaced (const InputListText::Replaced& replaced);
     void changed();
+    void tellScreenReader (juce::AccessibilityEvent event);
     void deleteSelectionOr (int otherEnd);
 
     // The caret

@@ -4,6 +4,7 @@
 #include "LogLine.h"
 #include "LogSaveDialog.h"
 #include "ScrollBarPlacement.h"
+#include "TextViewAccessibility.h"
 
 namespace
 {
@@ -178,6 +179,7 @@ juce::Rectangle<int> LogView::getTextArea() const
 
 void LogView::addLines (const juce::String& text)
 {
+    validStarts = juce::jmin (validStarts, lines.size());
     auto lineStart = text.getCharPointer();
     bool first = true;
 
@@ -223,6 +225,7 @@ void LogView::appendText (const juce::String& text)
         followTheEnd();
 
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textChanged);
 }
 
 void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mark>& newMarks)
@@ -258,6 +261,7 @@ void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mar
         followTheEnd();
 
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textChanged);
 }
 
 std::vector<LogView::Mark> LogView::marksOf (const std::vector<LogLine::Kind>& kinds)
@@ -321,6 +325,7 @@ void LogView::clearMeasures()
 void LogView::setText (const juce::String& text)
 {
     lines = juce::StringArray (juce::String());
+    validStarts = 0;
     marks.assign (1, Mark::plain);
     widths.assign (1, 0.0f);
     clearMeasures();
@@ -330,6 +335,7 @@ void LogView::setText (const juce::String& text)
     updateScrollBars();
     followTheEnd();
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textChanged);
 }
 
 void LogView::clear()
@@ -355,6 +361,7 @@ void LogView::selectAll()
     anchorLine = 0;
     cursorLine = lines.size() - 1;
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void LogView::copySelection() const
@@ -540,6 +547,7 @@ void LogView::mouseDown (const juce::MouseEvent& e)
 
     cursorLine = line;
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void LogView::mouseDrag (const juce::MouseEvent& e)
@@ -555,6 +563,7 @@ void LogView::mouseDrag (const juce::MouseEvent& e)
 
     cursorLine = getLineAt (e.y);
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void LogView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -604,6 +613,7 @@ bool LogView::keyPressed (const juce::KeyPress& key)
             verticalBar.setCurrentRangeStart (cursorLine + 1 - verticalBar.getCurrentRangeSize());
 
         repaint();
+        tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
         return true;
     }
 
@@ -662,4 +672,111 @@ bool LogView::saveTo (const juce::File& file)
         onStatus (TRANS ("the log could not be saved: %s").replace ("%s", written.getErrorMessage()));
 
     return written.wasOk();
+}
+
+//==============================================================================
+void LogView::updateLineStarts() const
+{
+    const auto count = lines.size();
+    if (validStarts >= count && (int) lineStarts.size() == count)
+        return;
+
+    lineStarts.resize ((size_t) count);
+    if (validStarts <= 0)
+    {
+        lineStarts[0] = 0;
+        validStarts = 1;
+    }
+
+    for (auto line = validStarts; line < count; ++line)
+        lineStarts[(size_t) line] = lineStarts[(size_t) line - 1] + lines[line - 1].length() + 1;
+
+    validStarts = count;
+}
+
+int LogView::getLineStart (int line) const
+{
+    updateLineStarts();
+    return lineStarts[(size_t) juce::jlimit (0, lines.size() - 1, line)];
+}
+
+int LogView::getLineOfIndex (int index) const
+{
+    updateLineStarts();
+    const auto after = std::upper_bound (lineStarts.begin(), lineStarts.end(), index);
+    return juce::jmax (0, (int) (after - lineStarts.begin()) - 1);
+}
+
+juce::String LogView::getTextInRange (juce::Range<int> range) const
+{
+    range = range.getIntersectionWith ({ 0, totalChars });
+    const auto first = getLineOfIndex (range.getStart());
+    const auto last = getLineOfIndex (range.getEnd());
+    const auto from = range.getStart() - getLineStart (first);
+    const auto to = range.getEnd() - getLineStart (last);
+
+    if (first == last)
+        return lines[first].substring (from, to);
+
+    juce::StringArray pieces;
+    pieces.add (lines[first].substring (from));
+    for (auto line = first + 1; line < last; ++line)
+        pieces.add (lines[line]);
+    pieces.add (lines[last].substring (0, to));
+    return pieces.joinIntoString ("\n");
+}
+
+void LogView::tellScreenReader (juce::AccessibilityEvent event)
+{
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (event);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> LogView::createAccessibilityHandler()
+{
+    // Whole lines are selected here: the selection is told as the
+    // characters of its lines, the caret as the start of the line last
+    // moved to.
+    const auto endOf = [this] (int line)
+    { return getLineStart (line) + lines[line].length(); };
+
+    TextViewAccessibility::Text text;
+    text.isReadOnly = []
+    { return true; };
+    text.getTotalNumCharacters = [this]
+    { return totalChars; };
+    text.getSelection = [this, endOf]
+    {
+        const auto selected = getSelectedLines();
+        if (selected.getStart() < 0)
+            return juce::Range<int>();
+        return juce::Range<int> (getLineStart (selected.getStart()), endOf (selected.getEnd()));
+    };
+    text.setSelection = [this] (juce::Range<int> range)
+    {
+        anchorLine = getLineOfIndex (range.getStart());
+        cursorLine = getLineOfIndex (range.getEnd());
+        repaint();
+    };
+    text.getCaret = [this]
+    { return cursorLine < 0 ? 0 : getLineStart (cursorLine); };
+    text.getText = [this] (juce::Range<int> range)
+    { return getTextInRange (range); };
+    text.getTextBounds = [this] (juce::Range<int> range)
+    {
+        juce::RectangleList<int> bounds;
+        const auto area = getTextArea();
+        const auto lineHeight = getLineHeight();
+        const auto firstInView = verticalBar.getCurrentRangeStart();
+        const auto first = juce::jmax (getLineOfIndex (range.getStart()), (int) firstInView);
+        const auto last = juce::jmin (getLineOfIndex (range.getEnd()), (int) firstInView + area.getHeight() / lineHeight + 1);
+
+        for (auto line = first; line <= last; ++line)
+            bounds.add (area.getX(), area.getY() + juce::roundToInt ((line - firstInView) * lineHeight), area.getWidth(), lineHeight);
+        return bounds;
+    };
+    text.getOffsetAt = [this] (juce::Point<int> point)
+    { return getLineStart (getLineAt (point.y)); };
+
+    return std::make_unique<TextViewAccessibility> (*this, juce::AccessibilityRole::staticText, std::move (text));
 }

@@ -83,6 +83,13 @@ public:
     int getTotalNumChars() const noexcept { return totalChars; }
     int getNumLines() const noexcept { return lines.size(); }
 
+    /** The text between two places, counted in characters, each line
+        break one. */
+    juce::String getTextInRange (juce::Range<int> range) const;
+    /** Where a line starts in the text, and the line a place is in. */
+    int getLineStart (int line) const;
+    int getLineOfIndex (int index) const;
+
     /** The selected lines, inclusive; -1 when nothing is selected. */
     juce::Range<int> getSelectedLines() const noexcept;
     void selectAll();
@@ -98,6 +105,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override { repaint(); }
     void focusLost (FocusChangeType) override { repaint(); }
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     void scrollBarMoved (juce::ScrollBar*, double) override;
@@ -120,6 +128,11 @@ private:
     /** Each line's whole width, measured once. */
     std::vector<float> widths { 0.0f };
     int totalChars = 0;
+    // Where each line starts; right for the lines before validStarts.
+    mutable std::vector<int> lineStarts;
+    mutable int validStarts = 0;
+    void updateLineStarts() const;
+    void tellScreenReader (juce::AccessibilityEvent event);
 
     /** The shortened form of lines drawn lately, for the width they were
         shortened to; only lines wider than the view are in it. */
