@@ -177,39 +177,15 @@ juce::Rectangle<int> LogView::getTextArea() const
     return area.reduced (margin, 0);
 }
 
-void LogView::addLines (const juce::String& text)
+void LogView::measureFrom (int line)
 {
-    validStarts = juce::jmin (validStarts, lines.size());
-    auto lineStart = text.getCharPointer();
-    bool first = true;
+    widths.resize ((size_t) model.getNumLines());
 
-    const auto addPiece = [this, &first] (juce::String piece)
+    for (auto i = line; i < model.getNumLines(); ++i)
     {
-        totalChars += piece.length() + (first ? 0 : 1);
-
-        if (first)
-            lines.getReference (lines.size() - 1) += piece;
-        else
-            lines.add (std::move (piece));
-
-        const auto last = (size_t) lines.size() - 1;
-        marks.resize (last + 1, Mark::plain);
-        widths.resize (last + 1);
-        widths[last] = LineGlyphs::widthOf (font, lines[(int) last]);
-        shortened.erase ((int) last);
-        first = false;
-    };
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (*p == '\n')
-        {
-            addPiece (juce::String (lineStart, p));
-            lineStart = p + 1;
-        }
+        widths[(size_t) i] = LineGlyphs::widthOf (font, model.getLine (i));
+        shortened.erase (i);
     }
-
-    addPiece (juce::String (lineStart));
 }
 
 void LogView::appendText (const juce::String& text)
@@ -218,7 +194,7 @@ void LogView::appendText (const juce::String& text)
         return;
 
     const auto followEnd = isShowingEnd();
-    addLines (text);
+    measureFrom (model.appendText (text));
     updateScrollBars();
 
     if (followEnd)
@@ -235,25 +211,7 @@ void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mar
 
     const auto followEnd = isShowingEnd();
 
-    const auto add = [this] (const juce::String& text, Mark mark)
-    {
-        lines.add (text);
-        marks.push_back (mark);
-        widths.push_back (LineGlyphs::widthOf (font, text));
-        totalChars += text.length() + 1;
-    };
-
-    for (int i = 0; i < texts.size(); ++i)
-    {
-        const auto mark = (size_t) i < newMarks.size() ? newMarks[(size_t) i] : Mark::plain;
-
-        // A text with line breaks is several lines, each with its mark.
-        if (texts[i].containsChar ('\n'))
-            for (const auto& piece : juce::StringArray::fromLines (texts[i]))
-                add (piece, mark);
-        else
-            add (texts[i], mark);
-    }
+    measureFrom (model.appendLines (texts, newMarks));
 
     updateScrollBars();
 
@@ -279,18 +237,18 @@ std::vector<LogView::Mark> LogView::marksOf (const std::vector<LogLine::Kind>& k
 
 LogView::Mark LogView::getMark (int line) const noexcept
 {
-    return juce::isPositiveAndBelow (line, lines.size()) ? marks[(size_t) line] : Mark::plain;
+    return model.getMark (line);
 }
 
 juce::String LogView::getDrawnText (int line, float width) const
 {
-    if (! juce::isPositiveAndBelow (line, lines.size()))
+    if (! juce::isPositiveAndBelow (line, model.getNumLines()))
         return {};
 
     if (widths[(size_t) line] <= width)
-        return lines[line];
+        return model.getLine (line);
 
-    return shortenLine (lines[line], width, font);
+    return shortenLine (model.getLine (line), width, font);
 }
 
 const LogView::Shortened* LogView::getShortened (int line, float width) const
@@ -308,7 +266,7 @@ const LogView::Shortened* LogView::getShortened (int line, float width) const
     auto found = shortened.find (line);
     if (found == shortened.end())
     {
-        auto text = shortenLine (lines[line], width, font);
+        auto text = shortenLine (model.getLine (line), width, font);
         const auto textWidth = LineGlyphs::widthOf (font, text);
         found = shortened.emplace (line, Shortened { std::move (text), textWidth }).first;
     }
@@ -324,14 +282,10 @@ void LogView::clearMeasures()
 
 void LogView::setText (const juce::String& text)
 {
-    lines = juce::StringArray (juce::String());
-    validStarts = 0;
-    marks.assign (1, Mark::plain);
-    widths.assign (1, 0.0f);
+    model.setText (text);
+    widths.clear();
     clearMeasures();
-    totalChars = 0;
-    anchorLine = cursorLine = -1;
-    addLines (text);
+    measureFrom (0);
     updateScrollBars();
     followTheEnd();
     repaint();
@@ -345,31 +299,20 @@ void LogView::clear()
 
 juce::String LogView::getText() const
 {
-    return lines.joinIntoString ("\n");
-}
-
-juce::Range<int> LogView::getSelectedLines() const noexcept
-{
-    if (anchorLine < 0 || cursorLine < 0)
-        return { -1, -1 };
-
-    return { juce::jmin (anchorLine, cursorLine), juce::jmax (anchorLine, cursorLine) };
+    return model.getText();
 }
 
 void LogView::selectAll()
 {
-    anchorLine = 0;
-    cursorLine = lines.size() - 1;
+    model.selectAll();
     repaint();
     tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void LogView::copySelection() const
 {
-    const auto selected = getSelectedLines();
-
-    if (selected.getStart() >= 0)
-        copyToClipboard (lines.joinIntoString ("\n", selected.getStart(), selected.getLength() + 1));
+    if (getSelectedLines().getStart() >= 0)
+        copyToClipboard (model.getSelectedText());
 }
 
 void LogView::setFont (const juce::Font& newFont)
@@ -377,8 +320,8 @@ void LogView::setFont (const juce::Font& newFont)
     font = newFont;
     clearMeasures();
 
-    for (int i = 0; i < lines.size(); ++i)
-        widths[(size_t) i] = LineGlyphs::widthOf (font, lines[i]);
+    for (int i = 0; i < model.getNumLines(); ++i)
+        widths[(size_t) i] = LineGlyphs::widthOf (font, model.getLine (i));
 
     updateScrollBars();
     repaint();
@@ -409,14 +352,14 @@ void LogView::updateScrollBars()
     {
         const auto area = getTextArea();
         const auto visibleLines = juce::jmax (1.0, (double) area.getHeight() / getLineHeight());
-        verticalBar.setRangeLimits (0.0, juce::jmax ((double) lines.size(), visibleLines), juce::dontSendNotification);
+        verticalBar.setRangeLimits (0.0, juce::jmax ((double) model.getNumLines(), visibleLines), juce::dontSendNotification);
         verticalBar.setCurrentRange (verticalBar.getCurrentRangeStart(), visibleLines, juce::dontSendNotification);
 
         // The bar covers what is drawn of the lines in view: a line that is
         // shortened to fit needs no scrolling.
         const auto textWidth = area.getWidth() - getGutterWidth();
         const auto first = juce::jmax (0, (int) std::floor (verticalBar.getCurrentRangeStart()));
-        const auto end = juce::jmin (lines.size(), first + (int) std::ceil (visibleLines) + 1);
+        const auto end = juce::jmin (model.getNumLines(), first + (int) std::ceil (visibleLines) + 1);
         auto widest = 0.0f;
         for (int line = first; line < end; ++line)
         {
@@ -430,7 +373,7 @@ void LogView::updateScrollBars()
         const auto thickness = getLookAndFeel().getDefaultScrollbarWidth();
         const auto bounds = getLocalBounds().reduced (border);
         const auto showHorizontal = widest + margin > textWidth + 0.5f;
-        const auto showVertical = lines.size() > (int) visibleLines;
+        const auto showVertical = model.getNumLines() > (int) visibleLines;
         placeScrollBars (horizontalBar, verticalBar, bounds, thickness, showHorizontal, showVertical);
     }
 }
@@ -448,7 +391,7 @@ int LogView::getLineAt (int y) const
 {
     const auto first = verticalBar.getCurrentRangeStart();
     const auto line = (int) std::floor (first + (double) (y - getTextArea().getY()) / getLineHeight());
-    return juce::jlimit (0, lines.size() - 1, line);
+    return juce::jlimit (0, model.getNumLines() - 1, line);
 }
 
 void LogView::scrollBarMoved (juce::ScrollBar* bar, double)
@@ -501,7 +444,7 @@ void LogView::paint (juce::Graphics& g)
         g.reduceClipRegion (area);
         g.setFont (font);
 
-        for (int line = juce::jmax (0, first); line < lines.size(); ++line)
+        for (int line = juce::jmax (0, first); line < model.getNumLines(); ++line)
         {
             const auto top = area.getY() + juce::roundToInt ((line - firstLine) * lineHeight);
 
@@ -509,7 +452,7 @@ void LogView::paint (juce::Graphics& g)
                 break;
 
             const auto isSelected = line >= selected.getStart() && line <= selected.getEnd() && selected.getStart() >= 0;
-            const auto mark = marks[(size_t) line];
+            const auto mark = model.getMark (line);
 
             // The gutter keeps the background, so the mark reads the same when selected.
             drawMark (g, mark, juce::Rectangle<int> (area.getX(), top, gutter, lineHeight).toFloat());
@@ -524,7 +467,7 @@ void LogView::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState lineState (g);
             g.reduceClipRegion (textArea);
             g.setColour (isSelected ? selectedTextColour : (mark == Mark::failed ? failedColour : textColour));
-            LineGlyphs (font, shorter != nullptr ? shorter->text : lines[line]).draw (g, (float) juce::roundToInt (x), (float) (top + juce::roundToInt (font.getAscent())));
+            LineGlyphs (font, shorter != nullptr ? shorter->text : model.getLine (line)).draw (g, (float) juce::roundToInt (x), (float) (top + juce::roundToInt (font.getAscent())));
         }
     }
 
@@ -540,19 +483,14 @@ void LogView::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    const auto line = getLineAt (e.y);
-
-    if (! e.mods.isShiftDown() || anchorLine < 0)
-        anchorLine = line;
-
-    cursorLine = line;
+    model.moveCursorTo (getLineAt (e.y), e.mods.isShiftDown());
     repaint();
     tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void LogView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() || anchorLine < 0)
+    if (e.mods.isPopupMenu() || getSelectedLines().getStart() < 0)
         return;
 
     // Dragging past the edge scrolls.
@@ -561,7 +499,7 @@ void LogView::mouseDrag (const juce::MouseEvent& e)
     else if (e.y > getTextArea().getBottom())
         verticalBar.moveScrollbarInSteps (1);
 
-    cursorLine = getLineAt (e.y);
+    model.moveCursorTo (getLineAt (e.y), true);
     repaint();
     tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
@@ -599,13 +537,11 @@ bool LogView::keyPressed (const juce::KeyPress& key)
         // without, they scroll.
         const auto step = code == juce::KeyPress::upKey ? -1 : 1;
 
-        if (cursorLine < 0)
+        if (model.getCursorLine() < 0)
             return verticalBar.moveScrollbarInSteps (step);
 
-        cursorLine = juce::jlimit (0, lines.size() - 1, cursorLine + step);
-
-        if (! key.getModifiers().isShiftDown())
-            anchorLine = cursorLine;
+        model.moveCursorTo (model.getCursorLine() + step, key.getModifiers().isShiftDown());
+        const auto cursorLine = model.getCursorLine();
 
         if (cursorLine < verticalBar.getCurrentRangeStart())
             verticalBar.setCurrentRangeStart (cursorLine);
@@ -675,57 +611,6 @@ bool LogView::saveTo (const juce::File& file)
 }
 
 //==============================================================================
-void LogView::updateLineStarts() const
-{
-    const auto count = lines.size();
-    if (validStarts >= count && (int) lineStarts.size() == count)
-        return;
-
-    lineStarts.resize ((size_t) count);
-    if (validStarts <= 0)
-    {
-        lineStarts[0] = 0;
-        validStarts = 1;
-    }
-
-    for (auto line = validStarts; line < count; ++line)
-        lineStarts[(size_t) line] = lineStarts[(size_t) line - 1] + lines[line - 1].length() + 1;
-
-    validStarts = count;
-}
-
-int LogView::getLineStart (int line) const
-{
-    updateLineStarts();
-    return lineStarts[(size_t) juce::jlimit (0, lines.size() - 1, line)];
-}
-
-int LogView::getLineOfIndex (int index) const
-{
-    updateLineStarts();
-    const auto after = std::upper_bound (lineStarts.begin(), lineStarts.end(), index);
-    return juce::jmax (0, (int) (after - lineStarts.begin()) - 1);
-}
-
-juce::String LogView::getTextInRange (juce::Range<int> range) const
-{
-    range = range.getIntersectionWith ({ 0, totalChars });
-    const auto first = getLineOfIndex (range.getStart());
-    const auto last = getLineOfIndex (range.getEnd());
-    const auto from = range.getStart() - getLineStart (first);
-    const auto to = range.getEnd() - getLineStart (last);
-
-    if (first == last)
-        return lines[first].substring (from, to);
-
-    juce::StringArray pieces;
-    pieces.add (lines[first].substring (from));
-    for (auto line = first + 1; line < last; ++line)
-        pieces.add (lines[line]);
-    pieces.add (lines[last].substring (0, to));
-    return pieces.joinIntoString ("\n");
-}
-
 void LogView::tellScreenReader (juce::AccessibilityEvent event)
 {
     if (auto* handler = getAccessibilityHandler())
@@ -738,13 +623,13 @@ std::unique_ptr<juce::AccessibilityHandler> LogView::createAccessibilityHandler(
     // characters of its lines, the caret as the start of the line last
     // moved to.
     const auto endOf = [this] (int line)
-    { return getLineStart (line) + lines[line].length(); };
+    { return getLineStart (line) + model.getLine (line).length(); };
 
     TextViewAccessibility::Text text;
     text.isReadOnly = []
     { return true; };
     text.getTotalNumCharacters = [this]
-    { return totalChars; };
+    { return model.getTotalNumChars(); };
     text.getSelection = [this, endOf]
     {
         const auto selected = getSelectedLines();
@@ -754,12 +639,11 @@ std::unique_ptr<juce::AccessibilityHandler> LogView::createAccessibilityHandler(
     };
     text.setSelection = [this] (juce::Range<int> range)
     {
-        anchorLine = getLineOfIndex (range.getStart());
-        cursorLine = getLineOfIndex (range.getEnd());
+        model.select (getLineOfIndex (range.getStart()), getLineOfIndex (range.getEnd()));
         repaint();
     };
     text.getCaret = [this]
-    { return cursorLine < 0 ? 0 : getLineStart (cursorLine); };
+    { return model.getCursorLine() < 0 ? 0 : getLineStart (model.getCursorLine()); };
     text.getText = [this] (juce::Range<int> range)
     { return getTextInRange (range); };
     text.getTextBounds = [this] (juce::Range<int> range)
