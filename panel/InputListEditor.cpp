@@ -1062,15 +1062,23 @@ void InputListEditor::moveMarks (const InputListText::Replaced& replaced)
     const auto last = replaced.firstLine + replaced.removed - 1;
     const auto shift = replaced.inserted - replaced.removed;
 
+    auto left = 0;
     for (auto& at : markedLineAt)
     {
-        if (at < replaced.firstLine)
-            continue;
-
         if (at > last)
             at += shift;
-        else if (! (replaced.firstKept && at == replaced.firstLine))
+        else if (at >= replaced.firstLine && ! (replaced.firstKept && at == replaced.firstLine))
             at = -1;
+
+        left += at >= 0 ? 1 : 0;
+    }
+
+    // With every marked line edited away (a Clear), the gutter goes too.
+    if (left == 0)
+    {
+        markedLineAt.clear();
+        lineMarks.clear();
+        return;
     }
 
     if (lineMarks.empty())

@@ -145,6 +145,13 @@ TEST (InputListDrawing, EachMarkIsDrawnInItsLinesGutterAndFollowsItsLine)
 
     list.editor.clearLineMarks();
     EXPECT_EQ (list.editor.getCaretRectangleForCharIndex (0).getX(), textLeftBefore);
+
+    // A Clear takes the marks with the lines, and the gutter with them.
+    list.editor.setLineMark (1, written);
+    list.editor.clear();
+    EXPECT_EQ (list.editor.getCaretRectangleForCharIndex (0).getX(), textLeftBefore);
+    EXPECT_TRUE (list.editor.undo());
+    EXPECT_EQ (list.editor.getLineMark (1).state, EntryMark::State::none);
 }
 
 TEST (InputListDrawing, EveryStateIsDrawnAndTheConvertingShareShows)
