@@ -95,7 +95,7 @@ void benchInputList (int lineCount)
                  wheel.deltaY = -0.5f;
                  editor.mouseWheelMove (event, wheel); });
 
-    std::printf ("  undo gave the whole text back: %s; now %d characters\n", restored ? "yes" : "NO", editor.getTotalNumChars());
+    std::printf ("  undo gave the whole text back: %s; now %d characters; peak RSS %ld kB\n", restored ? "yes" : "NO", editor.getTotalNumChars(), peakRssKb());
 }
 } // namespace
 

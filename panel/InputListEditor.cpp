@@ -1,7 +1,12 @@
 #include "InputListEditor.h"
 
+#include "EntryMarkPainter.h"
+#include "LineGlyphs.h"
 #include "ScrollBarPlacement.h"
+#include "TextViewAccessibility.h"
 #include "X11SelectionReader.h"
+
+#include <numeric>
 
 namespace
 {
@@ -47,31 +52,7 @@ constexpr int border = 1;
 constexpr int leftIndent = 4;
 constexpr int topIndent = 2;
 constexpr int caretWidth = 2;
-constexpr size_t maxTransactions = 200;
 
-/** "\r\n" and "\r" as "\n", the only line break the lines know. */
-juce::String withPlainLineBreaks (const juce::String& text)
-{
-    if (! text.containsChar ('\r'))
-        return text;
-
-    return text.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
-}
-
-bool isWordCharacter (juce::juce_wchar c)
-{
-    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_';
-}
-
-/** 0 for white space, 1 for word characters, 2 for the rest: a word step
-    goes over one run of a class. */
-int characterClass (juce::juce_wchar c)
-{
-    if (juce::CharacterFunctions::isWhitespace (c))
-        return 0;
-
-    return isWordCharacter (c) ? 1 : 2;
-}
 } // namespace
 
 InputListEditor::InputListEditor (const juce::String& name)
@@ -79,6 +60,8 @@ InputListEditor::InputListEditor (const juce::String& name)
 {
     setWantsKeyboardFocus (true);
     setMouseCursor (juce::MouseCursor::IBeamCursor);
+    model.onReplaced = [this] (const InputListText::Replaced& replaced)
+    { linesReplaced (replaced); };
 
     for (auto* bar : { &verticalBar, &horizontalBar })
     {
@@ -105,189 +88,40 @@ InputListEditor::~InputListEditor()
 }
 
 //==============================================================================
-void InputListEditor::updateLineStarts() const
-{
-    const auto count = (int) lines.size();
-    if (validStarts >= count && (int) lineStarts.size() == count)
-        return;
-
-    lineStarts.resize ((size_t) count);
-    validStarts = juce::jmin (validStarts, count);
-    lineStarts[0] = 0;
-
-    for (auto line = juce::jmax (1, validStarts); line < count; ++line)
-        lineStarts[(size_t) line] = lineStarts[(size_t) line - 1] + lineLengths[(size_t) line - 1] + 1;
-
-    validStarts = count;
-}
-
-InputListEditor::Place InputListEditor::placeOf (int index) const
-{
-    updateLineStarts();
-    index = juce::jlimit (0, totalChars, index);
-    const auto after = std::upper_bound (lineStarts.begin(), lineStarts.end(), index);
-    const auto line = (int) (after - lineStarts.begin()) - 1;
-    return { line, index - lineStarts[(size_t) line] };
-}
-
-int InputListEditor::indexOf (Place place) const
-{
-    updateLineStarts();
-    const auto line = juce::jlimit (0, (int) lines.size() - 1, place.line);
-    return lineStarts[(size_t) line] + juce::jlimit (0, lineLengths[(size_t) line], place.column);
-}
-
 juce::String InputListEditor::getText() const
 {
-    return getTextInRange ({ 0, totalChars });
+    return model.getText();
 }
 
 juce::String InputListEditor::getTextInRange (const juce::Range<int>& range) const
 {
-    const auto from = placeOf (range.getStart());
-    const auto to = placeOf (juce::jmax (range.getStart(), range.getEnd()));
-
-    if (from.line == to.line)
-        return lines[(size_t) from.line].substring (from.column, to.column);
-
-    // Sized once: appending line by line would copy the text over and over.
-    std::vector<juce::String> pieces;
-    pieces.reserve ((size_t) (to.line - from.line + 1));
-    pieces.push_back (lines[(size_t) from.line].substring (from.column));
-    for (auto line = from.line + 1; line < to.line; ++line)
-        pieces.push_back (lines[(size_t) line]);
-    pieces.push_back (lines[(size_t) to.line].substring (0, to.column));
-
-    // Joined as bytes: a juce::String finds its end afresh on every append.
-    std::string bytes;
-    size_t size = 0;
-    for (const auto& piece : pieces)
-        size += piece.getNumBytesAsUTF8() + 1;
-    bytes.reserve (size);
-
-    for (size_t i = 0; i < pieces.size(); ++i)
-    {
-        if (i > 0)
-            bytes += '\n';
-        bytes.append (pieces[i].toRawUTF8(), pieces[i].getNumBytesAsUTF8());
-    }
-
-    const auto* start = bytes.data();
-    const juce::String text (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + bytes.size()));
-    return text;
+    return model.getTextInRange (range);
 }
 
-void InputListEditor::replace (int start, int end, const juce::String& text)
+void InputListEditor::linesReplaced (const InputListText::Replaced& replaced)
 {
-    // The new text cut into lines, counting characters on the way.
-    std::vector<juce::String> newLines;
-    std::vector<int> newLengths;
-    {
-        auto pieceStart = text.getCharPointer();
-        auto p = pieceStart;
-        int length = 0;
-
-        for (;;)
-        {
-            const auto c = *p;
-
-            if (c == 0 || c == '\n')
-            {
-                newLines.emplace_back (pieceStart, p);
-                newLengths.push_back (length);
-
-                if (c == 0)
-                    break;
-
-                ++p;
-                pieceStart = p;
-                length = 0;
-                continue;
-            }
-
-            ++p;
-            ++length;
-        }
-    }
-
-    replaceLines (start, end, std::move (newLines), std::move (newLengths));
-}
-
-void InputListEditor::replaceLines (int start, int end, std::vector<juce::String> newLines, std::vector<int> newLengths)
-{
-    jassert (! newLines.empty() && newLines.size() == newLengths.size());
-
-    const auto from = placeOf (start);
-    const auto to = placeOf (end);
-    const auto& firstLine = lines[(size_t) from.line];
-    const auto prefix = firstLine.substring (0, from.column);
-    const auto suffix = lines[(size_t) to.line].substring (to.column);
-    const auto suffixLength = lineLengths[(size_t) to.line] - to.column;
-
-    // Each line and the break after it, but the last.
-    auto inserted = (int) newLines.size() - 1;
-    for (const auto length : newLengths)
-        inserted += length;
-
-    newLines.front() = prefix + newLines.front();
-    newLengths.front() += from.column;
-    newLines.back() += suffix;
-    newLengths.back() += suffixLength;
+    moveMarks (replaced);
 
     // Only the new lines are measured; a paste of many has its longest
     // measured, the others when they come into view.
-    if (newLines.size() <= 200)
+    if (replaced.inserted <= 200)
     {
-        for (const auto& line : newLines)
-            widestLine = juce::jmax (widestLine, font.getStringWidthFloat (line));
-    }
-    else
-    {
-        const auto longest = std::max_element (newLengths.begin(), newLengths.end()) - newLengths.begin();
-        widestLine = juce::jmax (widestLine, font.getStringWidthFloat (newLines[(size_t) longest]));
+        measureLines (replaced.firstLine, replaced.inserted);
+        return;
     }
 
-    const auto first = lines.begin() + from.line;
-    const auto removedLines = to.line - from.line + 1;
-    const auto kept = juce::jmin (removedLines, (int) newLines.size());
+    auto longest = replaced.firstLine;
+    for (auto line = replaced.firstLine; line < replaced.firstLine + replaced.inserted; ++line)
+        if (model.getLineLength (line) > model.getLineLength (longest))
+            longest = line;
 
-    std::move (newLines.begin(), newLines.begin() + kept, first);
-    std::copy (newLengths.begin(), newLengths.begin() + kept, lineLengths.begin() + from.line);
-
-    if (removedLines > kept)
-    {
-        lines.erase (first + kept, first + removedLines);
-        lineLengths.erase (lineLengths.begin() + from.line + kept, lineLengths.begin() + from.line + removedLines);
-    }
-    else if ((int) newLines.size() > kept)
-    {
-        lines.insert (first + kept, std::make_move_iterator (newLines.begin() + kept), std::make_move_iterator (newLines.end()));
-        lineLengths.insert (lineLengths.begin() + from.line + kept, newLengths.begin() + kept, newLengths.end());
-    }
-
-    totalChars += inserted - (end - start);
-    validStarts = juce::jmin (validStarts, from.line + 1);
+    measureLines (longest, 1);
 }
 
-void InputListEditor::edit (int start, int end, const juce::String& text, bool typing)
+void InputListEditor::edit (int start, int end, const juce::String& newText, bool typing)
 {
-    start = juce::jlimit (0, totalChars, start);
-    end = juce::jlimit (start, totalChars, end);
-
-    if (start == end && text.isEmpty())
-        return;
-
-    const auto plain = withPlainLineBreaks (text);
-    Edit change;
-    change.start = start;
-    change.removed = getTextInRange ({ start, end });
-    change.removedLength = end - start;
-    change.inserted = plain;
-
-    const auto caretBefore = caret, anchorBefore = anchor;
-    const auto charsBefore = totalChars;
-    replace (start, end, plain);
-    record (std::move (change), caretBefore, anchorBefore, charsBefore, typing && ! plain.containsChar ('\n'));
+    if (model.edit (start, end, newText, typing))
+        changed();
 }
 
 void InputListEditor::insertLines (std::vector<juce::String> newLines)
@@ -295,84 +129,7 @@ void InputListEditor::insertLines (std::vector<juce::String> newLines)
     if (isReadOnly() || newLines.empty())
         return;
 
-    const auto selected = getHighlightedRegion();
-    const auto start = selected.getStart(), end = selected.getEnd();
-
-    std::vector<int> newLengths;
-    newLengths.reserve (newLines.size());
-    for (const auto& line : newLines)
-        newLengths.push_back (line.length());
-
-    // The undo step shares the lines' texts (a juce::String copy is a
-    // reference), so a large paste is held once, not twice.
-    Edit change;
-    change.start = start;
-    change.removed = getTextInRange ({ start, end });
-    change.removedLength = end - start;
-    change.insertedLines = newLines;
-
-    const auto caretBefore = caret, anchorBefore = anchor;
-    const auto charsBefore = totalChars;
-    replaceLines (start, end, std::move (newLines), std::move (newLengths));
-    record (std::move (change), caretBefore, anchorBefore, charsBefore, false);
-}
-
-void InputListEditor::redoEdit (const Edit& e)
-{
-    if (e.insertedLines.empty())
-    {
-        replace (e.start, e.start + e.removedLength, e.inserted);
-        return;
-    }
-
-    std::vector<int> lengths;
-    lengths.reserve (e.insertedLines.size());
-    for (const auto& line : e.insertedLines)
-        lengths.push_back (line.length());
-
-    replaceLines (e.start, e.start + e.removedLength, e.insertedLines, std::move (lengths));
-}
-
-void InputListEditor::record (Edit change, int caretBefore, int anchorBefore, int charsBefore, bool typing)
-{
-    const auto start = change.start;
-    const auto end = start + change.removedLength;
-    change.insertedLength = totalChars - charsBefore + change.removedLength;
-
-    transactions.resize (transactionsDone);
-
-    // Characters typed one after another are undone together, and so is an
-    // input method's text, which replaces what it inserted a moment ago.
-    auto* last = transactions.empty() ? nullptr : &transactions.back();
-    auto* previous = last != nullptr ? &last->edits.back() : nullptr;
-    const auto joins = typing && typingOpen && previous != nullptr && previous->insertedLines.empty()
-                       && start >= previous->start && end <= previous->start + previous->insertedLength;
-
-    if (joins)
-    {
-        previous->inserted = previous->inserted.replaceSection (start - previous->start, end - start, change.inserted);
-        previous->insertedLength += change.insertedLength - change.removedLength;
-    }
-    else
-    {
-        Transaction transaction;
-        transaction.caretBefore = caretBefore;
-        transaction.anchorBefore = anchorBefore;
-        transaction.edits.push_back (std::move (change));
-        transactions.push_back (std::move (transaction));
-
-        // Each step may hold a whole list: the oldest are forgotten.
-        if (transactions.size() > maxTransactions)
-            transactions.erase (transactions.begin());
-
-        last = &transactions.back();
-    }
-
-    transactionsDone = transactions.size();
-    typingOpen = typing;
-
-    caret = anchor = start + (totalChars - charsBefore) + (end - start);
-    last->caretAfter = last->anchorAfter = caret;
+    model.insertLines (std::move (newLines));
     changed();
 }
 
@@ -383,6 +140,7 @@ void InputListEditor::changed()
     updateScrollBars();
     scrollToCaret();
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textChanged);
 
     if (onTextChange != nullptr)
         onTextChange();
@@ -390,17 +148,11 @@ void InputListEditor::changed()
 
 void InputListEditor::setText (const juce::String& newText, bool sendTextChangeMessage)
 {
-    lines.assign (1, juce::String());
-    lineLengths.assign (1, 0);
-    validStarts = 1;
-    totalChars = 0;
+    lineMarks.clear();
+    markedLineAt.clear();
     widestLine = 0.0f;
-    replace (0, 0, withPlainLineBreaks (newText));
+    model.setText (newText);
 
-    transactions.clear();
-    transactionsDone = 0;
-    typingOpen = false;
-    caret = anchor = 0;
     underlinings.clear();
     verticalBar.setCurrentRangeStart (0.0, juce::dontSendNotification);
     horizontalBar.setCurrentRangeStart (0.0, juce::dontSendNotification);
@@ -415,7 +167,11 @@ void InputListEditor::setText (const juce::String& newText, bool sendTextChangeM
 
 void InputListEditor::clear()
 {
-    setText ({});
+    // One undoable step, like Select All and Delete: a list cleared by
+    // mistake comes back with Ctrl+Z.
+    newTransaction();
+    edit (0, model.getTotalNumChars(), {}, false);
+    newTransaction();
 }
 
 void InputListEditor::insertTextAtCaret (const juce::String& text)
@@ -442,7 +198,7 @@ void InputListEditor::deleteSelectionOr (int otherEnd)
     auto selected = getHighlightedRegion();
 
     if (selected.isEmpty())
-        selected = juce::Range<int>::between (caret, juce::jlimit (0, totalChars, otherEnd));
+        selected = juce::Range<int>::between (model.getCaret(), juce::jlimit (0, model.getTotalNumChars(), otherEnd));
 
     edit (selected.getStart(), selected.getEnd(), {}, false);
 }
@@ -462,39 +218,23 @@ void InputListEditor::cut()
         return;
 
     copy();
-    deleteSelectionOr (caret);
+    deleteSelectionOr (model.getCaret());
 }
 
 bool InputListEditor::undo()
 {
-    if (isReadOnly() || transactionsDone == 0)
+    if (isReadOnly() || ! model.undo())
         return false;
 
-    const auto& transaction = transactions[--transactionsDone];
-
-    for (auto e = transaction.edits.rbegin(); e != transaction.edits.rend(); ++e)
-        replace (e->start, e->start + e->insertedLength, e->removed);
-
-    typingOpen = false;
-    caret = transaction.caretBefore;
-    anchor = transaction.anchorBefore;
     changed();
     return true;
 }
 
 bool InputListEditor::redo()
 {
-    if (isReadOnly() || transactionsDone >= transactions.size())
+    if (isReadOnly() || ! model.redo())
         return false;
 
-    const auto& transaction = transactions[transactionsDone++];
-
-    for (const auto& e : transaction.edits)
-        redoEdit (e);
-
-    typingOpen = false;
-    caret = transaction.caretAfter;
-    anchor = transaction.anchorAfter;
     changed();
     return true;
 }
@@ -502,15 +242,11 @@ bool InputListEditor::redo()
 //==============================================================================
 void InputListEditor::moveCaretTo (int index, bool selecting)
 {
-    newTransaction();
-    caret = juce::jlimit (0, totalChars, index);
-
-    if (! selecting)
-        anchor = caret;
-
+    model.moveCaretTo (index, selecting);
     caretBlinkOn = true;
     scrollToCaret();
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void InputListEditor::setCaretPosition (int index)
@@ -521,13 +257,13 @@ void InputListEditor::setCaretPosition (int index)
 
 void InputListEditor::moveCaretToEnd()
 {
-    setCaretPosition (totalChars);
+    setCaretPosition (model.getTotalNumChars());
 }
 
 void InputListEditor::moveCaretToEndOfLine (bool selecting)
 {
-    const auto place = placeOf (caret);
-    moveCaretTo (indexOf ({ place.line, lineLengths[(size_t) place.line] }), selecting);
+    const auto place = placeOf (model.getCaret());
+    moveCaretTo (indexOf ({ place.line, model.getLineLength (place.line) }), selecting);
     wantedX = -1.0f;
 }
 
@@ -535,23 +271,24 @@ void InputListEditor::setHighlightedRegion (const juce::Range<int>& newRange)
 {
     // An input method selects its composition to replace it: that is still
     // the same typing.
-    const auto typing = typingOpen;
-    anchor = juce::jlimit (0, totalChars, newRange.getStart());
-    moveCaretTo (newRange.getEnd(), true);
-    typingOpen = typing;
+    model.select (newRange.getStart(), newRange.getEnd());
+    caretBlinkOn = true;
+    scrollToCaret();
+    repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
     wantedX = -1.0f;
 }
 
 void InputListEditor::selectAll()
 {
-    anchor = 0;
-    moveCaretTo (totalChars, true);
+    model.moveCaretTo (0, false);
+    moveCaretTo (model.getTotalNumChars(), true);
     wantedX = -1.0f;
 }
 
 void InputListEditor::moveCaretVertically (int lineCount, bool selecting)
 {
-    const auto place = placeOf (caret);
+    const auto place = placeOf (model.getCaret());
 
     if (wantedX < 0.0f)
         wantedX = getLineX (place.line, place.column);
@@ -561,54 +298,12 @@ void InputListEditor::moveCaretVertically (int lineCount, bool selecting)
 
     if (line < 0)
         moveCaretTo (0, selecting);
-    else if (line >= (int) lines.size())
-        moveCaretTo (totalChars, selecting);
+    else if (line >= model.getNumLines())
+        moveCaretTo (model.getTotalNumChars(), selecting);
     else
         moveCaretTo (indexOf ({ line, getColumnAt (line, x) }), selecting);
 
     wantedX = x;
-}
-
-int InputListEditor::wordStartBefore (int index) const
-{
-    const auto place = placeOf (index);
-    if (place.column == 0)
-        return juce::jmax (0, index - 1);
-
-    const auto& text = lines[(size_t) place.line];
-    auto column = place.column;
-
-    while (column > 0 && characterClass (text[column - 1]) == 0)
-        --column;
-
-    if (column > 0)
-    {
-        const auto kind = characterClass (text[column - 1]);
-        while (column > 0 && characterClass (text[column - 1]) == kind)
-            --column;
-    }
-
-    return indexOf ({ place.line, column });
-}
-
-int InputListEditor::wordEndAfter (int index) const
-{
-    const auto place = placeOf (index);
-    const auto length = lineLengths[(size_t) place.line];
-    if (place.column >= length)
-        return juce::jmin (totalChars, index + 1);
-
-    const auto& text = lines[(size_t) place.line];
-    auto column = place.column;
-    const auto kind = characterClass (text[column]);
-
-    while (column < length && characterClass (text[column]) == kind)
-        ++column;
-
-    while (column < length && characterClass (text[column]) == 0)
-        ++column;
-
-    return indexOf ({ place.line, column });
 }
 
 //==============================================================================
@@ -645,7 +340,7 @@ bool InputListEditor::keyPressed (const juce::KeyPress& key)
     if (moving)
     {
         const auto selected = getHighlightedRegion();
-        const auto place = placeOf (caret);
+        const auto place = placeOf (model.getCaret());
         const auto page = juce::jmax (1, getVisibleLines() - 1);
 
         if (code == juce::KeyPress::leftKey)
@@ -653,14 +348,14 @@ bool InputListEditor::keyPressed (const juce::KeyPress& key)
             if (! shift && ! selected.isEmpty())
                 moveCaretTo (selected.getStart(), false);
             else
-                moveCaretTo (command ? wordStartBefore (caret) : caret - 1, shift);
+                moveCaretTo (command ? model.wordStartBefore (model.getCaret()) : model.getCaret() - 1, shift);
         }
         else if (code == juce::KeyPress::rightKey)
         {
             if (! shift && ! selected.isEmpty())
                 moveCaretTo (selected.getEnd(), false);
             else
-                moveCaretTo (command ? wordEndAfter (caret) : caret + 1, shift);
+                moveCaretTo (command ? model.wordEndAfter (model.getCaret()) : model.getCaret() + 1, shift);
         }
         else if (code == juce::KeyPress::upKey)
         {
@@ -685,7 +380,7 @@ bool InputListEditor::keyPressed (const juce::KeyPress& key)
         }
         else
         {
-            moveCaretTo (command ? totalChars : indexOf ({ place.line, lineLengths[(size_t) place.line] }), shift);
+            moveCaretTo (command ? model.getTotalNumChars() : indexOf ({ place.line, model.getLineLength (place.line) }), shift);
         }
 
         wantedX = -1.0f;
@@ -706,10 +401,10 @@ bool InputListEditor::keyPressed (const juce::KeyPress& key)
         return cut(), true;
 
     if (code == juce::KeyPress::backspaceKey)
-        return deleteSelectionOr (command ? wordStartBefore (caret) : caret - 1), true;
+        return deleteSelectionOr (command ? model.wordStartBefore (model.getCaret()) : model.getCaret() - 1), true;
 
     if (code == juce::KeyPress::deleteKey)
-        return deleteSelectionOr (command ? wordEndAfter (caret) : caret + 1), true;
+        return deleteSelectionOr (command ? model.wordEndAfter (model.getCaret()) : model.getCaret() + 1), true;
 
     if (code == juce::KeyPress::returnKey)
     {
@@ -758,7 +453,7 @@ void InputListEditor::performPopupMenuAction (int menuItemID)
             break;
         case juce::StandardApplicationCommandIDs::del:
             if (! getHighlightedRegion().isEmpty())
-                deleteSelectionOr (caret);
+                deleteSelectionOr (model.getCaret());
             break;
         case juce::StandardApplicationCommandIDs::selectAll:
             selectAll();
@@ -787,8 +482,8 @@ void InputListEditor::showMenu()
     menu.addSeparator();
     menu.addItem (juce::StandardApplicationCommandIDs::selectAll, TRANS ("Select all"));
     menu.addSeparator();
-    menu.addItem (juce::StandardApplicationCommandIDs::undo, TRANS ("Undo"), writable && transactionsDone > 0);
-    menu.addItem (juce::StandardApplicationCommandIDs::redo, TRANS ("Redo"), writable && transactionsDone < transactions.size());
+    menu.addItem (juce::StandardApplicationCommandIDs::undo, TRANS ("Undo"), writable && model.canUndo());
+    menu.addItem (juce::StandardApplicationCommandIDs::redo, TRANS ("Redo"), writable && model.canRedo());
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
                         [safe = juce::Component::SafePointer<InputListEditor> (this)] (int result)
@@ -828,7 +523,7 @@ void InputListEditor::setFont (const juce::Font& newFont)
 {
     font = newFont;
     widestLine = 0.0f;
-    measureLines (0, (int) lines.size());
+    measureLines (0, model.getNumLines());
     updateScrollBars();
     repaint();
 }
@@ -873,9 +568,15 @@ int InputListEditor::getLineHeight() const
     return juce::jmax (1, juce::roundToInt (std::ceil (font.getHeight())));
 }
 
+int InputListEditor::getGutterWidth() const
+{
+    return lineMarks.empty() ? 0 : juce::roundToInt (font.getHeight() * 0.9f);
+}
+
 juce::Rectangle<int> InputListEditor::getTextArea() const
 {
     auto area = getLocalBounds().reduced (border);
+    area.removeFromLeft (getGutterWidth());
 
     if (verticalBar.isVisible())
         area.removeFromRight (verticalBar.getWidth());
@@ -898,38 +599,19 @@ int InputListEditor::getLineTop (int line) const
 
 float InputListEditor::getLineX (int line, int column) const
 {
-    const auto& text = lines[(size_t) line];
+    const auto& text = model.getLine (line);
     const auto left = (float) (getTextArea().getX() + leftIndent) - (float) horizontalBar.getCurrentRangeStart();
 
     if (column <= 0 || text.isEmpty())
         return left;
 
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
-    font.getGlyphPositions (text, glyphs, offsets);
-
-    if (offsets.isEmpty())
-        return left;
-
-    return left + offsets[juce::jmin (column, offsets.size() - 1)];
+    return left + LineGlyphs (font, text).getX (column);
 }
 
 int InputListEditor::getColumnAt (int line, float x) const
 {
-    const auto& text = lines[(size_t) line];
     const auto left = (float) (getTextArea().getX() + leftIndent) - (float) horizontalBar.getCurrentRangeStart();
-
-    juce::Array<int> glyphs;
-    juce::Array<float> offsets;
-    font.getGlyphPositions (text, glyphs, offsets);
-
-    const auto last = juce::jmin (lineLengths[(size_t) line], offsets.size() - 1);
-
-    for (int column = 0; column < last; ++column)
-        if (x - left < (offsets[column] + offsets[column + 1]) * 0.5f)
-            return column;
-
-    return juce::jmax (0, last);
+    return juce::jmin (model.getLineLength (line), LineGlyphs (font, model.getLine (line)).getColumnAt (x - left));
 }
 
 int InputListEditor::getIndexAt (juce::Point<float> point) const
@@ -940,8 +622,8 @@ int InputListEditor::getIndexAt (juce::Point<float> point) const
     if (line < 0)
         return 0;
 
-    if (line >= (int) lines.size())
-        return totalChars;
+    if (line >= model.getNumLines())
+        return model.getTotalNumChars();
 
     return indexOf ({ line, getColumnAt (line, point.x) });
 }
@@ -969,7 +651,7 @@ juce::RectangleList<int> InputListEditor::getTextBounds (juce::Range<int> textRa
     for (auto line = first; line <= last; ++line)
     {
         const auto left = getLineX (line, line == from.line ? from.column : 0);
-        const auto right = getLineX (line, line == to.line ? to.column : lineLengths[(size_t) line]);
+        const auto right = getLineX (line, line == to.line ? to.column : model.getLineLength (line));
         bounds.add (juce::Rectangle<float> (left, (float) getLineTop (line), juce::jmax (1.0f, right - left), (float) getLineHeight()).getSmallestIntegerContainer());
     }
 
@@ -978,8 +660,8 @@ juce::RectangleList<int> InputListEditor::getTextBounds (juce::Range<int> textRa
 
 void InputListEditor::measureLines (int first, int count)
 {
-    for (auto line = first; line < first + count && line < (int) lines.size(); ++line)
-        widestLine = juce::jmax (widestLine, font.getStringWidthFloat (lines[(size_t) line]));
+    for (auto line = first; line < first + count && line < model.getNumLines(); ++line)
+        widestLine = juce::jmax (widestLine, LineGlyphs::widthOf (font, model.getLine (line)));
 }
 
 void InputListEditor::updateScrollBars()
@@ -990,7 +672,7 @@ void InputListEditor::updateScrollBars()
         const auto area = getTextArea();
         const auto visibleLines = juce::jmax (1.0, (double) (area.getHeight() - topIndent) / getLineHeight());
         const auto contentWidth = (double) widestLine + leftIndent + caretWidth + 4;
-        verticalBar.setRangeLimits (0.0, juce::jmax ((double) lines.size(), visibleLines), juce::dontSendNotification);
+        verticalBar.setRangeLimits (0.0, juce::jmax ((double) model.getNumLines(), visibleLines), juce::dontSendNotification);
         verticalBar.setCurrentRange (verticalBar.getCurrentRangeStart(), visibleLines, juce::dontSendNotification);
         horizontalBar.setRangeLimits (0.0, juce::jmax (contentWidth, (double) area.getWidth()), juce::dontSendNotification);
         horizontalBar.setCurrentRange (horizontalBar.getCurrentRangeStart(), juce::jmax (1, area.getWidth()), juce::dontSendNotification);
@@ -998,7 +680,7 @@ void InputListEditor::updateScrollBars()
         const auto thickness = getLookAndFeel().getDefaultScrollbarWidth();
         const auto bounds = getLocalBounds().reduced (border);
         const auto showHorizontal = scrollbarsShown && contentWidth > area.getWidth() + 0.5;
-        const auto showVertical = scrollbarsShown && (double) lines.size() > visibleLines;
+        const auto showVertical = scrollbarsShown && (double) model.getNumLines() > visibleLines;
         placeScrollBars (horizontalBar, verticalBar, bounds, thickness, showHorizontal, showVertical);
     }
 }
@@ -1011,7 +693,7 @@ void InputListEditor::resized()
 
 void InputListEditor::scrollToCaret()
 {
-    const auto place = placeOf (caret);
+    const auto place = placeOf (model.getCaret());
     const auto first = verticalBar.getCurrentRangeStart();
     const auto visible = (double) getVisibleLines();
 
@@ -1021,7 +703,7 @@ void InputListEditor::scrollToCaret()
         verticalBar.setCurrentRangeStart (place.line + 1 - visible);
 
     // The caret's line may be wider than any measured yet.
-    const auto lineWidth = font.getStringWidthFloat (lines[(size_t) place.line]);
+    const auto lineWidth = LineGlyphs::widthOf (font, model.getLine (place.line));
     if (lineWidth > widestLine)
     {
         widestLine = lineWidth;
@@ -1054,7 +736,7 @@ void InputListEditor::paint (juce::Graphics& g)
     const auto area = getTextArea();
     const auto lineHeight = getLineHeight();
     const auto firstLine = juce::jmax (0, (int) std::floor (verticalBar.getCurrentRangeStart()));
-    const auto lastLine = juce::jmin ((int) lines.size() - 1, firstLine + getVisibleLines() + 1);
+    const auto lastLine = juce::jmin (model.getNumLines() - 1, firstLine + getVisibleLines() + 1);
     const auto selected = getHighlightedRegion();
     const auto from = placeOf (selected.getStart());
     const auto to = placeOf (selected.getEnd());
@@ -1062,6 +744,13 @@ void InputListEditor::paint (juce::Graphics& g)
     const auto selectedTextColour = findColour (highlightedTextColourId).withMultipliedAlpha (fade);
     const auto highlight = findColour (highlightColourId).withMultipliedAlpha (focused ? 1.0f : 0.5f);
     const auto ascent = juce::roundToInt (font.getAscent());
+
+    if (! lineMarks.empty())
+    {
+        const auto gutter = getGutterWidth();
+        for (auto line = firstLine; line <= lastLine; ++line)
+            EntryMarkPainter::draw (g, lineMarks[(size_t) line], juce::Rectangle<int> (area.getX() - gutter, getLineTop (line), gutter, lineHeight).toFloat());
+    }
 
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -1071,30 +760,33 @@ void InputListEditor::paint (juce::Graphics& g)
         for (auto line = firstLine; line <= lastLine; ++line)
         {
             const auto top = getLineTop (line);
-            const auto x = juce::roundToInt (getLineX (line, 0));
-            const auto& text = lines[(size_t) line];
-            juce::Rectangle<int> selectedPart;
+            const auto left = (float) juce::roundToInt (getLineX (line, 0));
+            const auto baseline = (float) (top + ascent);
+            const auto& text = model.getLine (line);
+            const LineGlyphs glyphs (font, text);
+            juce::Range<int> selectedColumns;
 
             if (! selected.isEmpty() && line >= from.line && line <= to.line)
             {
-                const auto left = getLineX (line, line == from.line ? from.column : 0);
+                selectedColumns = { line == from.line ? from.column : 0, line == to.line ? to.column : model.getLineLength (line) };
+                const auto selectedLeft = left + glyphs.getX (selectedColumns.getStart());
                 // A selected line break shows as a little space after the line.
-                const auto right = line == to.line ? getLineX (line, to.column)
-                                                   : getLineX (line, lineLengths[(size_t) line]) + font.getHeight() * 0.3f;
-                selectedPart = juce::Rectangle<float> (left, (float) top, right - left, (float) lineHeight).getSmallestIntegerContainer();
+                const auto selectedRight = line == to.line ? left + glyphs.getX (to.column)
+                                                           : left + glyphs.getWidth() + font.getHeight() * 0.3f;
                 g.setColour (highlight);
-                g.fillRect (selectedPart);
+                g.fillRect (juce::Rectangle<float> (selectedLeft, (float) top, selectedRight - selectedLeft, (float) lineHeight).getSmallestIntegerContainer());
             }
 
+            // Each character once, in the colour of the part it is in: a
+            // selected one drawn over its plain self would show both.
             g.setColour (textColour);
-            g.drawSingleLineText (text, x, top + ascent);
+            glyphs.draw (g, left, baseline, { 0, selectedColumns.getStart() });
+            glyphs.draw (g, left, baseline, { selectedColumns.getEnd(), glyphs.getNumCharacters() });
 
-            if (! selectedPart.isEmpty())
+            if (! selectedColumns.isEmpty())
             {
-                juce::Graphics::ScopedSaveState inSelection (g);
-                g.reduceClipRegion (selectedPart);
                 g.setColour (selectedTextColour);
-                g.drawSingleLineText (text, x, top + ascent);
+                glyphs.draw (g, left, baseline, selectedColumns);
             }
         }
 
@@ -1105,7 +797,7 @@ void InputListEditor::paint (juce::Graphics& g)
                 g.fillRect (r.getX(), r.getBottom() - 2, r.getWidth(), 1);
         }
 
-        if (totalChars == 0 && textToShowWhenEmpty.isNotEmpty())
+        if (model.getTotalNumChars() == 0 && textToShowWhenEmpty.isNotEmpty())
         {
             g.setColour (colourForEmptyText.withMultipliedAlpha (fade));
             g.drawText (textToShowWhenEmpty,
@@ -1188,27 +880,12 @@ void InputListEditor::mouseDoubleClick (const juce::MouseEvent& e)
     if (! isEnabled() || e.mods.isPopupMenu())
         return;
 
-    const auto index = getIndexAt (e.position);
-    const auto place = placeOf (index);
-    const auto& text = lines[(size_t) place.line];
-    const auto length = lineLengths[(size_t) place.line];
-
-    // The run of word characters (or of other characters) under the mouse.
-    auto column = juce::jmin (place.column, length - 1);
-    if (column < 0)
+    const auto word = model.wordAround (getIndexAt (e.position));
+    if (word.isEmpty())
         return;
 
-    const auto kind = characterClass (text[column]);
-    auto start = column, end = column;
-
-    while (start > 0 && characterClass (text[start - 1]) == kind)
-        --start;
-
-    while (end < length && characterClass (text[end]) == kind)
-        ++end;
-
-    anchor = indexOf ({ place.line, start });
-    moveCaretTo (indexOf ({ place.line, end }), true);
+    model.moveCaretTo (word.getStart(), false);
+    moveCaretTo (word.getEnd(), true);
 }
 
 void InputListEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -1320,4 +997,144 @@ void InputListEditor::insertPasted (Pasted pasted)
             insertPasted (readSystemClipboard (cancelled));
             break;
     }
+}
+
+//==============================================================================
+void InputListEditor::setLineMark (int lineIndex, const EntryMark& mark)
+{
+    if (markedLineAt.empty())
+    {
+        markedLineAt.resize ((size_t) model.getNumLines());
+        std::iota (markedLineAt.begin(), markedLineAt.end(), 0);
+    }
+
+    if (lineIndex < 0 || lineIndex >= (int) markedLineAt.size() || markedLineAt[(size_t) lineIndex] < 0)
+        return;
+
+    const auto gutterWasShown = ! lineMarks.empty();
+    if (! gutterWasShown)
+        lineMarks.resize ((size_t) model.getNumLines());
+
+    const auto line = markedLineAt[(size_t) lineIndex];
+    lineMarks[(size_t) line] = mark;
+
+    // The window has no tooltip window of its own: the reasons need one.
+    if (mark.state == EntryMark::State::notConverted && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 600);
+
+    if (! gutterWasShown)
+    {
+        updateScrollBars();
+        repaint();
+        return;
+    }
+
+    const auto top = getLineTop (line);
+    repaint (0, top, getTextArea().getX(), getLineHeight());
+}
+
+void InputListEditor::clearLineMarks()
+{
+    const auto wasShown = ! lineMarks.empty();
+    lineMarks.clear();
+    markedLineAt.clear();
+
+    if (wasShown)
+    {
+        updateScrollBars();
+        repaint();
+    }
+}
+
+EntryMark InputListEditor::getLineMark (int line) const
+{
+    if (line < 0 || line >= (int) lineMarks.size())
+        return {};
+
+    return lineMarks[(size_t) line];
+}
+
+void InputListEditor::moveMarks (const InputListText::Replaced& replaced)
+{
+    if (markedLineAt.empty())
+        return;
+
+    const auto last = replaced.firstLine + replaced.removed - 1;
+    const auto shift = replaced.inserted - replaced.removed;
+
+    auto left = 0;
+    for (auto& at : markedLineAt)
+    {
+        if (at > last)
+            at += shift;
+        else if (at >= replaced.firstLine && ! (replaced.firstKept && at == replaced.firstLine))
+            at = -1;
+
+        left += at >= 0 ? 1 : 0;
+    }
+
+    // With every marked line edited away (a Clear), the gutter goes too.
+    if (left == 0)
+    {
+        markedLineAt.clear();
+        lineMarks.clear();
+        return;
+    }
+
+    if (lineMarks.empty())
+        return;
+
+    const auto first = lineMarks.begin() + replaced.firstLine;
+    const auto kept = replaced.firstKept ? *first : EntryMark {};
+    lineMarks.erase (first, first + replaced.removed);
+    lineMarks.insert (lineMarks.begin() + replaced.firstLine, (size_t) replaced.inserted, EntryMark {});
+    lineMarks[(size_t) replaced.firstLine] = kept;
+}
+
+juce::String InputListEditor::getTooltip()
+{
+    if (lineMarks.empty())
+        return {};
+
+    const auto y = getMouseXYRelative().y;
+    const auto line = (int) std::floor (verticalBar.getCurrentRangeStart() + (double) (y - (getTextArea().getY() + topIndent)) / getLineHeight());
+    const auto mark = getLineMark (line);
+    return mark.state == EntryMark::State::notConverted ? mark.reason : juce::String();
+}
+
+//==============================================================================
+void InputListEditor::tellScreenReader (juce::AccessibilityEvent event)
+{
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (event);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> InputListEditor::createAccessibilityHandler()
+{
+    TextViewAccessibility::Text text;
+    text.isReadOnly = [this]
+    { return isReadOnly(); };
+    text.getTotalNumCharacters = [this]
+    { return model.getTotalNumChars(); };
+    text.getSelection = [this]
+    { return model.getSelection(); };
+    text.setSelection = [this] (juce::Range<int> range)
+    { setHighlightedRegion (range); };
+    text.getCaret = [this]
+    { return model.getCaret(); };
+    text.getText = [this] (juce::Range<int> range)
+    { return model.getTextInRange (range); };
+    // A screen reader's replacement is one undoable step, as typing is.
+    text.setText = [this] (const juce::String& newText)
+    {
+        newTransaction();
+        edit (0, model.getTotalNumChars(), newText, false);
+        newTransaction();
+    };
+    text.getTextBounds = [this] (juce::Range<int> range)
+    { return getTextBounds (range); };
+    text.getOffsetAt = [this] (juce::Point<int> point)
+    { return getCharIndexForPoint (point); };
+
+    return std::make_unique<TextViewAccessibility> (*this, juce::AccessibilityRole::editableText, std::move (text));
 }

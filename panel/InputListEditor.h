@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ClipboardText.h"
+#include "EntryMark.h"
+#include "InputListText.h"
 #include "TextLines.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +36,7 @@
     Message thread only, like any component. */
 class InputListEditor : public juce::Component,
                         public juce::TextInputTarget,
+                        public juce::TooltipClient,
                         private juce::ScrollBar::Listener,
                         private juce::Timer
 {
@@ -99,8 +102,8 @@ public:
         start. */
     void setText (const juce::String& newText, bool sendTextChangeMessage = true);
     void clear();
-    int getTotalNumChars() const override { return totalChars; }
-    int getNumLines() const noexcept { return (int) lines.size(); }
+    int getTotalNumChars() const override { return model.getTotalNumChars(); }
+    int getNumLines() const noexcept { return model.getNumLines(); }
     juce::String getTextInRange (const juce::Range<int>& range) const override;
     /** Replaces the selection with the text. Text without a line break
         joins the typing just before it in one undoable step, as an input
@@ -116,11 +119,11 @@ public:
         holding a break), as one undoable step. Nothing while read-only. */
     void insertLines (std::vector<juce::String> newLines);
 
-    int getCaretPosition() const override { return caret; }
+    int getCaretPosition() const override { return model.getCaret(); }
     void setCaretPosition (int index);
     void moveCaretToEnd();
     void moveCaretToEndOfLine (bool selecting);
-    juce::Range<int> getHighlightedRegion() const override { return { juce::jmin (caret, anchor), juce::jmax (caret, anchor) }; }
+    juce::Range<int> getHighlightedRegion() const override { return model.getSelection(); }
     void setHighlightedRegion (const juce::Range<int>& newRange) override;
     void selectAll();
 
@@ -129,7 +132,7 @@ public:
     bool undo();
     bool redo();
     /** Ends the current undoable step: the next edit starts a new one. */
-    void newTransaction() noexcept { typingOpen = false; }
+    void newTransaction() noexcept { model.newTransaction(); }
 
     void setReadOnly (bool shouldBeReadOnly);
     /** Also true while the editor is disabled. */
@@ -144,6 +147,19 @@ public:
     juce::String getTextToShowWhenEmpty() const { return textToShowWhenEmpty; }
     void setFont (const juce::Font& newFont);
     const juce::Font& getFont() const noexcept { return font; }
+
+    /** Shows a mark in the gutter beside a line; lineIndex is the line's
+        index as it was at the first mark since the last clearLineMarks, so
+        lines added or removed since then leave the others' marks where
+        they belong. A line edited loses its mark. The gutter is there
+        while any line has a mark. */
+    void setLineMark (int lineIndex, const EntryMark& mark);
+    void clearLineMarks();
+    /** The mark beside a line as it is now. */
+    EntryMark getLineMark (int line) const;
+
+    /** A line not converted tells its reason under the mouse. */
+    juce::String getTooltip() override;
 
     /** Runs one of the pop-up menu's items (a StandardApplicationCommandIDs id). */
     void performPopupMenuAction (int menuItemID);
@@ -168,58 +184,28 @@ public:
     void focusLost (FocusChangeType) override;
     void enablementChanged() override;
     void colourChanged() override { repaint(); }
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
-    /** A place in the text: its line and its character in that line. */
-    struct Place
-    {
-        int line = 0, column = 0;
-    };
-
-    /** One replacement, enough to do and undo it. */
-    struct Edit
-    {
-        int start = 0;
-        juce::String removed, inserted;
-        // A paste's lines instead of `inserted`, sharing the texts the list
-        // holds.
-        std::vector<juce::String> insertedLines;
-        int removedLength = 0, insertedLength = 0;
-    };
-
-    /** What one undo takes back. */
-    struct Transaction
-    {
-        std::vector<Edit> edits;
-        int caretBefore = 0, anchorBefore = 0;
-        int caretAfter = 0, anchorAfter = 0;
-    };
+    using Place = InputListText::Place;
 
     void scrollBarMoved (juce::ScrollBar*, double) override { repaint(); }
     void timerCallback() override;
 
     // The text
-    Place placeOf (int index) const;
-    int indexOf (Place place) const;
-    void updateLineStarts() const;
-    /** Replaces [start, end) with text whose line breaks are "\n" only. */
-    void replace (int start, int end, const juce::String& text);
-    /** The same with the text already in lines and their lengths. */
-    void replaceLines (int start, int end, std::vector<juce::String> newLines, std::vector<int> newLengths);
+    Place placeOf (int index) const { return model.placeOf (index); }
+    int indexOf (Place place) const { return model.indexOf (place); }
     /** An undoable replace, the caret after the new text. */
-    void edit (int start, int end, const juce::String& text, bool typing);
-    /** Keeps a replacement just made for undo, the caret after it. */
-    void record (Edit change, int caretBefore, int anchorBefore, int charsBefore, bool typing);
-    void redoEdit (const Edit& e);
+    void edit (int start, int end, const juce::String& newText, bool typing);
+    /** Follows a replacement in the model: the widest line, the marks. */
+    void linesReplaced (const InputListText::Replaced& replaced);
     void changed();
+    void tellScreenReader (juce::AccessibilityEvent event);
     void deleteSelectionOr (int otherEnd);
-    /** Where copied and cut text goes to the clipboard. */
 
     // The caret
     void moveCaretTo (int index, bool selecting);
     void moveCaretVertically (int lines, bool selecting);
-    int wordStartBefore (int index) const;
-    int wordEndAfter (int index) const;
 
     // Layout
     int getLineHeight() const;
@@ -234,6 +220,9 @@ private:
     void scrollToCaret();
     void repaintCaret();
     void showMenu();
+    int getGutterWidth() const;
+    /** Keeps the marks with their lines. */
+    void moveMarks (const InputListText::Replaced& replaced);
 
     // The paste
     void insertPasted (Pasted pasted);
@@ -241,22 +230,12 @@ private:
     /** Writes the whole text where $SONDREL_TEST_INPUT_DUMP says, if it is set. */
     void dumpForTests() const;
 
-    std::vector<juce::String> lines { juce::String() };
-    std::vector<int> lineLengths { 0 };
-    // Where each line starts; right for the lines before validStarts.
-    mutable std::vector<int> lineStarts { 0 };
-    mutable int validStarts = 1;
-    int totalChars = 0;
+    InputListText model;
     float widestLine = 0.0f;
 
-    int caret = 0, anchor = 0;
     float wantedX = -1.0f;
     bool caretBlinkOn = true;
     juce::Array<juce::Range<int>> underlinings;
-
-    std::vector<Transaction> transactions;
-    size_t transactionsDone = 0;
-    bool typingOpen = false;
 
     bool readOnly = false, returnKeyStartsNewLine = true, scrollbarsShown = true;
     bool caretVisible = true, popupMenuEnabled = true;
@@ -264,6 +243,12 @@ private:
     juce::Colour colourForEmptyText { juce::Colours::grey };
     juce::Font font { 14.0f };
     juce::ScrollBar verticalBar { true }, horizontalBar { false };
+
+    // Parallel to the lines while any has a mark; and where each line of
+    // the marked list is now (-1: edited away).
+    std::vector<EntryMark> lineMarks;
+    std::vector<int> markedLineAt;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     ClipboardReader clipboardReader;
     bool readOnHelperThread = false;

@@ -1,8 +1,10 @@
 #include "LogView.h"
 
+#include "LineGlyphs.h"
 #include "LogLine.h"
 #include "LogSaveDialog.h"
 #include "ScrollBarPlacement.h"
+#include "TextViewAccessibility.h"
 #include "Wording.h"
 
 namespace
@@ -59,7 +61,7 @@ std::vector<Piece> splitLine (const juce::String& line)
     maxWidth wide; more of its end is kept, where the file's name is. */
 juce::String shortenMiddle (const juce::String& path, float maxWidth, const juce::Font& font)
 {
-    if (font.getStringWidthFloat (path) <= maxWidth)
+    if (LineGlyphs::widthOf (font, path) <= maxWidth)
         return path;
 
     const auto length = path.length();
@@ -67,7 +69,7 @@ juce::String shortenMiddle (const juce::String& path, float maxWidth, const juce
     // The file's name whole where it leaves room for some of the folder;
     // else a part of both ends, more of the end.
     const auto nameStart = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    const auto nameWidth = nameStart > 0 ? font.getStringWidthFloat (ellipsis + path.substring (nameStart)) : maxWidth;
+    const auto nameWidth = nameStart > 0 ? LineGlyphs::widthOf (font, ellipsis + path.substring (nameStart)) : maxWidth;
     const auto keepName = nameWidth <= maxWidth * 0.7f;
 
     const auto withKept = [&path, length, keepName, nameStart] (int kept)
@@ -83,7 +85,7 @@ juce::String shortenMiddle (const juce::String& path, float maxWidth, const juce
     while (low < high)
     {
         const auto mid = (low + high + 1) / 2;
-        if (font.getStringWidthFloat (withKept (mid)) <= maxWidth)
+        if (LineGlyphs::widthOf (font, withKept (mid)) <= maxWidth)
             low = mid;
         else
             high = mid - 1;
@@ -101,15 +103,15 @@ juce::String shortenLine (const juce::String& line, float width, const juce::Fon
     for (const auto& piece : pieces)
     {
         if (piece.isPath)
-            pathWidths.push_back (font.getStringWidthFloat (piece.text));
+            pathWidths.push_back (LineGlyphs::widthOf (font, piece.text));
         else
-            fixed += font.getStringWidthFloat (piece.text);
+            fixed += LineGlyphs::widthOf (font, piece.text);
     }
 
     // Room for a few letters of each path at least, or it is clipped as it is.
     // A few pixels spare: the pieces measured apart may add up a little short.
     const auto available = width - fixed - (float) margin - 2.0f;
-    const auto leastPath = font.getStringWidthFloat ("ab" + ellipsis + "yz");
+    const auto leastPath = LineGlyphs::widthOf (font, "ab" + ellipsis + "yz");
     if (pathWidths.empty() || available < leastPath * (float) pathWidths.size())
         return line;
 
@@ -176,38 +178,15 @@ juce::Rectangle<int> LogView::getTextArea() const
     return area.reduced (margin, 0);
 }
 
-void LogView::addLines (const juce::String& text)
+void LogView::measureFrom (int line)
 {
-    auto lineStart = text.getCharPointer();
-    bool first = true;
+    widths.resize ((size_t) model.getNumLines());
 
-    const auto addPiece = [this, &first] (juce::String piece)
+    for (auto i = line; i < model.getNumLines(); ++i)
     {
-        totalChars += piece.length() + (first ? 0 : 1);
-
-        if (first)
-            lines.getReference (lines.size() - 1) += piece;
-        else
-            lines.add (std::move (piece));
-
-        const auto last = (size_t) lines.size() - 1;
-        marks.resize (last + 1, Mark::plain);
-        widths.resize (last + 1);
-        widths[last] = font.getStringWidthFloat (lines[(int) last]);
-        shortened.erase ((int) last);
-        first = false;
-    };
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (*p == '\n')
-        {
-            addPiece (juce::String (lineStart, p));
-            lineStart = p + 1;
-        }
+        widths[(size_t) i] = LineGlyphs::widthOf (font, model.getLine (i));
+        shortened.erase (i);
     }
-
-    addPiece (juce::String (lineStart));
 }
 
 void LogView::appendText (const juce::String& text)
@@ -216,13 +195,14 @@ void LogView::appendText (const juce::String& text)
         return;
 
     const auto followEnd = isShowingEnd();
-    addLines (text);
+    measureFrom (model.appendText (text));
     updateScrollBars();
 
     if (followEnd)
         followTheEnd();
 
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textChanged);
 }
 
 void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mark>& newMarks)
@@ -232,25 +212,7 @@ void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mar
 
     const auto followEnd = isShowingEnd();
 
-    const auto add = [this] (const juce::String& text, Mark mark)
-    {
-        lines.add (text);
-        marks.push_back (mark);
-        widths.push_back (font.getStringWidthFloat (text));
-        totalChars += text.length() + 1;
-    };
-
-    for (int i = 0; i < texts.size(); ++i)
-    {
-        const auto mark = (size_t) i < newMarks.size() ? newMarks[(size_t) i] : Mark::plain;
-
-        // A text with line breaks is several lines, each with its mark.
-        if (texts[i].containsChar ('\n'))
-            for (const auto& piece : juce::StringArray::fromLines (texts[i]))
-                add (piece, mark);
-        else
-            add (texts[i], mark);
-    }
+    measureFrom (model.appendLines (texts, newMarks));
 
     updateScrollBars();
 
@@ -258,6 +220,7 @@ void LogView::appendLines (const juce::StringArray& texts, const std::vector<Mar
         followTheEnd();
 
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textChanged);
 }
 
 std::vector<LogView::Mark> LogView::marksOf (const std::vector<LogLine::Kind>& kinds)
@@ -275,18 +238,18 @@ std::vector<LogView::Mark> LogView::marksOf (const std::vector<LogLine::Kind>& k
 
 LogView::Mark LogView::getMark (int line) const noexcept
 {
-    return juce::isPositiveAndBelow (line, lines.size()) ? marks[(size_t) line] : Mark::plain;
+    return model.getMark (line);
 }
 
 juce::String LogView::getDrawnText (int line, float width) const
 {
-    if (! juce::isPositiveAndBelow (line, lines.size()))
+    if (! juce::isPositiveAndBelow (line, model.getNumLines()))
         return {};
 
     if (widths[(size_t) line] <= width)
-        return lines[line];
+        return model.getLine (line);
 
-    return shortenLine (lines[line], width, font);
+    return shortenLine (model.getLine (line), width, font);
 }
 
 const LogView::Shortened* LogView::getShortened (int line, float width) const
@@ -304,8 +267,8 @@ const LogView::Shortened* LogView::getShortened (int line, float width) const
     auto found = shortened.find (line);
     if (found == shortened.end())
     {
-        auto text = shortenLine (lines[line], width, font);
-        const auto textWidth = font.getStringWidthFloat (text);
+        auto text = shortenLine (model.getLine (line), width, font);
+        const auto textWidth = LineGlyphs::widthOf (font, text);
         found = shortened.emplace (line, Shortened { std::move (text), textWidth }).first;
     }
 
@@ -320,16 +283,14 @@ void LogView::clearMeasures()
 
 void LogView::setText (const juce::String& text)
 {
-    lines = juce::StringArray (juce::String());
-    marks.assign (1, Mark::plain);
-    widths.assign (1, 0.0f);
+    model.setText (text);
+    widths.clear();
     clearMeasures();
-    totalChars = 0;
-    anchorLine = cursorLine = -1;
-    addLines (text);
+    measureFrom (0);
     updateScrollBars();
     followTheEnd();
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textChanged);
 }
 
 void LogView::clear()
@@ -339,30 +300,20 @@ void LogView::clear()
 
 juce::String LogView::getText() const
 {
-    return lines.joinIntoString ("\n");
-}
-
-juce::Range<int> LogView::getSelectedLines() const noexcept
-{
-    if (anchorLine < 0 || cursorLine < 0)
-        return { -1, -1 };
-
-    return { juce::jmin (anchorLine, cursorLine), juce::jmax (anchorLine, cursorLine) };
+    return model.getText();
 }
 
 void LogView::selectAll()
 {
-    anchorLine = 0;
-    cursorLine = lines.size() - 1;
+    model.selectAll();
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void LogView::copySelection() const
 {
-    const auto selected = getSelectedLines();
-
-    if (selected.getStart() >= 0)
-        copyToClipboard (lines.joinIntoString ("\n", selected.getStart(), selected.getLength() + 1));
+    if (getSelectedLines().getStart() >= 0)
+        copyToClipboard (model.getSelectedText());
 }
 
 void LogView::setFont (const juce::Font& newFont)
@@ -370,8 +321,8 @@ void LogView::setFont (const juce::Font& newFont)
     font = newFont;
     clearMeasures();
 
-    for (int i = 0; i < lines.size(); ++i)
-        widths[(size_t) i] = font.getStringWidthFloat (lines[i]);
+    for (int i = 0; i < model.getNumLines(); ++i)
+        widths[(size_t) i] = LineGlyphs::widthOf (font, model.getLine (i));
 
     updateScrollBars();
     repaint();
@@ -402,14 +353,14 @@ void LogView::updateScrollBars()
     {
         const auto area = getTextArea();
         const auto visibleLines = juce::jmax (1.0, (double) area.getHeight() / getLineHeight());
-        verticalBar.setRangeLimits (0.0, juce::jmax ((double) lines.size(), visibleLines), juce::dontSendNotification);
+        verticalBar.setRangeLimits (0.0, juce::jmax ((double) model.getNumLines(), visibleLines), juce::dontSendNotification);
         verticalBar.setCurrentRange (verticalBar.getCurrentRangeStart(), visibleLines, juce::dontSendNotification);
 
         // The bar covers what is drawn of the lines in view: a line that is
         // shortened to fit needs no scrolling.
         const auto textWidth = area.getWidth() - getGutterWidth();
         const auto first = juce::jmax (0, (int) std::floor (verticalBar.getCurrentRangeStart()));
-        const auto end = juce::jmin (lines.size(), first + (int) std::ceil (visibleLines) + 1);
+        const auto end = juce::jmin (model.getNumLines(), first + (int) std::ceil (visibleLines) + 1);
         auto widest = 0.0f;
         for (int line = first; line < end; ++line)
         {
@@ -423,7 +374,7 @@ void LogView::updateScrollBars()
         const auto thickness = getLookAndFeel().getDefaultScrollbarWidth();
         const auto bounds = getLocalBounds().reduced (border);
         const auto showHorizontal = widest + margin > textWidth + 0.5f;
-        const auto showVertical = lines.size() > (int) visibleLines;
+        const auto showVertical = model.getNumLines() > (int) visibleLines;
         placeScrollBars (horizontalBar, verticalBar, bounds, thickness, showHorizontal, showVertical);
     }
 }
@@ -441,7 +392,7 @@ int LogView::getLineAt (int y) const
 {
     const auto first = verticalBar.getCurrentRangeStart();
     const auto line = (int) std::floor (first + (double) (y - getTextArea().getY()) / getLineHeight());
-    return juce::jlimit (0, lines.size() - 1, line);
+    return juce::jlimit (0, model.getNumLines() - 1, line);
 }
 
 void LogView::scrollBarMoved (juce::ScrollBar* bar, double)
@@ -494,7 +445,7 @@ void LogView::paint (juce::Graphics& g)
         g.reduceClipRegion (area);
         g.setFont (font);
 
-        for (int line = juce::jmax (0, first); line < lines.size(); ++line)
+        for (int line = juce::jmax (0, first); line < model.getNumLines(); ++line)
         {
             const auto top = area.getY() + juce::roundToInt ((line - firstLine) * lineHeight);
 
@@ -502,7 +453,7 @@ void LogView::paint (juce::Graphics& g)
                 break;
 
             const auto isSelected = line >= selected.getStart() && line <= selected.getEnd() && selected.getStart() >= 0;
-            const auto mark = marks[(size_t) line];
+            const auto mark = model.getMark (line);
 
             // The gutter keeps the background, so the mark reads the same when selected.
             drawMark (g, mark, juce::Rectangle<int> (area.getX(), top, gutter, lineHeight).toFloat());
@@ -517,7 +468,7 @@ void LogView::paint (juce::Graphics& g)
             juce::Graphics::ScopedSaveState lineState (g);
             g.reduceClipRegion (textArea);
             g.setColour (isSelected ? selectedTextColour : (mark == Mark::failed ? failedColour : textColour));
-            g.drawSingleLineText (shorter != nullptr ? shorter->text : lines[line], juce::roundToInt (x), top + juce::roundToInt (font.getAscent()));
+            LineGlyphs (font, shorter != nullptr ? shorter->text : model.getLine (line)).draw (g, (float) juce::roundToInt (x), (float) (top + juce::roundToInt (font.getAscent())));
         }
     }
 
@@ -533,18 +484,14 @@ void LogView::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    const auto line = getLineAt (e.y);
-
-    if (! e.mods.isShiftDown() || anchorLine < 0)
-        anchorLine = line;
-
-    cursorLine = line;
+    model.moveCursorTo (getLineAt (e.y), e.mods.isShiftDown());
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void LogView::mouseDrag (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() || anchorLine < 0)
+    if (e.mods.isPopupMenu() || getSelectedLines().getStart() < 0)
         return;
 
     // Dragging past the edge scrolls.
@@ -553,8 +500,9 @@ void LogView::mouseDrag (const juce::MouseEvent& e)
     else if (e.y > getTextArea().getBottom())
         verticalBar.moveScrollbarInSteps (1);
 
-    cursorLine = getLineAt (e.y);
+    model.moveCursorTo (getLineAt (e.y), true);
     repaint();
+    tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
 }
 
 void LogView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -590,13 +538,11 @@ bool LogView::keyPressed (const juce::KeyPress& key)
         // without, they scroll.
         const auto step = code == juce::KeyPress::upKey ? -1 : 1;
 
-        if (cursorLine < 0)
+        if (model.getCursorLine() < 0)
             return verticalBar.moveScrollbarInSteps (step);
 
-        cursorLine = juce::jlimit (0, lines.size() - 1, cursorLine + step);
-
-        if (! key.getModifiers().isShiftDown())
-            anchorLine = cursorLine;
+        model.moveCursorTo (model.getCursorLine() + step, key.getModifiers().isShiftDown());
+        const auto cursorLine = model.getCursorLine();
 
         if (cursorLine < verticalBar.getCurrentRangeStart())
             verticalBar.setCurrentRangeStart (cursorLine);
@@ -604,6 +550,7 @@ bool LogView::keyPressed (const juce::KeyPress& key)
             verticalBar.setCurrentRangeStart (cursorLine + 1 - verticalBar.getCurrentRangeSize());
 
         repaint();
+        tellScreenReader (juce::AccessibilityEvent::textSelectionChanged);
         return true;
     }
 
@@ -662,4 +609,59 @@ bool LogView::saveTo (const juce::File& file)
         onStatus (TRANS ("the log could not be saved: %s").replace ("%s", written.getErrorMessage()));
 
     return written.wasOk();
+}
+
+//==============================================================================
+void LogView::tellScreenReader (juce::AccessibilityEvent event)
+{
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (event);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> LogView::createAccessibilityHandler()
+{
+    // Whole lines are selected here: the selection is told as the
+    // characters of its lines, the caret as the start of the line last
+    // moved to.
+    const auto endOf = [this] (int line)
+    { return getLineStart (line) + model.getLine (line).length(); };
+
+    TextViewAccessibility::Text text;
+    text.isReadOnly = []
+    { return true; };
+    text.getTotalNumCharacters = [this]
+    { return model.getTotalNumChars(); };
+    text.getSelection = [this, endOf]
+    {
+        const auto selected = getSelectedLines();
+        if (selected.getStart() < 0)
+            return juce::Range<int>();
+        return juce::Range<int> (getLineStart (selected.getStart()), endOf (selected.getEnd()));
+    };
+    text.setSelection = [this] (juce::Range<int> range)
+    {
+        model.select (getLineOfIndex (range.getStart()), getLineOfIndex (range.getEnd()));
+        repaint();
+    };
+    text.getCaret = [this]
+    { return model.getCursorLine() < 0 ? 0 : getLineStart (model.getCursorLine()); };
+    text.getText = [this] (juce::Range<int> range)
+    { return getTextInRange (range); };
+    text.getTextBounds = [this] (juce::Range<int> range)
+    {
+        juce::RectangleList<int> bounds;
+        const auto area = getTextArea();
+        const auto lineHeight = getLineHeight();
+        const auto firstInView = verticalBar.getCurrentRangeStart();
+        const auto first = juce::jmax (getLineOfIndex (range.getStart()), (int) firstInView);
+        const auto last = juce::jmin (getLineOfIndex (range.getEnd()), (int) firstInView + area.getHeight() / lineHeight + 1);
+
+        for (auto line = first; line <= last; ++line)
+            bounds.add (area.getX(), area.getY() + juce::roundToInt ((line - firstInView) * lineHeight), area.getWidth(), lineHeight);
+        return bounds;
+    };
+    text.getOffsetAt = [this] (juce::Point<int> point)
+    { return getLineStart (getLineAt (point.y)); };
+
+    return std::make_unique<TextViewAccessibility> (*this, juce::AccessibilityRole::staticText, std::move (text));
 }

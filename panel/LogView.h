@@ -2,6 +2,7 @@
 
 #include "ClipboardText.h"
 #include "LogLine.h"
+#include "LogLines.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,14 +31,7 @@ class LogView : public juce::Component,
                 private juce::ScrollBar::Listener
 {
 public:
-    /** What became of a line's entry, as far as the view shows it. */
-    enum class Mark
-    {
-        plain, ///< not an entry's line, or not known
-        written, ///< its output was written
-        unchanged, ///< nothing written, and nothing wrong: the output exists, or the input is one already
-        failed ///< nothing written because of a failure or a stop
-    };
+    using Mark = LogLines::Mark;
 
     LogView();
     ~LogView() override;
@@ -80,11 +74,18 @@ public:
 
     /** The lines joined by line breaks. */
     juce::String getText() const;
-    int getTotalNumChars() const noexcept { return totalChars; }
-    int getNumLines() const noexcept { return lines.size(); }
+    int getTotalNumChars() const noexcept { return model.getTotalNumChars(); }
+    int getNumLines() const noexcept { return model.getNumLines(); }
+
+    /** The text between two places, counted in characters, each line
+        break one. */
+    juce::String getTextInRange (juce::Range<int> range) const { return model.getTextInRange (range); }
+    /** Where a line starts in the text, and the line a place is in. */
+    int getLineStart (int line) const { return model.getLineStart (line); }
+    int getLineOfIndex (int index) const { return model.getLineOfIndex (index); }
 
     /** The selected lines, inclusive; -1 when nothing is selected. */
-    juce::Range<int> getSelectedLines() const noexcept;
+    juce::Range<int> getSelectedLines() const noexcept { return model.getSelectedLines(); }
     void selectAll();
     void copySelection() const;
 
@@ -98,11 +99,13 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override { repaint(); }
     void focusLost (FocusChangeType) override { repaint(); }
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     void scrollBarMoved (juce::ScrollBar*, double) override;
 
-    void addLines (const juce::String& text);
+    /** Measures the lines from this one to the end. */
+    void measureFrom (int line);
     void updateScrollBars();
     bool isShowingEnd() const;
     void scrollToEnd();
@@ -115,11 +118,10 @@ private:
     int getGutterWidth() const;
     void drawMark (juce::Graphics&, Mark, juce::Rectangle<float> box) const;
 
-    juce::StringArray lines { juce::String() };
-    std::vector<Mark> marks { Mark::plain };
+    LogLines model;
     /** Each line's whole width, measured once. */
     std::vector<float> widths { 0.0f };
-    int totalChars = 0;
+    void tellScreenReader (juce::AccessibilityEvent event);
 
     /** The shortened form of lines drawn lately, for the width they were
         shortened to; only lines wider than the view are in it. */
@@ -135,7 +137,6 @@ private:
 
     std::unique_ptr<LogSaveDialog> saveDialog;
     juce::Font font { 14.0f };
-    int anchorLine = -1, cursorLine = -1;
     juce::ScrollBar verticalBar { true }, horizontalBar { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LogView)

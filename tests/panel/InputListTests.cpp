@@ -102,16 +102,23 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
 
 #endif
 
-TEST_F (PanelTest, ClearEmptiesTheListForGood)
+TEST_F (PanelTest, ClearEmptiesTheListAndUndoBringsItBack)
 {
     auto& editor = *panel->inputFilesEditor;
     editor.setText ("/a/one.wav\n/b/two.wav");
+    editor.setCaretPosition (4);
     panel->clearInputButton->triggerClick();
     runMessages();
+    EXPECT_EQ (editor.getText(), "");
 
+    // Ctrl+Z, as a user who cleared by mistake presses it.
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (editor.getText(), "/a/one.wav\n/b/two.wav");
+    EXPECT_EQ (editor.getCaretPosition(), 4);
+
+    EXPECT_TRUE (editor.redo());
     EXPECT_EQ (editor.getText(), "");
-    EXPECT_FALSE (editor.undo());
-    EXPECT_EQ (editor.getText(), "");
+    EXPECT_FALSE (editor.redo());
 }
 
 TEST_F (PanelTest, AcceptedExtensionsAreTheInputFormatTable)
