@@ -135,17 +135,17 @@ int main (int argc, char** argv)
 
         // The worker posts lines as fast as it finishes entries; a tick
         // every 100 ms takes whatever arrived since the last one.
-        panel.mailbox.setRunState (Converting);
+        panel.getSession().getReports().setRunState (Converting);
         double slowestTick = 0, totalTicks = 0;
         int ticks = 0;
         const int linesPerTick = 100;
 
         for (int i = 0; i < count; ++i)
         {
-            panel.mailbox.appendLog ("/home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i)
-                                         + ".flac    =>    /home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i) + "_44100_16_1.wav",
-                                     LogLine::Kind::written);
-            panel.mailbox.setProgress (i, count, 0.5);
+            panel.getSession().getReports().appendLog ("/home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i)
+                                                           + ".flac    =>    /home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i) + "_44100_16_1.wav",
+                                                       LogLine::Kind::written);
+            panel.getSession().getReports().setProgress (i, count, 0.5);
 
             if (i % linesPerTick == linesPerTick - 1 || i == count - 1)
             {
@@ -158,7 +158,7 @@ int main (int argc, char** argv)
             }
         }
 
-        panel.mailbox.setRunState (Finished);
+        panel.getSession().getReports().setRunState (Finished);
         start = nowMs();
         panel.timerCallback (MainContentComponent::refreshTimerId);
         slowestTick = std::max (slowestTick, nowMs() - start);

@@ -1321,3 +1321,29 @@ void InputListEditor::insertPasted (Pasted pasted)
             break;
     }
 }
+
+//==============================================================================
+void InputListEditor::setLineMark (int lineIndex, const EntryMark& mark)
+{
+    if (mark.state == EntryMark::State::none)
+        lineMarks.erase (lineIndex);
+    else
+        lineMarks[lineIndex] = mark;
+
+    repaint();
+}
+
+void InputListEditor::clearLineMarks()
+{
+    if (lineMarks.empty())
+        return;
+
+    lineMarks.clear();
+    repaint();
+}
+
+EntryMark InputListEditor::getLineMark (int lineIndex) const
+{
+    const auto found = lineMarks.find (lineIndex);
+    return found != lineMarks.end() ? found->second : EntryMark {};
+}

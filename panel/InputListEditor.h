@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ClipboardText.h"
+#include "EntryMark.h"
 #include "TextLines.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -97,6 +99,14 @@ public:
     juce::String getText() const;
     /** Replaces the text, forgets the undo history and puts the caret at the
         start. */
+    /** The gutter's mark of a line, by its index in the list as it was when
+        the batch started. */
+    void setLineMark (int lineIndex, const EntryMark& mark);
+    void clearLineMarks();
+
+    /** The mark of a line; none where none was set. */
+    EntryMark getLineMark (int lineIndex) const;
+
     void setText (const juce::String& newText, bool sendTextChangeMessage = true);
     void clear();
     int getTotalNumChars() const override { return totalChars; }
@@ -242,6 +252,7 @@ private:
     void dumpForTests() const;
 
     std::vector<juce::String> lines { juce::String() };
+    std::map<int, EntryMark> lineMarks;
     std::vector<int> lineLengths { 0 };
     // Where each line starts; right for the lines before validStarts.
     mutable std::vector<int> lineStarts { 0 };

@@ -83,5 +83,5 @@ TEST (PanelTimeLeft, FormatsWholeSecondsRoundedUp)
     };
 
     for (const auto& [seconds, text] : cases)
-        EXPECT_EQ (MainContentComponent::formatTimeLeft (seconds), text) << seconds;
+        EXPECT_EQ (BatchSession::formatTimeLeft (seconds), text) << seconds;
 }

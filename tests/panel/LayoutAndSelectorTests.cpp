@@ -21,9 +21,9 @@ TEST_F (PanelTest, LayoutAt800By600)
         { panel->channelLabel.get(), { 472, 560, 56, 24 } },
         { panel->addFileButton.get(), { 16, 225, 120, 24 } },
         { panel->addFolderButton.get(), { 144, 225, 120, 24 } },
-        { panel->outputFolderLabel.get(), { 16, 528, 104, 24 } },
-        { panel->outputFolderBox.get(), { 120, 528, 496, 24 } },
-        { panel->openOutputFolderButton.get(), { 624, 528, 160, 24 } },
+        { &panel->outputFolderRow->getLabel(), { 16, 528, 104, 24 } },
+        { &panel->outputFolderRow->getBox(), { 120, 528, 496, 24 } },
+        { &panel->outputFolderRow->getOpenButton(), { 624, 528, 160, 24 } },
     };
 
     for (const auto& [component, bounds] : expected)
@@ -46,7 +46,7 @@ TEST_F (PanelTest, SmallSizesClampToZeroAndKeepFixedPositions)
 
     panel->setSize (1200, 900);
     EXPECT_EQ (panel->outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 1168, 559));
-    EXPECT_EQ (panel->outputFolderBox->getBounds(), juce::Rectangle<int> (120, 828, 896, 24));
+    EXPECT_EQ (panel->outputFolderRow->getBox().getBounds(), juce::Rectangle<int> (120, 828, 896, 24));
     EXPECT_EQ (panel->clearInputButton->getBounds(), juce::Rectangle<int> (1059, 225, 120, 24));
 }
 

@@ -292,7 +292,7 @@ TEST_F (PanelTest, TheLogMarksEachLineByTheKindTheWorkerSends)
         { "written: 1, exists: 1, not converted: 1", LogLine::Kind::summary },
     };
     for (const auto& [line, kind] : sent)
-        panel->mailbox.appendLog (line, kind);
+        panel->getSession().getReports().appendLog (line, kind);
     tick();
 
     auto& log = *panel->outputLogEditor;

@@ -2,7 +2,7 @@
 
 TEST_F (PanelTest, OutputFolderChoiceIsShownAndGivenBack)
 {
-    auto& box = *panel->outputFolderBox;
+    auto& box = panel->outputFolderRow->getBox();
     EXPECT_EQ (box.getText(), "next to each input");
     EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
     EXPECT_EQ (panel->getOutputFolderChoice().folder, "");
@@ -16,7 +16,7 @@ TEST_F (PanelTest, OutputFolderChoiceIsShownAndGivenBack)
     EXPECT_EQ (panel->getOutputFolderChoice().folder, out);
 
     // Back to "next to each input": the folder stays on offer.
-    box.setSelectedId (MainContentComponent::nextToEachInputItemId, juce::sendNotificationSync);
+    box.setSelectedId (OutputFolderRow::nextToEachInputItemId, juce::sendNotificationSync);
     EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
     EXPECT_EQ (panel->getOutputFolderChoice().folder, out);
     EXPECT_EQ (box.getNumItems(), 3);
@@ -37,9 +37,9 @@ TEST_F (PanelTest, ADroppedFolderKeepsItsSubFoldersInTheOutputFolder)
     const auto out = folder.getChildFile ("out");
 
     juce::Array<juce::File> opened;
-    panel->openFolder = [&opened] (const juce::File& f)
+    panel->outputFolderRow->openFolder = [&opened] (const juce::File& f)
     { opened.add (f); };
-    EXPECT_FALSE (panel->openOutputFolderButton->isEnabled());
+    EXPECT_FALSE (panel->outputFolderRow->getOpenButton().isEnabled());
 
     panel->setOutputFolderChoice ({ false, out.getFullPathName() });
     panel->filesDropped ({ album.getFullPathName(), loose.getFullPathName() }, 0, 0);
@@ -55,8 +55,8 @@ TEST_F (PanelTest, ADroppedFolderKeepsItsSubFoldersInTheOutputFolder)
     EXPECT_EQ (panel->statusLabel->getText(), "all done");
 
     // It opens the output folder itself.
-    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
-    panel->openOutputFolderButton->triggerClick();
+    ASSERT_TRUE (panel->outputFolderRow->getOpenButton().isEnabled());
+    panel->outputFolderRow->getOpenButton().triggerClick();
     runMessages();
     EXPECT_EQ (opened, juce::Array<juce::File> { out });
 
@@ -79,7 +79,7 @@ TEST_F (PanelTest, NextToEachInputOpensTheFolderOfTheFirstOutput)
     TemporaryFolder folder;
     const auto input = PanelTest::writeShortWav (folder.getChildFile ("album/a.wav"));
     juce::Array<juce::File> opened;
-    panel->openFolder = [&opened] (const juce::File& f)
+    panel->outputFolderRow->openFolder = [&opened] (const juce::File& f)
     { opened.add (f); };
 
     panel->inputFilesEditor->setText (folder.getChildFile ("missing.wav").getFullPathName() + "\n" + input.getFullPathName());
@@ -87,8 +87,8 @@ TEST_F (PanelTest, NextToEachInputOpensTheFolderOfTheFirstOutput)
     runMessages();
     waitForBatchEnd();
 
-    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
-    panel->openOutputFolderButton->triggerClick();
+    ASSERT_TRUE (panel->outputFolderRow->getOpenButton().isEnabled());
+    panel->outputFolderRow->getOpenButton().triggerClick();
     runMessages();
     EXPECT_EQ (opened, juce::Array<juce::File> { input.getParentDirectory() });
 }
@@ -107,14 +107,14 @@ TEST_F (PanelTest, WithoutAProgramToOpenFoldersTheStatusRowSaysSo)
     panel->startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
-    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
+    ASSERT_TRUE (panel->outputFolderRow->getOpenButton().isEnabled());
 
     const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
     const auto oldFolder = juce::File::getCurrentWorkingDirectory();
     ::setenv ("PATH", emptyPath.getFullPathName().toRawUTF8(), 1);
     folder.get().setAsCurrentWorkingDirectory();
 
-    panel->openOutputFolderButton->triggerClick();
+    panel->outputFolderRow->getOpenButton().triggerClick();
     runMessages();
 
     ::setenv ("PATH", oldPath.toRawUTF8(), 1);

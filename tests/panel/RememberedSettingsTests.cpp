@@ -138,18 +138,26 @@ TEST_F (PanelTest, TheAddDialogStartsInTheRememberedFolder)
 TEST_F (PanelTest, StartingABatchAsksForTheSettingsToBeKept)
 {
     TemporaryFolder folder;
-    int calls = 0;
-    int threadRunningAtCall = -1;
-    panel->onBatchStarting = [&]
+
+    struct Starts : BatchSession::Listener
     {
-        ++calls;
-        threadRunningAtCall = writeThread.isThreadRunning() ? 1 : 0;
-    };
+        void batchStarted() override
+        {
+            ++calls;
+            threadRunningAtCall = writeThread.isThreadRunning() ? 1 : 0;
+        }
+
+        int calls = 0;
+        int threadRunningAtCall = -1;
+    } starts;
+
+    panel->getSession().addListener (&starts);
 
     panel->inputFilesEditor->setText (writeShortWav (folder.getChildFile ("a.wav")).getFullPathName());
     panel->buttonClicked (panel->startButton.get());
     waitForBatchEnd();
 
-    EXPECT_EQ (calls, 1);
-    EXPECT_EQ (threadRunningAtCall, 0);
+    panel->getSession().removeListener (&starts);
+    EXPECT_EQ (starts.calls, 1);
+    EXPECT_EQ (starts.threadRunningAtCall, 0);
 }

@@ -103,9 +103,9 @@ TEST_F (PanelTest, WorkerReportsReachTheWidgetsAtTheNextTick)
     EXPECT_EQ (panel->statusLabel->getText(), "");
     EXPECT_TRUE (panel->addFileButton->isEnabled());
 
-    panel->mailbox.appendLog ("first", LogLine::Kind::written);
-    panel->mailbox.appendLog ("second", LogLine::Kind::written);
-    panel->mailbox.setRunState (Converting);
+    panel->getSession().getReports().appendLog ("first", LogLine::Kind::written);
+    panel->getSession().getReports().appendLog ("second", LogLine::Kind::written);
+    panel->getSession().getReports().setRunState (Converting);
 
     // Nothing shows before the tick: the worker never touches a widget.
     EXPECT_EQ (panel->outputLogEditor->getText(), "");
@@ -117,13 +117,16 @@ TEST_F (PanelTest, WorkerReportsReachTheWidgetsAtTheNextTick)
     EXPECT_FALSE (panel->addFileButton->isEnabled());
     EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
     EXPECT_FALSE (panel->clearInputButton->isEnabled());
-    EXPECT_FALSE (panel->outputFolderBox->isEnabled());
-    EXPECT_FALSE (panel->openOutputFolderButton->isEnabled());
+    EXPECT_FALSE (panel->outputFolderRow->getBox().isEnabled());
+    EXPECT_FALSE (panel->outputFolderRow->getOpenButton().isEnabled());
     EXPECT_TRUE (panel->startButton->isEnabled());
     EXPECT_TRUE (panel->progressBar->isVisible());
 
-    panel->mailbox.appendLog ("third", LogLine::Kind::written);
-    panel->mailbox.setRunState (Finished);
+    BatchTally tally;
+    tally.written = 3;
+    panel->getSession().getReports().appendLog ("third", LogLine::Kind::written);
+    panel->getSession().getReports().setTally (tally);
+    panel->getSession().getReports().setRunState (Finished);
     tick();
     EXPECT_EQ (panel->outputLogEditor->getText(),
                "\nfirst\nsecond\nthird\n\nall done!\nYou can check then output files and close this application.");
@@ -131,7 +134,7 @@ TEST_F (PanelTest, WorkerReportsReachTheWidgetsAtTheNextTick)
     EXPECT_EQ (panel->statusLabel->getText(), "all done");
     EXPECT_TRUE (panel->addFileButton->isEnabled());
     EXPECT_TRUE (panel->inputFilesEditor->isEnabled());
-    EXPECT_TRUE (panel->outputFolderBox->isEnabled());
+    EXPECT_TRUE (panel->outputFolderRow->getBox().isEnabled());
     EXPECT_FALSE (panel->progressBar->isVisible());
 
     // A quiet tick changes nothing.
@@ -139,7 +142,7 @@ TEST_F (PanelTest, WorkerReportsReachTheWidgetsAtTheNextTick)
     EXPECT_EQ (panel->statusLabel->getText(), "all done");
 }
 
-TEST_F (PanelTest, StartWithNothingFinishesWithTheDoneTextAlone)
+TEST_F (PanelTest, StartWithNothingEndsSayingSo)
 {
     panel->inputFilesEditor->setText (" \n\n ");
     panel->startButton->triggerClick();
@@ -148,7 +151,7 @@ TEST_F (PanelTest, StartWithNothingFinishesWithTheDoneTextAlone)
 
     EXPECT_EQ (panel->startButton->getButtonText(), "Start");
     EXPECT_EQ (panel->statusLabel->getText(), "nothing to convert");
-    EXPECT_EQ (panel->outputLogEditor->getText(), "\nnothing to convert\n\nall done!\nYou can check then output files and close this application.");
+    EXPECT_EQ (panel->outputLogEditor->getText(), "\nnothing to convert\n\nNothing to convert.");
     EXPECT_TRUE (writeThread.inputFiles.isEmpty());
 }
 
@@ -181,8 +184,8 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     EXPECT_EQ (lines[2], "relative.wav    not converted: not a full path");
     EXPECT_EQ (lines[3], "not converted: 2");
     EXPECT_EQ (lines[4], "");
-    EXPECT_EQ (lines[5], "all done!");
-    EXPECT_EQ (lines.size(), 7);
+    EXPECT_EQ (lines[5], "2 files were not converted; see the log.");
+    EXPECT_EQ (lines.size(), 6);
     EXPECT_EQ (panel->statusLabel->getText(), "done: 2 not converted");
 }
 
@@ -198,13 +201,15 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
         juce::StringArray entries;
         const char* summary;
         const char* status;
+        const char* closing;
     };
 
-    // Run in this order: the third finds the first's output there.
+    // Run in this order: the third finds the first's output there. The
+    // closing words are the all-done text only when all is done.
     const Case cases[] = {
-        { { one, two }, "written: 2", "all done" },
-        { { missing, one }, "exists: 1, not converted: 1", "done: 1 already there, 1 not converted" },
-        { { one }, "exists: 1", "done: 1 already there" },
+        { { one, two }, "written: 2", "all done", "all done!\nYou can check then output files and close this application." },
+        { { missing, one }, "exists: 1, not converted: 1", "done: 1 already there, 1 not converted", "1 file was not converted; see the log.\n1 output was already there and was left as it was; see the log." },
+        { { one }, "exists: 1", "done: 1 already there", "1 output was already there and was left as it was; see the log." },
     };
 
     juce::StringArray logs;
@@ -219,9 +224,11 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
 
         juce::StringArray lines;
         lines.addLines (panel->outputLogEditor->getText());
-        ASSERT_EQ (lines.size(), c.entries.size() + 5);
+        ASSERT_GE (lines.size(), c.entries.size() + 2);
         EXPECT_EQ (lines[c.entries.size() + 1], c.summary);
         EXPECT_EQ (panel->statusLabel->getText(), c.status);
+        EXPECT_TRUE (panel->outputLogEditor->getText().endsWith (c.summary + juce::String ("\n\n") + c.closing)) << panel->outputLogEditor->getText();
+        EXPECT_EQ (panel->outputLogEditor->getText().indexOf (c.closing), panel->outputLogEditor->getText().lastIndexOf (c.closing));
         logs.add (panel->outputLogEditor->getText());
     }
 
@@ -248,7 +255,7 @@ TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
     const auto log = panel->outputLogEditor->getText();
     EXPECT_FALSE (log.contains ("relative-one.wav"));
     EXPECT_TRUE (log.startsWith ("\nrelative-two.wav    "));
-    EXPECT_EQ (log.indexOf ("all done!"), log.lastIndexOf ("all done!"));
+    EXPECT_EQ (log.indexOf ("see the log."), log.lastIndexOf ("see the log."));
 }
 
 TEST_F (PanelTest, StopWhileRunningShowsStopping)
@@ -272,7 +279,7 @@ TEST_F (PanelTest, StopWhileRunningShowsStopping)
     waitForBatchEnd();
     EXPECT_EQ (panel->startButton->getButtonText(), "Start");
     EXPECT_EQ (panel->statusLabel->getText(), "stopped");
-    EXPECT_TRUE (panel->outputLogEditor->getText().contains ("    stopped, nothing written\nnot converted: 1\n"));
+    EXPECT_TRUE (panel->outputLogEditor->getText().endsWith ("    stopped, nothing written\nnot converted: 1\n\nStopped: 0 of 1 files converted."));
     EXPECT_EQ (folder.listNames(), juce::StringArray { "long.wav" });
 }
 
