@@ -199,23 +199,28 @@ namespace
 struct Selector
 {
     const char* groupKey;
-    std::unique_ptr<juce::ComboBox> MainContentComponent::*box;
     bool translated;
     const char* settingKey;
 };
 
 const Selector selectors[] = {
-    { "samplerate", &MainContentComponent::sampleRateBox, false, SettingKeys::sampleRate },
-    { "bit", &MainContentComponent::bitDepthBox, false, SettingKeys::bitDepth },
-    { "channel", &MainContentComponent::channelBox, true, SettingKeys::channels },
+    { "samplerate", false, SettingKeys::sampleRate },
+    { "bit", false, SettingKeys::bitDepth },
+    { "channel", true, SettingKeys::channels },
 };
 } // namespace
 
+juce::ComboBox& MainContentComponent::selectorBox (int index) const
+{
+    return index == 0 ? *sampleRateBox : (index == 1 ? *bitDepthBox : *channelBox);
+}
+
 void MainContentComponent::fillSelectors()
 {
-    for (const auto& selector : selectors)
+    for (int i = 0; i < (int) std::size (selectors); ++i)
     {
-        auto& box = *(this->*selector.box);
+        const auto& selector = selectors[i];
+        auto& box = selectorBox (i);
         const auto texts = parameterList.getTexts (selector.groupKey);
         box.clear();
 
@@ -646,13 +651,14 @@ void MainContentComponent::addInputPaths (const juce::StringArray& paths)
 
 void MainContentComponent::applySettings (const SettingsFile& settings)
 {
-    for (const auto& selector : selectors)
+    for (int i = 0; i < (int) std::size (selectors); ++i)
     {
+        const auto& selector = selectors[i];
         // Kept by value: a value the list no longer has leaves the default.
         constexpr auto none = std::numeric_limits<int>::min();
         const auto value = settings.getInt (selector.settingKey, none, none, std::numeric_limits<int>::max());
         const auto index = value != none ? parameterList.getValues (selector.groupKey).indexOf (value) : -1;
-        auto& box = *(this->*selector.box);
+        auto& box = selectorBox (i);
 
         if (index >= 0 && index < box.getNumItems())
             box.setSelectedItemIndex (index, juce::dontSendNotification);
@@ -671,11 +677,10 @@ void MainContentComponent::applySettings (const SettingsFile& settings)
 
 void MainContentComponent::collectSettings (SettingsFile& settings) const
 {
-    for (const auto& selector : selectors)
+    for (int i = 0; i < (int) std::size (selectors); ++i)
     {
-        const auto index = (this->*selector.box)->getSelectedItemIndex();
-        if (index >= 0)
-            settings.setInt (selector.settingKey, selectedParameterValue (*(this->*selector.box), selector.groupKey, 0));
+        if (selectorBox (i).getSelectedItemIndex() >= 0)
+            settings.setInt (selectors[i].settingKey, selectedParameterValue (selectorBox (i), selectors[i].groupKey, 0));
     }
 
     if (addFilesDialog != nullptr && addFilesDialog->getLastFolder() != juce::File())

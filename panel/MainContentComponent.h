@@ -127,15 +127,16 @@ public:
         folder; forgotten when the list is cleared. */
     void rememberGivenFolders (const juce::StringArray& paths);
 
-    /** The folders remembered with the list. */
-    juce::StringArray givenFolders;
-
     /** Gives the input list the keyboard focus. */
     void focusInputList();
 
     /** The input list's text. */
     juce::String getInputText() const;
 
+    /** Defined by the tests: their way to the form's widgets. */
+    struct TestAccess;
+
+private:
     // Before the widgets: it must outlive them.
     PanelLookAndFeel panelLookAndFeel;
 
@@ -161,7 +162,9 @@ public:
     /** Where outputs go; "Open output folder". */
     std::unique_ptr<OutputFolderRow> outputFolderRow;
 
-private:
+    /** The folders remembered with the list. */
+    juce::StringArray givenFolders;
+
     /** Where an insertion goes: a drop at the caret's line, an Add at the end. */
     enum class Place
     {
@@ -171,6 +174,8 @@ private:
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     void fillSelectors();
+    /** The selector of the parameter list's group `selectors[index]`. */
+    juce::ComboBox& selectorBox (int index) const;
     void startOrStop();
     void stopBatch();
     void show (const BatchSession::Snapshot& snapshot);

@@ -203,12 +203,12 @@ TEST_F (PanelTest, TheInputListShowsWhatBecameOfEachLine)
     writeShortWav (album.getChildFile ("2.wav"));
     const auto missing = folder.getChildFile ("missing.wav").getFullPathName();
 
-    panel->inputFilesEditor->setText ("\n" + album.getFullPathName() + "\n\n" + missing);
-    panel->startButton->triggerClick();
+    ui (*panel).inputFilesEditor->setText ("\n" + album.getFullPathName() + "\n\n" + missing);
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
 
-    auto& list = *panel->inputFilesEditor;
+    auto& list = *ui (*panel).inputFilesEditor;
     EXPECT_EQ (list.getLineMark (0).state, State::none);
     EXPECT_EQ (list.getLineMark (1).state, State::written);
     EXPECT_EQ (list.getLineMark (2).state, State::none);
@@ -217,13 +217,13 @@ TEST_F (PanelTest, TheInputListShowsWhatBecameOfEachLine)
 
     const auto input = writeLongWav (folder.getChildFile ("long.wav"));
     chooseSlowSettings (input);
-    panel->startButton->triggerClick();
+    ui (*panel).startButton->triggerClick();
     runMessages();
     EXPECT_EQ (list.getLineMark (3).state, State::none);
     ASSERT_TRUE (writeThread.isThreadRunning());
-    panel->buttonClicked (panel->startButton.get());
+    panel->buttonClicked (ui (*panel).startButton.get());
     waitForBatchEnd();
 
     EXPECT_EQ (list.getLineMark (0).state, State::stopped);
-    EXPECT_EQ (panel->statusLabel->getText(), "stopped");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "stopped");
 }

@@ -11,7 +11,7 @@ juce::String findLayoutFault (MainContentComponent& panel)
     std::vector<juce::Component*> widgets;
 
     for (auto* child : panel.getChildren())
-        if (child != panel.progressBar.get())
+        if (child != ui (panel).progressBar.get())
             widgets.push_back (child);
 
     for (auto* widget : widgets)
@@ -40,18 +40,18 @@ TEST_F (PanelTest, MinimumSizeKeepsEveryWidgetWholeInEachLanguage)
     {
         juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (table), false));
         auto localPanel = std::make_unique<MainContentComponent>();
-        SCOPED_TRACE (localPanel->startButton->getButtonText());
+        SCOPED_TRACE (ui (*localPanel).startButton->getButtonText());
 
         localPanel->setSize (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight);
         EXPECT_EQ (findLayoutFault (*localPanel), "");
-        EXPECT_GE (localPanel->outputLogEditor->getHeight(), 48);
+        EXPECT_GE (ui (*localPanel).outputLogEditor->getHeight(), 48);
 
         // It is the smallest: one pixel less either way breaks it.
         localPanel->setSize (MainContentComponent::minimumWidth - 1, MainContentComponent::minimumHeight);
         EXPECT_NE (findLayoutFault (*localPanel), "");
 
         localPanel->setSize (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight - 1);
-        EXPECT_LT (localPanel->outputLogEditor->getHeight(), 48);
+        EXPECT_LT (ui (*localPanel).outputLogEditor->getHeight(), 48);
 
         // The default size holds too.
         localPanel->setSize (800, 600);
@@ -61,12 +61,12 @@ TEST_F (PanelTest, MinimumSizeKeepsEveryWidgetWholeInEachLanguage)
 
 TEST_F (PanelTest, EmptyInputListShowsTheTranslatedDropHint)
 {
-    EXPECT_EQ (panel->inputFilesEditor->getTextToShowWhenEmpty(), "you can drag audio file to here");
+    EXPECT_EQ (ui (*panel).inputFilesEditor->getTextToShowWhenEmpty(), "you can drag audio file to here");
 
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (EmbeddedData::languageTW_txt), false));
     MainContentComponent chinese;
-    EXPECT_EQ (chinese.inputFilesEditor->getTextToShowWhenEmpty(), TRANS ("you can drag audio file to here"));
-    EXPECT_NE (chinese.inputFilesEditor->getTextToShowWhenEmpty(), "you can drag audio file to here");
+    EXPECT_EQ (ui (chinese).inputFilesEditor->getTextToShowWhenEmpty(), TRANS ("you can drag audio file to here"));
+    EXPECT_NE (ui (chinese).inputFilesEditor->getTextToShowWhenEmpty(), "you can drag audio file to here");
 }
 
 TEST (PanelTimeLeft, FormatsWholeSecondsRoundedUp)

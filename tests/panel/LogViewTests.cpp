@@ -295,7 +295,7 @@ TEST_F (PanelTest, TheLogMarksEachLineByTheKindTheWorkerSends)
         panel->getSession().getReports().appendLog (line, kind);
     tick();
 
-    auto& log = *panel->outputLogEditor;
+    auto& log = *ui (*panel).outputLogEditor;
     ASSERT_EQ (log.getNumLines(), 5);
     EXPECT_EQ (log.getMark (1), LogView::Mark::written);
     EXPECT_EQ (log.getMark (2), LogView::Mark::unchanged);

@@ -10,9 +10,9 @@ struct Selected
 
 Selected selectedValues (MainContentComponent& panel)
 {
-    return { panel.selectedParameterValue (*panel.sampleRateBox, "samplerate", -1),
-             panel.selectedParameterValue (*panel.bitDepthBox, "bit", -1),
-             panel.selectedParameterValue (*panel.channelBox, "channel", -1) };
+    return { panel.selectedParameterValue (*ui (panel).sampleRateBox, "samplerate", -1),
+             panel.selectedParameterValue (*ui (panel).bitDepthBox, "bit", -1),
+             panel.selectedParameterValue (*ui (panel).channelBox, "channel", -1) };
 }
 } // namespace
 
@@ -58,9 +58,9 @@ TEST_F (PanelTest, CollectedSettingsComeBackInANewPanel)
     const auto addFolder = folder.getChildFile ("music");
     addFolder.createDirectory();
 
-    panel->sampleRateBox->setSelectedItemIndex (2, juce::dontSendNotification); // 96000
-    panel->bitDepthBox->setSelectedItemIndex (0, juce::dontSendNotification); // 8
-    panel->channelBox->setSelectedItemIndex (1, juce::dontSendNotification); // stereo
+    ui (*panel).sampleRateBox->setSelectedItemIndex (2, juce::dontSendNotification); // 96000
+    ui (*panel).bitDepthBox->setSelectedItemIndex (0, juce::dontSendNotification); // 8
+    ui (*panel).channelBox->setSelectedItemIndex (1, juce::dontSendNotification); // stereo
 
     SettingsFile settings (juce::File {});
     settings.setString (SettingKeys::addFolder, addFolder.getFullPathName());
@@ -153,8 +153,8 @@ TEST_F (PanelTest, StartingABatchAsksForTheSettingsToBeKept)
 
     panel->getSession().addListener (&starts);
 
-    panel->inputFilesEditor->setText (writeShortWav (folder.getChildFile ("a.wav")).getFullPathName());
-    panel->buttonClicked (panel->startButton.get());
+    ui (*panel).inputFilesEditor->setText (writeShortWav (folder.getChildFile ("a.wav")).getFullPathName());
+    panel->buttonClicked (ui (*panel).startButton.get());
     waitForBatchEnd();
 
     panel->getSession().removeListener (&starts);
