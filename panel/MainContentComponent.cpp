@@ -217,10 +217,10 @@ juce::ComboBox& MainContentComponent::selectorBox (int index) const
 
 void MainContentComponent::fillSelectors()
 {
-    for (int i = 0; i < (int) std::size (selectors); ++i)
+    for (int s = 0; s < (int) std::size (selectors); ++s)
     {
-        const auto& selector = selectors[i];
-        auto& box = selectorBox (i);
+        const auto& selector = selectors[s];
+        auto& box = selectorBox (s);
         const auto texts = parameterList.getTexts (selector.groupKey);
         box.clear();
 
@@ -379,6 +379,11 @@ void MainContentComponent::applyRunState (int state)
 {
     const auto converting = state == Converting;
     runState = state;
+
+    // The list and the Add buttons are about to be disabled, which would
+    // leave the focus nowhere and Escape unheard: Stop takes it.
+    if (converting && hasKeyboardFocus (true))
+        startButton->grabKeyboardFocus();
 
     addFileButton->setEnabled (! converting);
     addFolderButton->setEnabled (! converting);

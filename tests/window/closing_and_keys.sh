@@ -126,6 +126,8 @@ echo "ok: F5 started a batch; its failure is what the log closes with"
 start_program taskset -c 0
 type_inputs "${long_inputs[@]}"
 choose_slow_settings
+# From the list, which a batch disables: Escape must still be heard.
+click_at 400 100
 xdotool key ctrl+Return
 sleep 0.3
 xdotool key Escape
