@@ -1,5 +1,6 @@
 #include "MainContentComponent.h"
 
+#include "FormWidgets.h"
 #include "InputFormatTable.h"
 #include "SettingKeys.h"
 
@@ -18,8 +19,8 @@ MainContentComponent::MainContentComponent()
     dropWalk = std::make_unique<DropWalk> ([rules = inputPaths] (const juce::StringArray& paths)
                                            { return rules.examineDrop (paths); });
 
-    makeLabel (bitUnitLabel, TRANS ("bit"), juce::Justification::centredLeft);
-    makeLabel (hzUnitLabel, TRANS ("Hz"), juce::Justification::centredLeft);
+    // Made first: the children keep their order of old.
+    targetSelectors = std::make_unique<TargetSelectors> (*this, parameterList);
 
     makeButton (startButton, TRANS ("Start"));
     startButton->setColour (juce::TextButton::buttonColourId, startButtonColour);
@@ -45,12 +46,6 @@ MainContentComponent::MainContentComponent()
 
     makeLabel (statusLabel, {}, juce::Justification::centredLeft);
     makeButton (clearInputButton, TRANS ("Clear Input Files"));
-    makeSelector (sampleRateBox);
-    makeSelector (bitDepthBox);
-    makeLabel (sampleRateLabel, TRANS ("Sample Rate:"), juce::Justification::centredRight);
-    makeLabel (bitDepthLabel, TRANS ("Bit Depth:"), juce::Justification::centredRight);
-    makeSelector (channelBox);
-    makeLabel (channelLabel, TRANS ("Channel:"), juce::Justification::centredRight);
     makeButton (addFileButton, TRANS ("Add an audio file"));
     makeButton (addFolderButton, TRANS ("Add a folder"));
 
@@ -69,7 +64,6 @@ MainContentComponent::MainContentComponent()
         child->addKeyListener (this);
 
     setSize (800, 600);
-    fillSelectors();
     startTimer (refreshTimerId, 100);
     applyRunState (Idle);
 }
@@ -81,55 +75,27 @@ MainContentComponent::~MainContentComponent()
 
     outputFolderRow = nullptr;
     progressBar = nullptr;
-    bitUnitLabel = nullptr;
-    hzUnitLabel = nullptr;
     startButton = nullptr;
     outputLogEditor = nullptr;
     inputFilesEditor = nullptr;
     statusLabel = nullptr;
     clearInputButton = nullptr;
-    sampleRateBox = nullptr;
-    bitDepthBox = nullptr;
-    sampleRateLabel = nullptr;
-    bitDepthLabel = nullptr;
-    channelBox = nullptr;
-    channelLabel = nullptr;
     addFileButton = nullptr;
     addFolderButton = nullptr;
+    targetSelectors = nullptr;
     setLookAndFeel (nullptr);
 }
 
 juce::Label* MainContentComponent::makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification)
 {
-    label = std::make_unique<juce::Label> ("new label", text);
-    addAndMakeVisible (label.get());
-    label->setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
-    label->setJustificationType (justification);
-    label->setEditable (false, false, false);
-    label->setColour (juce::TextEditor::textColourId, juce::Colours::black);
-    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-    return label.get();
+    return &FormWidgets::makeLabel (*this, label, text, justification);
 }
 
 juce::TextButton* MainContentComponent::makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text)
 {
-    button = std::make_unique<juce::TextButton> ("new button");
-    addAndMakeVisible (button.get());
-    button->setButtonText (text);
-    button->addListener (this);
-    return button.get();
-}
-
-juce::ComboBox* MainContentComponent::makeSelector (std::unique_ptr<juce::ComboBox>& box)
-{
-    box = std::make_unique<juce::ComboBox> ("new combo box");
-    addAndMakeVisible (box.get());
-    box->setEditableText (false);
-    box->setJustificationType (juce::Justification::centredLeft);
-    box->setTextWhenNothingSelected ({});
-    box->setTextWhenNoChoicesAvailable ({});
-    // The choices are only read when a batch starts.
-    return box.get();
+    auto& made = FormWidgets::makeButton (*this, button, text);
+    made.addListener (this);
+    return &made;
 }
 
 void MainContentComponent::paint (juce::Graphics& g)
@@ -162,21 +128,15 @@ void MainContentComponent::resized()
         c.setBounds (x, y, juce::jmax (0, width), juce::jmax (0, height));
     };
 
-    place (*bitUnitLabel, 408, h - 40, 32, 24);
-    place (*hzUnitLabel, 208, h - 40, 28, 24);
     place (*startButton, w - 160, h - 40, 144, 24);
     place (*outputLogEditor, 16, 253, w - 32, h - 341);
     place (*inputFilesEditor, 16, 16, w - 32, 201);
     place (*statusLabel, 272, 221, w - 429, 32);
     place (*clearInputButton, w - 141, 225, 120, 24);
-    place (*sampleRateBox, 104, h - 40, 104, 24);
-    place (*bitDepthBox, 336, h - 40, 72, 24);
-    place (*sampleRateLabel, 16, h - 40, 88, 24);
-    place (*bitDepthLabel, 264, h - 40, 72, 24);
-    place (*channelBox, 528, h - 40, 88, 24);
-    place (*channelLabel, 472, h - 40, 56, 24);
     place (*addFileButton, 16, 225, 120, 24);
     place (*addFolderButton, 144, 225, 120, 24);
+
+    targetSelectors->layOut (h);
 
     // The output folder's row, above the bottom row.
     outputFolderRow->layOut (w, h);
@@ -192,53 +152,9 @@ void MainContentComponent::rememberGivenFolders (const juce::StringArray& paths)
 }
 
 //==============================================================================
-namespace
-{
-/** The three selectors: the parameter list's group each shows, whether its
-    texts are translated, and the setting that remembers its value. */
-struct Selector
-{
-    const char* groupKey;
-    bool translated;
-    const char* settingKey;
-};
-
-const Selector selectors[] = {
-    { "samplerate", false, SettingKeys::sampleRate },
-    { "bit", false, SettingKeys::bitDepth },
-    { "channel", true, SettingKeys::channels },
-};
-} // namespace
-
-juce::ComboBox& MainContentComponent::selectorBox (int index) const
-{
-    return index == 0 ? *sampleRateBox : (index == 1 ? *bitDepthBox : *channelBox);
-}
-
-void MainContentComponent::fillSelectors()
-{
-    for (int s = 0; s < (int) std::size (selectors); ++s)
-    {
-        const auto& selector = selectors[s];
-        auto& box = selectorBox (s);
-        const auto texts = parameterList.getTexts (selector.groupKey);
-        box.clear();
-
-        for (int i = 0; i < texts.size(); ++i)
-        {
-            const auto itemText = selector.translated ? TRANS (texts[i]) : texts[i];
-
-            if (itemText.isNotEmpty())
-                box.addItem (itemText, i + 1);
-        }
-
-        box.setSelectedItemIndex (parameterList.getDefaultIndex (selector.groupKey), juce::sendNotificationAsync);
-    }
-}
-
 int MainContentComponent::selectedParameterValue (juce::ComboBox& box, const char* groupKey, int fallback) const
 {
-    return parameterList.getValue (groupKey, box.getSelectedItemIndex(), fallback);
+    return targetSelectors->selectedValue (box, groupKey, fallback);
 }
 
 //==============================================================================
@@ -321,9 +237,9 @@ void MainContentComponent::startOrStop()
     request.inputText = inputFilesEditor->getText();
     request.givenFolders = givenFolders;
     request.outputFolder = outputFolderRow->getFolderForBatch();
-    request.sampleRate = selectedParameterValue (*sampleRateBox, "samplerate", 44100);
-    request.bitsPerSample = selectedParameterValue (*bitDepthBox, "bit", 16);
-    request.numChannels = selectedParameterValue (*channelBox, "channel", 1);
+    request.sampleRate = targetSelectors->getSampleRate();
+    request.bitsPerSample = targetSelectors->getBitsPerSample();
+    request.numChannels = targetSelectors->getNumChannels();
     session.start (request);
 }
 
@@ -656,18 +572,7 @@ void MainContentComponent::addInputPaths (const juce::StringArray& paths)
 
 void MainContentComponent::applySettings (const SettingsFile& settings)
 {
-    for (int i = 0; i < (int) std::size (selectors); ++i)
-    {
-        const auto& selector = selectors[i];
-        // Kept by value: a value the list no longer has leaves the default.
-        constexpr auto none = std::numeric_limits<int>::min();
-        const auto value = settings.getInt (selector.settingKey, none, none, std::numeric_limits<int>::max());
-        const auto index = value != none ? parameterList.getValues (selector.groupKey).indexOf (value) : -1;
-        auto& box = selectorBox (i);
-
-        if (index >= 0 && index < box.getNumItems())
-            box.setSelectedItemIndex (index, juce::dontSendNotification);
-    }
+    targetSelectors->applySettings (settings);
 
     const auto addFolder = settings.getString (SettingKeys::addFolder, {});
     if (addFolder.isNotEmpty())
@@ -682,11 +587,7 @@ void MainContentComponent::applySettings (const SettingsFile& settings)
 
 void MainContentComponent::collectSettings (SettingsFile& settings) const
 {
-    for (int i = 0; i < (int) std::size (selectors); ++i)
-    {
-        if (selectorBox (i).getSelectedItemIndex() >= 0)
-            settings.setInt (selectors[i].settingKey, selectedParameterValue (selectorBox (i), selectors[i].groupKey, 0));
-    }
+    targetSelectors->collectSettings (settings);
 
     if (addFilesDialog != nullptr && addFilesDialog->getLastFolder() != juce::File())
         settings.setString (SettingKeys::addFolder, addFilesDialog->getLastFolder().getFullPathName());

@@ -11,6 +11,7 @@
 #include "ParameterList.h"
 #include "RunState.h"
 #include "SettingsFile.h"
+#include "TargetSelectors.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -140,24 +141,19 @@ private:
     // Before the widgets: it must outlive them.
     PanelLookAndFeel panelLookAndFeel;
 
-    std::unique_ptr<juce::Label> bitUnitLabel;
-    std::unique_ptr<juce::Label> hzUnitLabel;
     std::unique_ptr<juce::TextButton> startButton;
     std::unique_ptr<LogView> outputLogEditor;
     std::unique_ptr<InputListEditor> inputFilesEditor;
     std::unique_ptr<juce::Label> statusLabel;
     std::unique_ptr<juce::TextButton> clearInputButton;
-    std::unique_ptr<juce::ComboBox> sampleRateBox;
-    std::unique_ptr<juce::ComboBox> bitDepthBox;
-    std::unique_ptr<juce::Label> sampleRateLabel;
-    std::unique_ptr<juce::Label> bitDepthLabel;
-    std::unique_ptr<juce::ComboBox> channelBox;
-    std::unique_ptr<juce::Label> channelLabel;
     std::unique_ptr<juce::TextButton> addFileButton;
     std::unique_ptr<juce::TextButton> addFolderButton;
 
     /** Shown over the status row while a batch runs. */
     std::unique_ptr<juce::ProgressBar> progressBar;
+
+    /** The outputs' rate, bits and channels. */
+    std::unique_ptr<TargetSelectors> targetSelectors;
 
     /** Where outputs go; "Open output folder". */
     std::unique_ptr<OutputFolderRow> outputFolderRow;
@@ -173,9 +169,6 @@ private:
     };
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
-    void fillSelectors();
-    /** The selector of the parameter list's group `selectors[index]`. */
-    juce::ComboBox& selectorBox (int index) const;
     void startOrStop();
     void stopBatch();
     void show (const BatchSession::Snapshot& snapshot);
@@ -202,7 +195,6 @@ private:
 
     juce::Label* makeLabel (std::unique_ptr<juce::Label>& label, const juce::String& text, juce::Justification justification);
     juce::TextButton* makeButton (std::unique_ptr<juce::TextButton>& button, const juce::String& text);
-    juce::ComboBox* makeSelector (std::unique_ptr<juce::ComboBox>& box);
 
     const ParameterList parameterList;
     const InputPaths inputPaths { parameterList };

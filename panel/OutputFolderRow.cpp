@@ -1,31 +1,15 @@
 #include "OutputFolderRow.h"
 
 #include "FolderOpener.h"
+#include "FormWidgets.h"
 
 OutputFolderRow::OutputFolderRow (juce::Component& parent)
     : panel (parent)
 {
-    label = std::make_unique<juce::Label> ("new label", TRANS ("Output folder:"));
-    panel.addAndMakeVisible (label.get());
-    label->setFont (juce::Font (15.0f, juce::Font::plain).withTypefaceStyle ("Regular"));
-    label->setJustificationType (juce::Justification::centredRight);
-    label->setEditable (false, false, false);
-    label->setColour (juce::TextEditor::textColourId, juce::Colours::black);
-    label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-
-    box = std::make_unique<juce::ComboBox> ("new combo box");
-    panel.addAndMakeVisible (box.get());
-    box->setEditableText (false);
-    box->setJustificationType (juce::Justification::centredLeft);
-    box->setTextWhenNothingSelected ({});
-    box->setTextWhenNoChoicesAvailable ({});
-    box->addListener (this);
+    FormWidgets::makeLabel (panel, label, TRANS ("Output folder:"), juce::Justification::centredRight);
+    FormWidgets::makeSelector (panel, box).addListener (this);
     box->addKeyListener (this);
-
-    openButton = std::make_unique<juce::TextButton> ("new button");
-    panel.addAndMakeVisible (openButton.get());
-    openButton->setButtonText (TRANS ("Open output folder"));
-    openButton->addListener (this);
+    FormWidgets::makeButton (panel, openButton, TRANS ("Open output folder")).addListener (this);
     openButton->setEnabled (false);
 
     openFolder = [this] (const juce::File& folder)
