@@ -36,13 +36,15 @@ void BatchMailbox::setEntryStarted (const juce::String& entry)
 {
     const juce::ScopedLock guard (lock);
     entryStarted = entry;
-    entryEvents.push_back ({ entry });
+    EntryEvent started;
+    started.entry = entry;
+    entryEvents.push_back (started);
 }
 
 void BatchMailbox::entryEnded (const EntryReport& report)
 {
     const juce::ScopedLock guard (lock);
-    entryEvents.push_back ({ report.input, true, report.outcome, report.started });
+    entryEvents.push_back ({ report.input, true, report.outcome, report.started, report.sameOutputAs });
 }
 
 void BatchMailbox::setTally (const BatchTally& newTally)

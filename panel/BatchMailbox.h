@@ -36,6 +36,7 @@ public:
         bool ended = false;
         ConversionOutcome outcome = ConversionOutcome::stopped;
         bool started = true;
+        juce::String sameOutputAs; // the other input whose output name it has
     };
 
     /** What arrived since the last take. */

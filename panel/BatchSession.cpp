@@ -151,7 +151,7 @@ BatchSession::Snapshot BatchSession::tick (int maxLines)
     for (const auto& event : reports.entryEvents)
     {
         if (event.ended)
-            tracker.entryEnded (event.entry, event.outcome, event.started);
+            tracker.entryEnded (event.entry, event.outcome, event.started, event.sameOutputAs);
         else
             tracker.entryStarted (event.entry);
     }

@@ -119,7 +119,7 @@ void BatchTracker::entryStarted (const juce::String& shown)
     }
 }
 
-void BatchTracker::entryEnded (const juce::String& shown, ConversionOutcome outcome, bool started)
+void BatchTracker::entryEnded (const juce::String& shown, ConversionOutcome outcome, bool started, const juce::String& otherEntry)
 {
     // Counted whether or not its line is known: the worker ends each entry once.
     ++ended;
@@ -133,7 +133,13 @@ void BatchTracker::entryEnded (const juce::String& shown, ConversionOutcome outc
         entry->result = resultOf (outcome, started);
 
         if (entry->result == EntryMark::State::notConverted)
+        {
+            // As its log line gives it, with the other input it clashes with.
             entry->reason = TRANS (getOutcomeReasonKey (outcome));
+
+            if (otherEntry.isNotEmpty())
+                entry->reason << " " << DisplayText::escapeControls (otherEntry);
+        }
 
         noteChanged (*entry);
     }

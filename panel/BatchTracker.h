@@ -31,8 +31,9 @@ public:
     /** An entry's conversion began; `shown` as the worker reports a start. */
     void entryStarted (const juce::String& shown);
 
-    /** An entry ended; `shown` as the worker reports an end. */
-    void entryEnded (const juce::String& shown, ConversionOutcome outcome, bool started);
+    /** An entry ended; `shown` as the worker reports an end, `otherEntry`
+        the input whose output name it has, if that is why it failed. */
+    void entryEnded (const juce::String& shown, ConversionOutcome outcome, bool started, const juce::String& otherEntry = {});
 
     /** The sum of the fractions done of the entries in flight. */
     void setFractionInFlight (double sum);

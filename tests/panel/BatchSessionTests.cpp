@@ -115,6 +115,11 @@ TEST_F (BatchTrackerTest, AFolderLineAggregatesItsEntries)
     EXPECT_EQ (failed.reason, TRANS (getOutcomeReasonKey (ConversionOutcome::damagedInput)));
     EXPECT_TRUE (failed.reason.isNotEmpty());
 
+    // Of two inputs with one output name, the later names the other, as its log line does.
+    auto clash = trackerOf ({ { "/a/x.wav", 0 } });
+    clash.entryEnded ("/a/x.wav", ConversionOutcome::sameOutputAsAnotherInput, true, "/b/x.wav");
+    EXPECT_EQ (clash.markOf (0).reason, "not converted: another input has the same output name: /b/x.wav");
+
     // A Stop leaves what never ended stopped; the failure still shows.
     auto stopped = trackerOf ({ { "/s/1.wav", 0 }, { "/s/2.wav", 1 }, { "/s/3.wav", 2 } });
     stopped.entryStarted ("/s/1.wav");
