@@ -44,15 +44,12 @@ MainContentComponent::MainContentComponent()
     // Until something is in the list, it says what to do with it.
     inputFilesEditor->setTextToShowWhenEmpty (TRANS ("you can drag audio file to here"), juce::Colours::grey);
 
-    makeLabel (statusLabel, {}, juce::Justification::centredLeft);
+    statusRow = std::make_unique<StatusRow> (*this);
     makeButton (clearInputButton, TRANS ("Clear Input Files"));
     makeButton (addFileButton, TRANS ("Add an audio file"));
     makeButton (addFolderButton, TRANS ("Add a folder"));
 
-    // Not one of the form's fixed widgets: it lies over the status row only
-    // while a batch runs, so the layout of the others is unchanged.
-    progressBar = std::make_unique<juce::ProgressBar> (progressValue);
-    addChildComponent (progressBar.get());
+    statusRow->makeBar (*this);
 
     outputFolderRow = std::make_unique<OutputFolderRow> (*this);
     outputFolderRow->onStatus = [this] (const juce::String& text)
@@ -74,15 +71,14 @@ MainContentComponent::~MainContentComponent()
         child->removeKeyListener (this);
 
     outputFolderRow = nullptr;
-    progressBar = nullptr;
     startButton = nullptr;
     outputLogEditor = nullptr;
     inputFilesEditor = nullptr;
-    statusLabel = nullptr;
     clearInputButton = nullptr;
     addFileButton = nullptr;
     addFolderButton = nullptr;
     targetSelectors = nullptr;
+    statusRow = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -131,7 +127,6 @@ void MainContentComponent::resized()
     place (*startButton, w - 160, h - 40, 144, 24);
     place (*outputLogEditor, 16, 253, w - 32, h - 341);
     place (*inputFilesEditor, 16, 16, w - 32, 201);
-    place (*statusLabel, 272, 221, w - 429, 32);
     place (*clearInputButton, w - 141, 225, 120, 24);
     place (*addFileButton, 16, 225, 120, 24);
     place (*addFolderButton, 144, 225, 120, 24);
@@ -140,9 +135,7 @@ void MainContentComponent::resized()
 
     // The output folder's row, above the bottom row.
     outputFolderRow->layOut (w, h);
-
-    // The bar takes the middle of the status row, inset from the label's edges.
-    progressBar->setBounds (statusLabel->getBounds().reduced (4, 4));
+    statusRow->layOut (w);
 }
 
 void MainContentComponent::rememberGivenFolders (const juce::StringArray& paths)
@@ -160,19 +153,12 @@ int MainContentComponent::selectedParameterValue (juce::ComboBox& box, const cha
 //==============================================================================
 void MainContentComponent::setStatusText (const juce::String& text)
 {
-    const juce::MessageManagerLock messageManagerLock;
-    statusLabel->setText (text, juce::dontSendNotification);
+    statusRow->setText (text);
 }
 
 juce::String MainContentComponent::getStatusRowText() const
 {
-    return progressBar->isVisible() ? progressText : statusLabel->getText();
-}
-
-void MainContentComponent::setProgressText (const juce::String& text)
-{
-    progressText = text;
-    progressBar->setTextToDisplay (text);
+    return statusRow->getShownText();
 }
 
 void MainContentComponent::focusInputList()
@@ -227,7 +213,7 @@ void MainContentComponent::startOrStop()
     }
 
     // A notice from before the batch is no news about it.
-    noticeUntilMs = 0.0;
+    statusRow->expireNotice();
 
     outputLogEditor->clear();
     inputFilesEditor->clearLineMarks();
@@ -280,15 +266,7 @@ void MainContentComponent::show (const BatchSession::Snapshot& snapshot)
         applyRunState (snapshot.runState);
 
     if (snapshot.showingProgress)
-    {
-        progressValue = snapshot.progress;
-
-        // A notice covers the progress for a few seconds, then gives way to it.
-        if (juce::Time::getMillisecondCounterHiRes() < noticeUntilMs)
-            setProgressText (noticeText);
-        else
-            setProgressText (snapshot.progressText);
-    }
+        statusRow->setProgress (snapshot.progress, snapshot.progressText);
 }
 
 void MainContentComponent::applyRunState (int state)
@@ -310,10 +288,7 @@ void MainContentComponent::applyRunState (int state)
 
     if (converting)
     {
-        setStatusText (TRANS ("converting"));
-        progressValue = 0.0;
-        setProgressText (TRANS ("converting"));
-        progressBar->setVisible (true);
+        statusRow->beginBatch();
     }
     else if (state == Idle)
     {
@@ -321,7 +296,7 @@ void MainContentComponent::applyRunState (int state)
     }
     else
     {
-        progressBar->setVisible (false);
+        statusRow->endBatch();
         dumpStateForTests();
     }
 }
@@ -335,7 +310,7 @@ void MainContentComponent::dumpStateForTests() const
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return;
 
-    juce::File (path).replaceWithText (statusLabel->getText() + "\n" + outputLogEditor->getText(), false, false, "\n");
+    juce::File (path).replaceWithText (statusRow->getLabelText() + "\n" + outputLogEditor->getText(), false, false, "\n");
 }
 
 //==============================================================================
@@ -485,7 +460,7 @@ void MainContentComponent::insertLines (const juce::StringArray& lines, Place pl
 
 void MainContentComponent::showLookingForFiles()
 {
-    showNotice (TRANS ("looking for the files in the folders"));
+    statusRow->showNotice (TRANS ("looking for the files in the folders"));
 }
 
 void MainContentComponent::endLookingForFiles()
@@ -494,13 +469,7 @@ void MainContentComponent::endLookingForFiles()
     if (dropWalk->isWalking())
         return;
 
-    if (noticeText == TRANS ("looking for the files in the folders"))
-    {
-        if (statusLabel->getText() == noticeText)
-            setStatusText ({});
-        noticeText.clear();
-        noticeUntilMs = 0.0;
-    }
+    statusRow->withdrawNotice (TRANS ("looking for the files in the folders"));
 }
 
 juce::String MainContentComponent::whyNothingAdded (const InputPaths::Drop& drop)
@@ -522,33 +491,18 @@ void MainContentComponent::reportAdded (int linesAdded, const juce::String& whyN
     if (linesAdded == 0)
     {
         if (whyNone.isNotEmpty())
-            showNotice (whyNone);
+            statusRow->showNotice (whyNone);
         return;
     }
 
     if (session.isShowing() || session.isRunning())
     {
-        showNotice (TRANS ("added for the next batch: %d files").replace ("%d", juce::String (linesAdded)));
+        statusRow->showNotice (TRANS ("added for the next batch: %d files").replace ("%d", juce::String (linesAdded)));
         return;
     }
 
     // What was added is plain to see: an earlier notice is no longer news.
-    if (noticeText.isNotEmpty() && statusLabel->getText() == noticeText)
-        setStatusText ({});
-    noticeText.clear();
-}
-
-void MainContentComponent::showNotice (const juce::String& text)
-{
-    noticeText = text;
-    noticeUntilMs = juce::Time::getMillisecondCounterHiRes() + noticeMilliseconds;
-
-    // The bar lies over the status row during a batch: it shows the notice
-    // for a while instead of its progress.
-    if (session.isShowing())
-        setProgressText (text);
-    else
-        setStatusText (text);
+    statusRow->withdrawNotice();
 }
 
 void MainContentComponent::addInputFile (const juce::File& file)

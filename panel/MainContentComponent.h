@@ -11,6 +11,7 @@
 #include "ParameterList.h"
 #include "RunState.h"
 #include "SettingsFile.h"
+#include "StatusRow.h"
 #include "TargetSelectors.h"
 
 #include <functional>
@@ -78,10 +79,6 @@ public:
         over the row, else the row's own. */
     juce::String getStatusRowText() const;
 
-    /** How long a notice (what a drop added during a batch, or why it added
-        nothing) stays in the progress bar before the progress comes back. */
-    int noticeMilliseconds = 4000;
-
     /** The list's value for the selector's chosen item, or `fallback`. */
     int selectedParameterValue (juce::ComboBox& box, const char* groupKey, int fallback) const;
 
@@ -144,13 +141,12 @@ private:
     std::unique_ptr<juce::TextButton> startButton;
     std::unique_ptr<LogView> outputLogEditor;
     std::unique_ptr<InputListEditor> inputFilesEditor;
-    std::unique_ptr<juce::Label> statusLabel;
     std::unique_ptr<juce::TextButton> clearInputButton;
     std::unique_ptr<juce::TextButton> addFileButton;
     std::unique_ptr<juce::TextButton> addFolderButton;
 
-    /** Shown over the status row while a batch runs. */
-    std::unique_ptr<juce::ProgressBar> progressBar;
+    /** The status text, the bar during a batch and the notices. */
+    std::unique_ptr<StatusRow> statusRow;
 
     /** The outputs' rate, bits and channels. */
     std::unique_ptr<TargetSelectors> targetSelectors;
@@ -187,8 +183,6 @@ private:
     /** Lines added during a batch are for the next one: the status row says
         so; with none added, it gives `whyNone`. */
     void reportAdded (int linesAdded, const juce::String& whyNone);
-    void showNotice (const juce::String& text);
-    void setProgressText (const juce::String& text);
     void setDropHighlighted (bool highlighted);
     static juce::String whyNothingAdded (const InputPaths::Drop& drop);
     void dumpStateForTests() const;
@@ -205,17 +199,12 @@ private:
 
     /** The run state shown last. */
     int runState = Idle;
-    double progressValue = 0.0;
 
     // Enough for any batch the worker can finish in one tick of real work;
     // a flood of failures at once goes in over a few ticks.
     static constexpr int maxLogLinesPerTick = 10000;
 
     bool dropHighlighted = false;
-    // The last notice and until when it covers the progress in the bar.
-    juce::String noticeText;
-    double noticeUntilMs = 0.0;
-    juce::String progressText;
 
     // Made at the first Add, kept for the run: it remembers the last folder.
     std::unique_ptr<AddFilesDialog> addFilesDialog;

@@ -232,7 +232,7 @@ TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
     EXPECT_EQ (panel->getStatusRowText(), "added for the next batch: 2 files");
 
     // Nor for ever; and a drop that adds nothing says why there too.
-    panel->noticeMilliseconds = 0;
+    ui (*panel).noticeMilliseconds = 0;
     const auto papers = folder.getChildFile ("papers");
     makeFile (papers.getChildFile ("notes.txt"));
     panel->filesDropped ({ papers.getFullPathName() }, 0, 0);

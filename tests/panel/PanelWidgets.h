@@ -12,7 +12,7 @@ struct MainContentComponent::TestAccess
           startButton (panel.startButton),
           outputLogEditor (panel.outputLogEditor),
           inputFilesEditor (panel.inputFilesEditor),
-          statusLabel (panel.statusLabel),
+          statusLabel (panel.statusRow->label),
           clearInputButton (panel.clearInputButton),
           sampleRateBox (panel.targetSelectors->sampleRateBox),
           bitDepthBox (panel.targetSelectors->bitDepthBox),
@@ -22,9 +22,10 @@ struct MainContentComponent::TestAccess
           channelLabel (panel.targetSelectors->channelLabel),
           addFileButton (panel.addFileButton),
           addFolderButton (panel.addFolderButton),
-          progressBar (panel.progressBar),
+          progressBar (panel.statusRow->bar),
           outputFolderRow (panel.outputFolderRow),
-          givenFolders (panel.givenFolders)
+          givenFolders (panel.givenFolders),
+          noticeMilliseconds (panel.statusRow->noticeMilliseconds)
     {
     }
 
@@ -46,6 +47,7 @@ struct MainContentComponent::TestAccess
     std::unique_ptr<juce::ProgressBar>& progressBar;
     std::unique_ptr<OutputFolderRow>& outputFolderRow;
     juce::StringArray& givenFolders;
+    int& noticeMilliseconds;
 };
 
 /** The widgets of `panel`. */
