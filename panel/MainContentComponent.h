@@ -193,8 +193,8 @@ private:
     const ParameterList parameterList;
     const InputPaths inputPaths { parameterList };
 
-    // The worker reports into it while a batch runs: it goes after every
-    // widget, and stops the worker as it does.
+    // The worker reports into it while a batch runs; it stops the worker
+    // as it goes, and it needs none of the widgets.
     BatchSession session { inputPaths };
 
     /** The run state shown last. */
