@@ -232,3 +232,40 @@ TEST_F (PanelTest, TheInputListShowsWhatBecameOfEachLine)
     EXPECT_EQ (list.getLineMark (0).state, State::stopped);
     EXPECT_EQ (ui (*panel).statusLabel->getText(), "stopped");
 }
+
+// The window hears that the worker is done at once (a quit question waits
+// for it), but that the batch's end is shown only once its whole log is.
+TEST_F (PanelTest, ListenersHearTheEndOfTheWorkFirstAndOfTheShowingOnceTheLogIsIn)
+{
+    struct Heard : BatchSession::Listener
+    {
+        void batchFinished() override { events.add ("finished"); }
+        void batchShown() override { events.add ("shown"); }
+        juce::StringArray events;
+    } heard;
+
+    auto& session = panel->getSession();
+    session.addListener (&heard);
+    auto& reports = session.getReports();
+
+    for (int i = 0; i < 10005; ++i)
+        reports.appendLog ("/m/" + juce::String (i) + ".wav    not converted: there is no such file", LogLine::Kind::failed);
+
+    BatchTally tally;
+    tally.notConverted = 10005;
+    reports.setTally (tally);
+    reports.setRunState (Finished);
+
+    tick();
+    EXPECT_EQ (heard.events, juce::StringArray { "finished" });
+    EXPECT_FALSE (ui (*panel).outputLogEditor->getText().contains ("see the log."));
+
+    tick();
+    EXPECT_EQ (heard.events, juce::StringArray ({ "finished", "shown" }));
+    EXPECT_TRUE (ui (*panel).outputLogEditor->getText().endsWith ("\n\n10005 files were not converted; see the log."));
+
+    // Each once.
+    tick();
+    EXPECT_EQ (heard.events.size(), 2);
+    session.removeListener (&heard);
+}
