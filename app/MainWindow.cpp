@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
 #include "SettingKeys.h"
 #include "X11DropTarget.h"
@@ -22,14 +21,7 @@ TamblinApplication::MainWindow::MainWindow (const juce::String& name, SettingsFi
     setUsingNativeTitleBar (true);
 
     auto* content = new MainContentComponent();
-    content->onBatchFinished = [this]
-    {
-        if (! isActiveWindow())
-            requestAttention();
-    };
-    // A crash during a long batch still keeps the choices it was started with.
-    content->onBatchStarting = [this]
-    { saveSettings(); };
+    content->getSession().addListener (this);
     setContentOwned (content, true);
 
     if (settings != nullptr)
@@ -59,6 +51,9 @@ TamblinApplication::MainWindow::~MainWindow()
 {
     // Before the content goes: it holds the selectors' values.
     saveSettings();
+
+    if (auto* session = getSession())
+        session->removeListener (this);
 }
 
 void TamblinApplication::MainWindow::closeButtonPressed()
@@ -66,10 +61,43 @@ void TamblinApplication::MainWindow::closeButtonPressed()
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
-bool TamblinApplication::MainWindow::isBatchRunning() const
+BatchSession* TamblinApplication::MainWindow::getSession() const
 {
     auto* content = dynamic_cast<MainContentComponent*> (getContentComponent());
-    return content != nullptr && writeThread.isThreadRunning() && writeThread.owner == &content->mailbox;
+    return content != nullptr ? &content->getSession() : nullptr;
+}
+
+bool TamblinApplication::MainWindow::isBatchRunning() const
+{
+    auto* session = getSession();
+    return session != nullptr && session->isRunning();
+}
+
+void TamblinApplication::MainWindow::batchStarted()
+{
+    // A crash during a long batch still keeps the choices it was started with.
+    saveSettings();
+}
+
+void TamblinApplication::MainWindow::batchFinished()
+{
+    if (! askingToQuit)
+        return;
+
+    // The question was about a batch that is over: the answer it waited
+    // for no longer matters, and quitting was asked for.
+    askingToQuit = false;
+
+    if (auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+        question->exitModalState (0);
+
+    juce::JUCEApplication::quit();
+}
+
+void TamblinApplication::MainWindow::batchShown()
+{
+    if (! isActiveWindow())
+        requestAttention();
 }
 
 void TamblinApplication::MainWindow::requestQuit()
@@ -115,8 +143,8 @@ void TamblinApplication::MainWindow::quitQuestionAnswered (bool stopAndQuit)
 
     // The panel, as it goes, waits for the worker to abandon the files in
     // progress; asked now, they stop at once.
-    if (isBatchRunning())
-        writeThread.stopRequested = true;
+    if (auto* session = getSession())
+        session->stop();
 
     juce::JUCEApplication::quit();
 }
@@ -134,7 +162,7 @@ void TamblinApplication::MainWindow::openFiles (const juce::StringArray& paths)
     const auto dumpList = [content = juce::Component::SafePointer<MainContentComponent> (content), dump]
     {
         if (content != nullptr && juce::File::isAbsolutePath (dump))
-            juce::File (dump).replaceWithText (content->inputFilesEditor->getText(), false, false, "\n");
+            juce::File (dump).replaceWithText (content->getInputText(), false, false, "\n");
     };
 
     if (paths.isEmpty())
@@ -295,7 +323,7 @@ void TamblinApplication::MainWindow::focusInputListAtLaunch()
     if (auto* panel = dynamic_cast<MainContentComponent*> (getContentComponent()))
     {
         inputListFocused = true;
-        panel->inputFilesEditor->grabKeyboardFocus();
+        panel->focusInputList();
     }
 }
 

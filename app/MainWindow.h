@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchSession.h"
 #include "SettingsFile.h"
 #include "TamblinApplication.h"
 
@@ -17,8 +18,12 @@ class X11DropTarget;
 
     With a settings file, it starts with the remembered selectors, Add
     folder, size and place, and writes them back when a batch starts and
-    when it closes. A quit request during a batch asks first. */
-class TamblinApplication::MainWindow : public juce::DocumentWindow
+    when it closes. A quit request during a batch asks first; should the
+    batch end while it asks, the program quits as it was asked to.
+
+    It follows the panel's batch as one of its session's listeners. */
+class TamblinApplication::MainWindow : public juce::DocumentWindow,
+                                       private BatchSession::Listener
 {
 public:
     /** Without settings it starts centred with the defaults and keeps nothing. */
@@ -72,6 +77,12 @@ private:
     void restoreBounds();
     void quitQuestionAnswered (bool stopAndQuit);
     bool isBatchRunning() const;
+    BatchSession* getSession() const;
+
+    // BatchSession::Listener
+    void batchStarted() override;
+    void batchFinished() override;
+    void batchShown() override;
 
     /** The native window last described to the desktop. */
     void* describedNativeWindow = nullptr;

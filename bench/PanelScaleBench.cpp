@@ -15,6 +15,7 @@
 //   PanelScaleBench input-list [lines=100000]
 #include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
+#include "PanelWidgets.h"
 #include "RunState.h"
 
 #include <sys/resource.h>
@@ -51,7 +52,7 @@ void timeKey (juce::Component& editor, const char* name, Step&& step)
 void benchInputList (int lineCount)
 {
     MainContentComponent panel;
-    auto& editor = *panel.inputFilesEditor;
+    auto& editor = *ui (panel).inputFilesEditor;
     const auto command = juce::ModifierKeys::commandModifier;
 
     juce::StringArray paths;
@@ -129,23 +130,23 @@ int main (int argc, char** argv)
         auto start = nowMs();
         panel.filesDropped ({ folder.getFullPathName() }, 0, 0);
         const auto dropMs = nowMs() - start;
-        const auto lines = juce::StringArray::fromLines (panel.inputFilesEditor->getText().trim()).size();
+        const auto lines = juce::StringArray::fromLines (ui (panel).inputFilesEditor->getText().trim()).size();
         std::printf ("drop of a folder with %d files: %.1f ms, %d lines listed\n", count, dropMs, lines);
         folder.deleteRecursively();
 
         // The worker posts lines as fast as it finishes entries; a tick
         // every 100 ms takes whatever arrived since the last one.
-        panel.mailbox.setRunState (Converting);
+        panel.getSession().getReports().setRunState (Converting);
         double slowestTick = 0, totalTicks = 0;
         int ticks = 0;
         const int linesPerTick = 100;
 
         for (int i = 0; i < count; ++i)
         {
-            panel.mailbox.appendLog ("/home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i)
-                                         + ".flac    =>    /home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i) + "_44100_16_1.wav",
-                                     LogLine::Kind::written);
-            panel.mailbox.setProgress (i, count, 0.5);
+            panel.getSession().getReports().appendLog ("/home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i)
+                                                           + ".flac    =>    /home/someone/Music/album" + juce::String (i / 100) + "/track " + juce::String (i) + "_44100_16_1.wav",
+                                                       LogLine::Kind::written);
+            panel.getSession().getReports().setProgress (i, count, 0.5);
 
             if (i % linesPerTick == linesPerTick - 1 || i == count - 1)
             {
@@ -158,13 +159,13 @@ int main (int argc, char** argv)
             }
         }
 
-        panel.mailbox.setRunState (Finished);
+        panel.getSession().getReports().setRunState (Finished);
         start = nowMs();
         panel.timerCallback (MainContentComponent::refreshTimerId);
         slowestTick = std::max (slowestTick, nowMs() - start);
 
         std::printf ("log of %d lines in %d ticks: slowest tick %.1f ms, mean %.2f ms\n", count, ticks, slowestTick, totalTicks / ticks);
-        std::printf ("log text: %d characters; peak RSS %ld kB\n", panel.outputLogEditor->getTotalNumChars(), peakRssKb());
+        std::printf ("log text: %d characters; peak RSS %ld kB\n", ui (panel).outputLogEditor->getTotalNumChars(), peakRssKb());
     }
 
     {
@@ -174,10 +175,10 @@ int main (int argc, char** argv)
         juce::StringArray paths;
         for (int i = 0; i < entries; ++i)
             paths.add ("/nowhere/album" + juce::String (i / 100) + "/track " + juce::String (i) + ".flac");
-        panel.inputFilesEditor->setText (paths.joinIntoString ("\n"), false);
+        ui (panel).inputFilesEditor->setText (paths.joinIntoString ("\n"), false);
 
         const auto start = nowMs();
-        panel.buttonClicked (panel.startButton.get());
+        panel.buttonClicked (ui (panel).startButton.get());
         double slowestTick = 0;
         int ticks = 0, slowTicks = 0;
 
@@ -190,11 +191,11 @@ int main (int argc, char** argv)
             slowTicks += nowMs() - tickStart > 50.0 ? 1 : 0;
             ++ticks;
 
-            if (! writeThread.isThreadRunning() && panel.startButton->getButtonText() == "Start")
+            if (! writeThread.isThreadRunning() && ui (panel).startButton->getButtonText() == "Start")
                 break;
         }
 
-        const auto lines = panel.outputLogEditor->getTotalNumChars() > 0 ? juce::StringArray::fromLines (panel.outputLogEditor->getText()).size() : 0;
+        const auto lines = ui (panel).outputLogEditor->getTotalNumChars() > 0 ? juce::StringArray::fromLines (ui (panel).outputLogEditor->getText()).size() : 0;
         std::printf ("batch of %d missing entries: %.2f s from Start to the done text, %d ticks, slowest %.1f ms, %d above 50 ms, %d log lines shown; peak RSS %ld kB\n",
                      entries,
                      (nowMs() - start) / 1000.0,

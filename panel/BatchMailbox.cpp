@@ -36,6 +36,15 @@ void BatchMailbox::setEntryStarted (const juce::String& entry)
 {
     const juce::ScopedLock guard (lock);
     entryStarted = entry;
+    EntryEvent started;
+    started.entry = entry;
+    entryEvents.push_back (started);
+}
+
+void BatchMailbox::entryEnded (const EntryReport& report)
+{
+    const juce::ScopedLock guard (lock);
+    entryEvents.push_back ({ report.input, true, report.outcome, report.started, report.sameOutputAs });
 }
 
 void BatchMailbox::setTally (const BatchTally& newTally)
@@ -53,6 +62,7 @@ BatchMailbox::Reports BatchMailbox::take (int maxLines)
     reports.runState = std::exchange (runState, -1);
     reports.hasTally = std::exchange (hasTally, false);
     reports.tally = tally;
+    reports.entryEvents.swap (entryEvents);
 
     const auto count = juce::jmin (juce::jmax (0, maxLines), lines.size() - firstUntaken);
     reports.lines = juce::StringArray (lines.strings.begin() + firstUntaken, count);
@@ -95,6 +105,7 @@ void BatchMailbox::clear (int entriesTotal)
     hasTally = false;
     tally = {};
     entryStarted = {};
+    entryEvents.clear();
     progressDone = 0;
     progressTotal = entriesTotal;
     progressFraction = 0.0;

@@ -27,6 +27,17 @@ public:
     void setWorkDone (double fractionOfBatch) override;
     void setEntryStarted (const juce::String& entry) override;
     void setTally (const BatchTally& tally) override;
+    void entryEnded (const EntryReport& report) override;
+
+    /** A start or an end of one entry, in the order they happened. */
+    struct EntryEvent
+    {
+        juce::String entry; // as the worker names it
+        bool ended = false;
+        ConversionOutcome outcome = ConversionOutcome::stopped;
+        bool started = true;
+        juce::String sameOutputAs; // the other input whose output name it has
+    };
 
     /** What arrived since the last take. */
     struct Reports
@@ -45,6 +56,9 @@ public:
         /** The tally, once the worker posted it. */
         bool hasTally = false;
         BatchTally tally;
+
+        /** Every start and end since the last take. */
+        std::vector<EntryEvent> entryEvents;
     };
 
     /** Takes the run state, the tally and up to `maxLines` log lines. */
@@ -76,6 +90,7 @@ private:
     bool hasTally = false;
     BatchTally tally;
     juce::String entryStarted;
+    std::vector<EntryEvent> entryEvents;
 
     std::atomic<int> progressDone { 0 };
     std::atomic<int> progressTotal { 0 };

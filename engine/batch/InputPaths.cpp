@@ -108,8 +108,16 @@ InputPaths::StartEntries InputPaths::forStart (const juce::String& inputText, co
     for (const auto& folder : givenFolders)
         folders.push_back (EntryPath::toPath (folder));
 
+    // splitEntries drops the blank lines before the first: they still count.
+    auto lineIndex = 0;
+    for (auto p = inputText.getCharPointer(); ! p.isEmpty() && p.isWhitespace(); ++p)
+        if (*p == '\n')
+            ++lineIndex;
+
     for (const auto& line : splitEntries (inputText))
     {
+        const auto thisLine = lineIndex++;
+
         if (line.isEmpty())
             continue;
 
@@ -123,12 +131,14 @@ InputPaths::StartEntries InputPaths::forStart (const juce::String& inputText, co
             if (! found.isEmpty())
             {
                 entries.paths.addArray (found);
+                entries.lines.insert (entries.lines.end(), (size_t) found.size(), thisLine);
                 folders.push_back (path);
                 continue;
             }
         }
 
         entries.paths.add (path.toEntryText());
+        entries.lines.push_back (thisLine);
     }
 
     // Each file's parents are looked up among the folders given, so a list

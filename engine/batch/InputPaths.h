@@ -55,6 +55,10 @@ public:
     struct StartEntries
     {
         juce::StringArray paths, baseFolders;
+
+        /** For each path, the line of the text it came from, counted from
+            0 at the text's first line (a folder's files share its line). */
+        std::vector<int> lines;
     };
 
     /** As forStart (inputText), with each entry's base folder: a file under

@@ -19,14 +19,14 @@ TEST_F (PanelTest, ADroppedFolderOfNamesThatAreNoTextIsConvertedUnderTheirBytes)
     const auto uri = juce::String ("file://") + juce::String (tree.path());
     EXPECT_EQ (droppedLines(), (juce::StringArray { uri + "/a%0Ab.wav", uri + "/d%F0/x%85.wav", uri + "/Voil%E0.wav" }));
 
-    panel->startButton->triggerClick();
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
 
     const auto shown = [&tree] (const char* name)
     { return juce::String::fromUTF8 ((tree / name).c_str()); };
     juce::StringArray log;
-    log.addLines (panel->outputLogEditor->getText());
+    log.addLines (ui (*panel).outputLogEditor->getText());
 
     EXPECT_TRUE (log.contains (shown ("a\\nb.wav") + "    =>    " + shown ("a\\nb_44100_16_1.wav"))) << log.joinIntoString ("\n");
     EXPECT_TRUE (log.contains (shown ("d\xef\xbf\xbd/x\xef\xbf\xbd.wav") + "    =>    " + shown ("d\xef\xbf\xbd/x\xef\xbf\xbd_44100_16_1.wav"))) << log.joinIntoString ("\n");

@@ -93,7 +93,7 @@ TEST_F (PanelTest, ClosingThePanelMidFileLeavesNoPartialOrTemporaryFile)
     const auto input = writeLongWav (folder.getChildFile ("long.wav"));
     const FolderSnapshot before (folder.get());
     chooseSlowSettings (input);
-    panel->startButton->triggerClick();
+    ui (*panel).startButton->triggerClick();
     runMessages();
 
     // Mid-file once an output is open in the folder (named or not, the

@@ -69,9 +69,9 @@ TEST_F (PanelTest, AFolderWalkThatHangsLeavesTheWindowWorkingAndDropsArriveInOrd
     for (int i = 0; i < 100 && ! ran; ++i)
         runMessages (5);
     EXPECT_TRUE (ran);
-    panel->inputFilesEditor->insertAtCaret ("/typed/zero.wav");
+    ui (*panel).inputFilesEditor->insertAtCaret ("/typed/zero.wav");
     EXPECT_TRUE (panel->isLookingForFiles());
-    EXPECT_EQ (panel->inputFilesEditor->getText(), "/typed/zero.wav");
+    EXPECT_EQ (ui (*panel).inputFilesEditor->getText(), "/typed/zero.wav");
 
     gate->open();
     waitForDrops();
@@ -79,7 +79,7 @@ TEST_F (PanelTest, AFolderWalkThatHangsLeavesTheWindowWorkingAndDropsArriveInOrd
     // In the order dropped, each on a line of its own after the typed one.
     const auto expected = "/typed/zero.wav\n" + first.getChildFile ("one.wav").getFullPathName() + "\n"
                           + second.getChildFile ("two.flac").getFullPathName() + "\n" + loose.getFullPathName() + "\n";
-    EXPECT_EQ (panel->inputFilesEditor->getText(), expected);
+    EXPECT_EQ (ui (*panel).inputFilesEditor->getText(), expected);
     EXPECT_EQ (panel->getStatusRowText(), "");
 }
 
@@ -98,7 +98,7 @@ TEST_F (PanelTest, AWalkThatFindsNothingSaysWhyOnceItEnds)
     gate->open();
     waitForDrops();
     EXPECT_EQ (panel->getStatusRowText(), "no audio files in this folder");
-    EXPECT_EQ (panel->inputFilesEditor->getText(), "");
+    EXPECT_EQ (ui (*panel).inputFilesEditor->getText(), "");
 }
 
 TEST_F (PanelTest, ClosingDuringAFolderWalkNeverWaitsForIt)

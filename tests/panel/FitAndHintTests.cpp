@@ -12,7 +12,7 @@ juce::String findLayoutFault (MainContentComponent& panel)
     std::vector<juce::Component*> widgets;
 
     for (auto* child : panel.getChildren())
-        if (child != panel.progressBar.get())
+        if (child != ui (panel).progressBar.get())
             widgets.push_back (child);
 
     for (auto* widget : widgets)
@@ -41,18 +41,18 @@ TEST_F (PanelTest, MinimumSizeKeepsEveryWidgetWholeInEachLanguage)
     {
         juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (table), false));
         auto localPanel = std::make_unique<MainContentComponent>();
-        SCOPED_TRACE (localPanel->startButton->getButtonText());
+        SCOPED_TRACE (ui (*localPanel).startButton->getButtonText());
 
         localPanel->setSize (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight);
         EXPECT_EQ (findLayoutFault (*localPanel), "");
-        EXPECT_GE (localPanel->outputLogEditor->getHeight(), 48);
+        EXPECT_GE (ui (*localPanel).outputLogEditor->getHeight(), 48);
 
         // It is the smallest: one pixel less either way breaks it.
         localPanel->setSize (MainContentComponent::minimumWidth - 1, MainContentComponent::minimumHeight);
         EXPECT_NE (findLayoutFault (*localPanel), "");
 
         localPanel->setSize (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight - 1);
-        EXPECT_LT (localPanel->outputLogEditor->getHeight(), 48);
+        EXPECT_LT (ui (*localPanel).outputLogEditor->getHeight(), 48);
 
         // The default size holds too.
         localPanel->setSize (800, 600);
@@ -85,7 +85,7 @@ TEST_F (PanelTest, EveryLabelAndButtonTextFitsOnOneLineInEachLanguage)
         juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (table), false));
         MainContentComponent localPanel;
         localPanel.setSize (800, 600);
-        SCOPED_TRACE (localPanel.startButton->getButtonText());
+        SCOPED_TRACE (ui (localPanel).startButton->getButtonText());
 
         for (auto* child : localPanel.getChildren())
         {
@@ -113,11 +113,11 @@ TEST_F (PanelTest, EveryLabelAndButtonTextFitsOnOneLineInEachLanguage)
 
 TEST_F (PanelTest, EmptyInputListShowsTheTranslatedDropHint)
 {
-    EXPECT_EQ (panel->inputFilesEditor->getTextToShowWhenEmpty(), "Drop audio files or folders here, or type paths, one per line");
+    EXPECT_EQ (ui (*panel).inputFilesEditor->getTextToShowWhenEmpty(), "Drop audio files or folders here, or type paths, one per line");
 
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (EmbeddedData::languageTW_txt), false));
     MainContentComponent chinese;
-    EXPECT_EQ (chinese.inputFilesEditor->getTextToShowWhenEmpty(), juce::String (juce::CharPointer_UTF8 ("把音訊檔案或資料夾拖放到這裡，或輸入路徑，每行一個")));
+    EXPECT_EQ (ui (chinese).inputFilesEditor->getTextToShowWhenEmpty(), juce::String (juce::CharPointer_UTF8 ("把音訊檔案或資料夾拖放到這裡，或輸入路徑，每行一個")));
 }
 
 TEST (PanelTimeLeft, FormatsWholeSecondsRoundedUp)
@@ -134,5 +134,5 @@ TEST (PanelTimeLeft, FormatsWholeSecondsRoundedUp)
     };
 
     for (const auto& [seconds, text] : cases)
-        EXPECT_EQ (MainContentComponent::formatTimeLeft (seconds), text) << seconds;
+        EXPECT_EQ (BatchSession::formatTimeLeft (seconds), text) << seconds;
 }

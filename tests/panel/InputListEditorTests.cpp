@@ -176,7 +176,7 @@ TEST (InputListEditor, EditorGoneWhileReadingCancelsTheRead)
 
 TEST_F (PanelTest, PasteNotTakenWholeSaysSoInTheStatusRow)
 {
-    auto& editor = *panel->inputFilesEditor;
+    auto& editor = *ui (*panel).inputFilesEditor;
     editor.setClipboardReader ([] (const std::atomic<bool>&)
                                { return Pasted { Pasted::Kind::notWhole, {} }; },
                                false);
@@ -184,7 +184,7 @@ TEST_F (PanelTest, PasteNotTakenWholeSaysSoInTheStatusRow)
 
     editor.keyPressed (ctrlV);
 
-    EXPECT_EQ (panel->statusLabel->getText(), "the paste could not be taken whole; nothing was pasted");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "the paste could not be taken whole; nothing was pasted");
     EXPECT_EQ (editor.getText(), "/kept.wav");
 }
 

@@ -19,8 +19,8 @@ TEST_F (PanelTest, DroppedFilesEachGetALine)
 
     // Every file given by name, whatever its extension or none (its content
     // decides); a duplicate stays (the worker drops it).
-    EXPECT_EQ (panel->inputFilesEditor->getText(), a + "\n" + b + "\n" + c + "\n" + d + "\n" + e + "\n" + f + "\n" + a + "\n");
-    EXPECT_EQ (panel->inputFilesEditor->getCaretPosition(), panel->inputFilesEditor->getTotalNumChars());
+    EXPECT_EQ (ui (*panel).inputFilesEditor->getText(), a + "\n" + b + "\n" + c + "\n" + d + "\n" + e + "\n" + f + "\n" + a + "\n");
+    EXPECT_EQ (ui (*panel).inputFilesEditor->getCaretPosition(), ui (*panel).inputFilesEditor->getTotalNumChars());
 }
 
 TEST_F (PanelTest, DroppedFolderIsSearchedRecursively)
@@ -59,12 +59,12 @@ TEST_F (PanelTest, DroppedFolderWithALinkLoopEnds)
 
     panel->filesDropped ({ root.getFullPathName() }, 0, 0);
     waitForDrops();
-    EXPECT_TRUE (panel->inputFilesEditor->getText().contains ("a.wav"));
+    EXPECT_TRUE (ui (*panel).inputFilesEditor->getText().contains ("a.wav"));
 }
 
 TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
 {
-    auto& editor = *panel->inputFilesEditor;
+    auto& editor = *ui (*panel).inputFilesEditor;
 
     // Typed text without a final line break: the drop starts a new line.
     editor.setText ("/typed/one.wav");
@@ -104,10 +104,10 @@ TEST_F (PanelTest, DropsAndAddsKeepOnePathPerLine)
 
 TEST_F (PanelTest, ClearEmptiesTheListAndUndoBringsItBack)
 {
-    auto& editor = *panel->inputFilesEditor;
+    auto& editor = *ui (*panel).inputFilesEditor;
     editor.setText ("/a/one.wav\n/b/two.wav");
     editor.setCaretPosition (4);
-    panel->clearInputButton->triggerClick();
+    ui (*panel).clearInputButton->triggerClick();
     runMessages();
     EXPECT_EQ (editor.getText(), "");
 
@@ -137,7 +137,7 @@ TEST_F (PanelTest, AcceptedExtensionsAreTheInputFormatTable)
 
 TEST_F (PanelTest, DragOverTheWindowHighlightsTheListWhereverThePointerIs)
 {
-    const auto list = panel->inputFilesEditor->getBounds();
+    const auto list = ui (*panel).inputFilesEditor->getBounds();
     const juce::Point<int> inside (list.getCentreX(), list.getCentreY()), edge (list.getX() - 1, list.getCentreY());
     const auto plain = panel->createComponentSnapshot (panel->getLocalBounds());
 
@@ -191,7 +191,7 @@ TEST_F (PanelTest, DropThatAddsNothingSaysWhy)
         { { converted.getFullPathName() }, "only this program's own outputs: nothing added" },
     };
 
-    panel->inputFilesEditor->setText ("/typed/one.wav\n");
+    ui (*panel).inputFilesEditor->setText ("/typed/one.wav\n");
 
     for (const auto& c : cases)
     {
@@ -200,7 +200,7 @@ TEST_F (PanelTest, DropThatAddsNothingSaysWhy)
         panel->filesDropped (c.dropped, 0, 0);
         waitForDrops();
         EXPECT_EQ (panel->getStatusRowText(), c.status);
-        EXPECT_EQ (panel->inputFilesEditor->getText(), "/typed/one.wav\n");
+        EXPECT_EQ (ui (*panel).inputFilesEditor->getText(), "/typed/one.wav\n");
     }
 
     // What a drop adds is plain to see: the last notice goes. A file given
@@ -221,11 +221,11 @@ TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
     makeFile (album.getChildFile ("notes.txt"));
 
     chooseSlowSettings (input);
-    panel->startButton->triggerClick();
+    ui (*panel).startButton->triggerClick();
     runMessages();
     tick();
     ASSERT_TRUE (writeThread.isThreadRunning());
-    EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
+    EXPECT_FALSE (ui (*panel).inputFilesEditor->isEnabled());
 
     EXPECT_TRUE (panel->isInterestedInFileDrag ({ album.getFullPathName() }));
     panel->filesDropped ({ album.getFullPathName() }, 0, 0);
@@ -239,7 +239,7 @@ TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
     EXPECT_EQ (panel->getStatusRowText(), "added for the next batch: 2 files");
 
     // Nor for ever; and a drop that adds nothing says why there too.
-    panel->noticeMilliseconds = 0;
+    ui (*panel).noticeMilliseconds = 0;
     const auto papers = folder.getChildFile ("papers");
     makeFile (papers.getChildFile ("notes.txt"));
     panel->filesDropped ({ papers.getFullPathName() }, 0, 0);
@@ -249,9 +249,9 @@ TEST_F (PanelTest, DropDuringABatchGoesToTheNextOneAndSaysSo)
     EXPECT_TRUE (panel->getStatusRowText().startsWith ("converting 0 / 1")) << panel->getStatusRowText();
 
     // The running batch keeps the entries it started with.
-    panel->buttonClicked (panel->startButton.get());
+    panel->buttonClicked (ui (*panel).startButton.get());
     waitForBatchEnd();
-    EXPECT_FALSE (panel->outputLogEditor->getText().contains ("one.flac"));
+    EXPECT_FALSE (ui (*panel).outputLogEditor->getText().contains ("one.flac"));
     EXPECT_EQ (droppedLines(), juce::StringArray (input.getFullPathName(), one, two));
     EXPECT_TRUE (panel->isInterestedInFileDrag ({ album.getFullPathName() }));
 }
@@ -309,28 +309,28 @@ TEST_F (PanelTest, AddButtonsLeaveOutOutputsAndAddAFolderAsADrop)
     {
         zenity.answerWith (answer);
         panel->setStatusText ("waiting");
-        const auto before = panel->inputFilesEditor->getText();
+        const auto before = ui (*panel).inputFilesEditor->getText();
         button.triggerClick();
 
-        for (int i = 0; i < 500 && panel->getStatusRowText() == "waiting" && panel->inputFilesEditor->getText() == before; ++i)
+        for (int i = 0; i < 500 && panel->getStatusRowText() == "waiting" && ui (*panel).inputFilesEditor->getText() == before; ++i)
             runMessages (10);
     };
 
     // Only outputs of ours chosen: nothing added, and the status row says so.
-    answerOf (*panel->addFileButton, { output });
+    answerOf (*ui (*panel).addFileButton, { output });
     EXPECT_EQ (panel->getStatusRowText(), "only this program's own outputs: nothing added");
-    EXPECT_EQ (panel->inputFilesEditor->getText(), "");
+    EXPECT_EQ (ui (*panel).inputFilesEditor->getText(), "");
 
     // A folder: its audio files in natural order, without the output.
-    answerOf (*panel->addFolderButton, { album.getFullPathName() });
+    answerOf (*ui (*panel).addFolderButton, { album.getFullPathName() });
     EXPECT_EQ (droppedLines(), juce::StringArray (take2, take10));
     // Remembered as a folder given, for an output folder to keep its name.
-    EXPECT_EQ (panel->givenFolders, juce::StringArray (album.getFullPathName()));
+    EXPECT_EQ (ui (*panel).givenFolders, juce::StringArray (album.getFullPathName()));
 
     // A folder without audio files says so, as its drop does.
     const auto empty = folder.getChildFile ("empty");
     ASSERT_TRUE (empty.createDirectory());
-    answerOf (*panel->addFolderButton, { empty.getFullPathName() });
+    answerOf (*ui (*panel).addFolderButton, { empty.getFullPathName() });
     EXPECT_EQ (panel->getStatusRowText(), "no audio files in this folder");
     EXPECT_EQ (droppedLines(), juce::StringArray (take2, take10));
 }

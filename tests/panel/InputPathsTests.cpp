@@ -427,14 +427,14 @@ TEST_F (PanelTest, StartHandsTheWorkerTheFilesOfATypedFolder)
     makeFile (root.getChildFile ("take_44100_16_1.wav"));
     const auto single = makeFile (folder.getChildFile ("x y.flac"));
 
-    panel->inputFilesEditor->setText (root.getFullPathName() + "\n" + fileUri (single));
-    panel->startButton->triggerClick();
+    ui (*panel).inputFilesEditor->setText (root.getFullPathName() + "\n" + fileUri (single));
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
 
     // One log line per file, in input order, each starting with its path.
     juce::StringArray logged;
-    for (const auto& line : juce::StringArray::fromLines (panel->outputLogEditor->getText()))
+    for (const auto& line : juce::StringArray::fromLines (ui (*panel).outputLogEditor->getText()))
         if (line.startsWith (folder.get().getFullPathName()))
             logged.add (line.upToFirstOccurrenceOf ("    ", false, false));
 

@@ -6,53 +6,53 @@ TEST_F (PanelTest, LayoutAt800By600)
     EXPECT_EQ (panel->getHeight(), 600);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> expected[] = {
-        { panel->bitUnitLabel.get(), { 408, 560, 32, 24 } },
-        { panel->hzUnitLabel.get(), { 208, 560, 28, 24 } },
-        { panel->startButton.get(), { 640, 560, 144, 24 } },
-        { panel->outputLogEditor.get(), { 16, 253, 768, 259 } },
-        { panel->inputFilesEditor.get(), { 16, 16, 768, 201 } },
-        { panel->statusLabel.get(), { 272, 221, 371, 32 } },
-        { panel->clearInputButton.get(), { 659, 225, 120, 24 } },
-        { panel->sampleRateBox.get(), { 104, 560, 104, 24 } },
-        { panel->bitDepthBox.get(), { 336, 560, 72, 24 } },
-        { panel->sampleRateLabel.get(), { 16, 560, 88, 24 } },
-        { panel->bitDepthLabel.get(), { 248, 560, 88, 24 } },
-        { panel->channelBox.get(), { 528, 560, 88, 24 } },
-        { panel->channelLabel.get(), { 448, 560, 80, 24 } },
-        { panel->addFileButton.get(), { 16, 225, 120, 24 } },
-        { panel->addFolderButton.get(), { 144, 225, 120, 24 } },
-        { panel->outputFolderLabel.get(), { 16, 528, 104, 24 } },
-        { panel->outputFolderBox.get(), { 120, 528, 496, 24 } },
-        { panel->openOutputFolderButton.get(), { 624, 528, 160, 24 } },
+        { ui (*panel).bitUnitLabel.get(), { 408, 560, 32, 24 } },
+        { ui (*panel).hzUnitLabel.get(), { 208, 560, 28, 24 } },
+        { ui (*panel).startButton.get(), { 640, 560, 144, 24 } },
+        { ui (*panel).outputLogEditor.get(), { 16, 253, 768, 259 } },
+        { ui (*panel).inputFilesEditor.get(), { 16, 16, 768, 201 } },
+        { ui (*panel).statusLabel.get(), { 272, 221, 371, 32 } },
+        { ui (*panel).clearInputButton.get(), { 659, 225, 120, 24 } },
+        { ui (*panel).sampleRateBox.get(), { 104, 560, 104, 24 } },
+        { ui (*panel).bitDepthBox.get(), { 336, 560, 72, 24 } },
+        { ui (*panel).sampleRateLabel.get(), { 16, 560, 88, 24 } },
+        { ui (*panel).bitDepthLabel.get(), { 248, 560, 88, 24 } },
+        { ui (*panel).channelBox.get(), { 528, 560, 88, 24 } },
+        { ui (*panel).channelLabel.get(), { 448, 560, 80, 24 } },
+        { ui (*panel).addFileButton.get(), { 16, 225, 120, 24 } },
+        { ui (*panel).addFolderButton.get(), { 144, 225, 120, 24 } },
+        { &ui (*panel).outputFolderRow->getLabel(), { 16, 528, 104, 24 } },
+        { &ui (*panel).outputFolderRow->getBox(), { 120, 528, 496, 24 } },
+        { &ui (*panel).outputFolderRow->getOpenButton(), { 624, 528, 160, 24 } },
     };
 
     for (const auto& [component, bounds] : expected)
         EXPECT_EQ (component->getBounds(), bounds) << component->getName();
 
     // The fifteen widgets are the panel's first children, in creation order.
-    EXPECT_EQ (panel->getChildComponent (0), panel->bitUnitLabel.get());
-    EXPECT_EQ (panel->getChildComponent (13), panel->addFileButton.get());
-    EXPECT_EQ (panel->getChildComponent (14), panel->addFolderButton.get());
+    EXPECT_EQ (panel->getChildComponent (0), ui (*panel).bitUnitLabel.get());
+    EXPECT_EQ (panel->getChildComponent (13), ui (*panel).addFileButton.get());
+    EXPECT_EQ (panel->getChildComponent (14), ui (*panel).addFolderButton.get());
 }
 
 TEST_F (PanelTest, SmallSizesClampToZeroAndKeepFixedPositions)
 {
     panel->setSize (200, 100);
 
-    EXPECT_EQ (panel->outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 168, 0));
-    EXPECT_EQ (panel->statusLabel->getBounds(), juce::Rectangle<int> (272, 221, 0, 32));
-    EXPECT_EQ (panel->startButton->getBounds(), juce::Rectangle<int> (40, 60, 144, 24));
-    EXPECT_EQ (panel->sampleRateLabel->getBounds(), juce::Rectangle<int> (16, 60, 88, 24));
+    EXPECT_EQ (ui (*panel).outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 168, 0));
+    EXPECT_EQ (ui (*panel).statusLabel->getBounds(), juce::Rectangle<int> (272, 221, 0, 32));
+    EXPECT_EQ (ui (*panel).startButton->getBounds(), juce::Rectangle<int> (40, 60, 144, 24));
+    EXPECT_EQ (ui (*panel).sampleRateLabel->getBounds(), juce::Rectangle<int> (16, 60, 88, 24));
 
     panel->setSize (1200, 900);
-    EXPECT_EQ (panel->outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 1168, 559));
-    EXPECT_EQ (panel->outputFolderBox->getBounds(), juce::Rectangle<int> (120, 828, 896, 24));
-    EXPECT_EQ (panel->clearInputButton->getBounds(), juce::Rectangle<int> (1059, 225, 120, 24));
+    EXPECT_EQ (ui (*panel).outputLogEditor->getBounds(), juce::Rectangle<int> (16, 253, 1168, 559));
+    EXPECT_EQ (ui (*panel).outputFolderRow->getBox().getBounds(), juce::Rectangle<int> (120, 828, 896, 24));
+    EXPECT_EQ (ui (*panel).clearInputButton->getBounds(), juce::Rectangle<int> (1059, 225, 120, 24));
 }
 
 TEST_F (PanelTest, SelectorsAreFilledFromTheListWithDefaults)
 {
-    auto& rates = *panel->sampleRateBox;
+    auto& rates = *ui (*panel).sampleRateBox;
     ASSERT_EQ (rates.getNumItems(), 13);
     EXPECT_EQ (rates.getItemText (0), "192000");
     EXPECT_EQ (rates.getItemText (12), "6000");
@@ -60,12 +60,12 @@ TEST_F (PanelTest, SelectorsAreFilledFromTheListWithDefaults)
     EXPECT_EQ (rates.getItemId (12), 13);
     EXPECT_EQ (rates.getText(), "44100");
 
-    auto& bits = *panel->bitDepthBox;
+    auto& bits = *ui (*panel).bitDepthBox;
     ASSERT_EQ (bits.getNumItems(), 3);
     EXPECT_EQ (bits.getItemText (0), "8");
     EXPECT_EQ (bits.getText(), "16");
 
-    auto& channels = *panel->channelBox;
+    auto& channels = *ui (*panel).channelBox;
     ASSERT_EQ (channels.getNumItems(), 2);
     EXPECT_EQ (channels.getItemText (1), "stereo");
     EXPECT_EQ (channels.getText(), "mono");
@@ -87,14 +87,14 @@ TEST_F (PanelTest, SelectedValuesFollowTheChoiceAndFallBack)
     };
 
     const Case cases[] = {
-        { panel->sampleRateBox.get(), "samplerate", 44100, 0, 192000 },
-        { panel->sampleRateBox.get(), "samplerate", 44100, 12, 6000 },
-        { panel->bitDepthBox.get(), "bit", 16, 0, 8 },
-        { panel->bitDepthBox.get(), "bit", 16, 2, 24 },
-        { panel->channelBox.get(), "channel", 1, 1, 2 },
-        { panel->sampleRateBox.get(), "samplerate", 44100, -1, 44100 },
-        { panel->bitDepthBox.get(), "bit", 16, -1, 16 },
-        { panel->channelBox.get(), "channel", 1, -1, 1 },
+        { ui (*panel).sampleRateBox.get(), "samplerate", 44100, 0, 192000 },
+        { ui (*panel).sampleRateBox.get(), "samplerate", 44100, 12, 6000 },
+        { ui (*panel).bitDepthBox.get(), "bit", 16, 0, 8 },
+        { ui (*panel).bitDepthBox.get(), "bit", 16, 2, 24 },
+        { ui (*panel).channelBox.get(), "channel", 1, 1, 2 },
+        { ui (*panel).sampleRateBox.get(), "samplerate", 44100, -1, 44100 },
+        { ui (*panel).bitDepthBox.get(), "bit", 16, -1, 16 },
+        { ui (*panel).channelBox.get(), "channel", 1, -1, 1 },
     };
 
     for (const auto& c : cases)
@@ -110,21 +110,21 @@ TEST_F (PanelTest, SelectedValuesFollowTheChoiceAndFallBack)
 
 TEST_F (PanelTest, WidgetsHaveTheirTextsAndSettings)
 {
-    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->addFileButton->getButtonText(), juce::String (juce::CharPointer_UTF8 ("Add audio files…")));
-    EXPECT_EQ (panel->addFolderButton->getButtonText(), juce::String (juce::CharPointer_UTF8 ("Add a folder…")));
-    EXPECT_EQ (panel->clearInputButton->getButtonText(), "Clear input files");
-    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample rate:");
-    EXPECT_EQ (panel->channelLabel->getText(), "Channels:");
-    EXPECT_EQ (panel->hzUnitLabel->getText(), "Hz");
-    EXPECT_EQ (panel->startButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff5bc4fd));
+    EXPECT_EQ (ui (*panel).startButton->getButtonText(), "Start");
+    EXPECT_EQ (ui (*panel).addFileButton->getButtonText(), juce::String (juce::CharPointer_UTF8 ("Add audio files…")));
+    EXPECT_EQ (ui (*panel).addFolderButton->getButtonText(), juce::String (juce::CharPointer_UTF8 ("Add a folder…")));
+    EXPECT_EQ (ui (*panel).clearInputButton->getButtonText(), "Clear input files");
+    EXPECT_EQ (ui (*panel).sampleRateLabel->getText(), "Sample rate:");
+    EXPECT_EQ (ui (*panel).channelLabel->getText(), "Channels:");
+    EXPECT_EQ (ui (*panel).hzUnitLabel->getText(), "Hz");
+    EXPECT_EQ (ui (*panel).startButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff5bc4fd));
     // The log takes no typing.
-    EXPECT_FALSE (panel->outputLogEditor->keyPressed (juce::KeyPress ('x')));
-    EXPECT_EQ (panel->outputLogEditor->getText(), "");
-    EXPECT_FALSE (panel->inputFilesEditor->isReadOnly());
-    EXPECT_TRUE (panel->inputFilesEditor->getReturnKeyStartsNewLine());
-    EXPECT_EQ (panel->sampleRateLabel->getJustificationType(), juce::Justification::centredRight);
-    EXPECT_EQ (panel->statusLabel->getJustificationType(), juce::Justification::centredLeft);
+    EXPECT_FALSE (ui (*panel).outputLogEditor->keyPressed (juce::KeyPress ('x')));
+    EXPECT_EQ (ui (*panel).outputLogEditor->getText(), "");
+    EXPECT_FALSE (ui (*panel).inputFilesEditor->isReadOnly());
+    EXPECT_TRUE (ui (*panel).inputFilesEditor->getReturnKeyStartsNewLine());
+    EXPECT_EQ (ui (*panel).sampleRateLabel->getJustificationType(), juce::Justification::centredRight);
+    EXPECT_EQ (ui (*panel).statusLabel->getJustificationType(), juce::Justification::centredLeft);
 
     juce::Image image (juce::Image::ARGB, 800, 600, true);
     juce::Graphics g (image);

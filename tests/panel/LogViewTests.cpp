@@ -292,10 +292,10 @@ TEST_F (PanelTest, TheLogMarksEachLineByTheKindTheWorkerSends)
         { "written: 1, already there: 1, not converted: 1", LogLine::Kind::summary },
     };
     for (const auto& [line, kind] : sent)
-        panel->mailbox.appendLog (line, kind);
+        panel->getSession().getReports().appendLog (line, kind);
     tick();
 
-    auto& log = *panel->outputLogEditor;
+    auto& log = *ui (*panel).outputLogEditor;
     ASSERT_EQ (log.getNumLines(), 5);
     EXPECT_EQ (log.getMark (1), LogView::Mark::written);
     EXPECT_EQ (log.getMark (2), LogView::Mark::unchanged);

@@ -2,7 +2,7 @@
 
 TEST_F (PanelTest, OutputFolderChoiceIsShownAndGivenBack)
 {
-    auto& box = *panel->outputFolderBox;
+    auto& box = ui (*panel).outputFolderRow->getBox();
     EXPECT_EQ (box.getText(), "Next to each input");
     EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
     EXPECT_EQ (panel->getOutputFolderChoice().folder, "");
@@ -16,7 +16,7 @@ TEST_F (PanelTest, OutputFolderChoiceIsShownAndGivenBack)
     EXPECT_EQ (panel->getOutputFolderChoice().folder, out);
 
     // Back to "next to each input": the folder stays on offer.
-    box.setSelectedId (MainContentComponent::nextToEachInputItemId, juce::sendNotificationSync);
+    box.setSelectedId (OutputFolderRow::nextToEachInputItemId, juce::sendNotificationSync);
     EXPECT_TRUE (panel->getOutputFolderChoice().nextToEachInput);
     EXPECT_EQ (panel->getOutputFolderChoice().folder, out);
     EXPECT_EQ (box.getNumItems(), 3);
@@ -37,14 +37,14 @@ TEST_F (PanelTest, ADroppedFolderKeepsItsSubFoldersInTheOutputFolder)
     const auto out = folder.getChildFile ("out");
 
     juce::Array<juce::File> opened;
-    panel->openFolder = [&opened] (const juce::File& f)
+    ui (*panel).outputFolderRow->openFolder = [&opened] (const juce::File& f)
     { opened.add (f); };
-    EXPECT_FALSE (panel->openOutputFolderButton->isEnabled());
+    EXPECT_FALSE (ui (*panel).outputFolderRow->getOpenButton().isEnabled());
 
     panel->setOutputFolderChoice ({ false, out.getFullPathName() });
     panel->filesDropped ({ album.getFullPathName(), loose.getFullPathName() }, 0, 0);
     waitForDrops();
-    panel->startButton->triggerClick();
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
 
@@ -52,22 +52,22 @@ TEST_F (PanelTest, ADroppedFolderKeepsItsSubFoldersInTheOutputFolder)
     EXPECT_TRUE (out.getChildFile ("Album/CD2/b_44100_16_1.wav").existsAsFile());
     EXPECT_TRUE (out.getChildFile ("loose_44100_16_1.wav").existsAsFile());
     EXPECT_EQ (folder.getChildFile ("music").findChildFiles (juce::File::findFiles, true).size(), 2);
-    EXPECT_EQ (panel->statusLabel->getText(), "all done");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "all done");
 
     // It opens the output folder itself.
-    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
-    panel->openOutputFolderButton->triggerClick();
+    ASSERT_TRUE (ui (*panel).outputFolderRow->getOpenButton().isEnabled());
+    ui (*panel).outputFolderRow->getOpenButton().triggerClick();
     runMessages();
     EXPECT_EQ (opened, juce::Array<juce::File> { out });
 
     // Cleared, the list forgets the folder: the same file typed again is
     // a loose file.
-    panel->clearInputButton->triggerClick();
+    ui (*panel).clearInputButton->triggerClick();
     runMessages();
-    EXPECT_TRUE (panel->givenFolders.isEmpty());
+    EXPECT_TRUE (ui (*panel).givenFolders.isEmpty());
     out.deleteRecursively();
-    panel->inputFilesEditor->setText (first.getFullPathName());
-    panel->startButton->triggerClick();
+    ui (*panel).inputFilesEditor->setText (first.getFullPathName());
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
     EXPECT_TRUE (out.getChildFile ("a_44100_16_1.wav").existsAsFile());
@@ -79,16 +79,16 @@ TEST_F (PanelTest, NextToEachInputOpensTheFolderOfTheFirstOutput)
     TemporaryFolder folder;
     const auto input = PanelTest::writeShortWav (folder.getChildFile ("album/a.wav"));
     juce::Array<juce::File> opened;
-    panel->openFolder = [&opened] (const juce::File& f)
+    ui (*panel).outputFolderRow->openFolder = [&opened] (const juce::File& f)
     { opened.add (f); };
 
-    panel->inputFilesEditor->setText (folder.getChildFile ("missing.wav").getFullPathName() + "\n" + input.getFullPathName());
-    panel->startButton->triggerClick();
+    ui (*panel).inputFilesEditor->setText (folder.getChildFile ("missing.wav").getFullPathName() + "\n" + input.getFullPathName());
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
 
-    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
-    panel->openOutputFolderButton->triggerClick();
+    ASSERT_TRUE (ui (*panel).outputFolderRow->getOpenButton().isEnabled());
+    ui (*panel).outputFolderRow->getOpenButton().triggerClick();
     runMessages();
     EXPECT_EQ (opened, juce::Array<juce::File> { input.getParentDirectory() });
 }
@@ -103,24 +103,24 @@ TEST_F (PanelTest, WithoutAProgramToOpenFoldersTheStatusRowSaysSo)
     const auto emptyPath = folder.getChildFile ("bin");
     ASSERT_TRUE (emptyPath.createDirectory());
 
-    panel->inputFilesEditor->setText (input.getFullPathName());
-    panel->startButton->triggerClick();
+    ui (*panel).inputFilesEditor->setText (input.getFullPathName());
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
-    ASSERT_TRUE (panel->openOutputFolderButton->isEnabled());
+    ASSERT_TRUE (ui (*panel).outputFolderRow->getOpenButton().isEnabled());
 
     const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
     const auto oldFolder = juce::File::getCurrentWorkingDirectory();
     ::setenv ("PATH", emptyPath.getFullPathName().toRawUTF8(), 1);
     folder.get().setAsCurrentWorkingDirectory();
 
-    panel->openOutputFolderButton->triggerClick();
+    ui (*panel).outputFolderRow->getOpenButton().triggerClick();
     runMessages();
 
     ::setenv ("PATH", oldPath.toRawUTF8(), 1);
     oldFolder.setAsCurrentWorkingDirectory();
 
-    EXPECT_EQ (panel->statusLabel->getText(), "no program to open the folder was found (xdg-open, gio or a file manager)");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "no program to open the folder was found (xdg-open, gio or a file manager)");
     EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, true, "PWNED").size(), 0);
 }
 #endif

@@ -3,6 +3,7 @@
 #include "EmbeddedData.h"
 #include "HID_Write_Thread.h"
 #include "MainContentComponent.h"
+#include "PanelWidgets.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ protected:
     juce::StringArray droppedLines() const
     {
         juce::StringArray lines;
-        lines.addTokens (panel->inputFilesEditor->getText(), "\n", {});
+        lines.addTokens (ui (*panel).inputFilesEditor->getText(), "\n", {});
         lines.removeEmptyStrings();
         return lines;
     }
@@ -100,9 +101,9 @@ protected:
     /** The input list holds `input`; the target is 192 kHz, 24 bits. */
     void chooseSlowSettings (const juce::File& input)
     {
-        panel->inputFilesEditor->setText (input.getFullPathName());
-        panel->sampleRateBox->setSelectedItemIndex (0, juce::dontSendNotification);
-        panel->bitDepthBox->setSelectedItemIndex (2, juce::dontSendNotification);
+        ui (*panel).inputFilesEditor->setText (input.getFullPathName());
+        ui (*panel).sampleRateBox->setSelectedItemIndex (0, juce::dontSendNotification);
+        ui (*panel).bitDepthBox->setSelectedItemIndex (2, juce::dontSendNotification);
     }
 
     juce::LookAndFeel_V4 lookAndFeel { juce::LookAndFeel_V4::getLightColourScheme() };

@@ -10,9 +10,9 @@ struct Selected
 
 Selected selectedValues (MainContentComponent& panel)
 {
-    return { panel.selectedParameterValue (*panel.sampleRateBox, "samplerate", -1),
-             panel.selectedParameterValue (*panel.bitDepthBox, "bit", -1),
-             panel.selectedParameterValue (*panel.channelBox, "channel", -1) };
+    return { panel.selectedParameterValue (*ui (panel).sampleRateBox, "samplerate", -1),
+             panel.selectedParameterValue (*ui (panel).bitDepthBox, "bit", -1),
+             panel.selectedParameterValue (*ui (panel).channelBox, "channel", -1) };
 }
 } // namespace
 
@@ -58,9 +58,9 @@ TEST_F (PanelTest, CollectedSettingsComeBackInANewPanel)
     const auto addFolder = folder.getChildFile ("music");
     addFolder.createDirectory();
 
-    panel->sampleRateBox->setSelectedItemIndex (2, juce::dontSendNotification); // 96000
-    panel->bitDepthBox->setSelectedItemIndex (0, juce::dontSendNotification); // 8
-    panel->channelBox->setSelectedItemIndex (1, juce::dontSendNotification); // stereo
+    ui (*panel).sampleRateBox->setSelectedItemIndex (2, juce::dontSendNotification); // 96000
+    ui (*panel).bitDepthBox->setSelectedItemIndex (0, juce::dontSendNotification); // 8
+    ui (*panel).channelBox->setSelectedItemIndex (1, juce::dontSendNotification); // stereo
 
     SettingsFile settings (juce::File {});
     settings.setString (SettingKeys::addFolder, addFolder.getFullPathName());
@@ -138,18 +138,26 @@ TEST_F (PanelTest, TheAddDialogStartsInTheRememberedFolder)
 TEST_F (PanelTest, StartingABatchAsksForTheSettingsToBeKept)
 {
     TemporaryFolder folder;
-    int calls = 0;
-    int threadRunningAtCall = -1;
-    panel->onBatchStarting = [&]
-    {
-        ++calls;
-        threadRunningAtCall = writeThread.isThreadRunning() ? 1 : 0;
-    };
 
-    panel->inputFilesEditor->setText (writeShortWav (folder.getChildFile ("a.wav")).getFullPathName());
-    panel->buttonClicked (panel->startButton.get());
+    struct Starts : BatchSession::Listener
+    {
+        void batchStarted() override
+        {
+            ++calls;
+            threadRunningAtCall = writeThread.isThreadRunning() ? 1 : 0;
+        }
+
+        int calls = 0;
+        int threadRunningAtCall = -1;
+    } starts;
+
+    panel->getSession().addListener (&starts);
+
+    ui (*panel).inputFilesEditor->setText (writeShortWav (folder.getChildFile ("a.wav")).getFullPathName());
+    panel->buttonClicked (ui (*panel).startButton.get());
     waitForBatchEnd();
 
-    EXPECT_EQ (calls, 1);
-    EXPECT_EQ (threadRunningAtCall, 0);
+    panel->getSession().removeListener (&starts);
+    EXPECT_EQ (starts.calls, 1);
+    EXPECT_EQ (starts.threadRunningAtCall, 0);
 }

@@ -99,56 +99,59 @@ TEST (BatchMailbox, HandsOverWhatTheWorkerPostedInOrderAndOnce)
 TEST_F (PanelTest, WorkerReportsReachTheWidgetsAtTheNextTick)
 {
     tick();
-    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->statusLabel->getText(), "");
-    EXPECT_TRUE (panel->addFileButton->isEnabled());
+    EXPECT_EQ (ui (*panel).startButton->getButtonText(), "Start");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "");
+    EXPECT_TRUE (ui (*panel).addFileButton->isEnabled());
 
-    panel->mailbox.appendLog ("first", LogLine::Kind::written);
-    panel->mailbox.appendLog ("second", LogLine::Kind::written);
-    panel->mailbox.setRunState (Converting);
+    panel->getSession().getReports().appendLog ("first", LogLine::Kind::written);
+    panel->getSession().getReports().appendLog ("second", LogLine::Kind::written);
+    panel->getSession().getReports().setRunState (Converting);
 
     // Nothing shows before the tick: the worker never touches a widget.
-    EXPECT_EQ (panel->outputLogEditor->getText(), "");
+    EXPECT_EQ (ui (*panel).outputLogEditor->getText(), "");
 
     tick();
-    EXPECT_EQ (panel->outputLogEditor->getText(), "\nfirst\nsecond");
-    EXPECT_EQ (panel->startButton->getButtonText(), "Stop");
-    EXPECT_EQ (panel->statusLabel->getText(), "converting");
-    EXPECT_FALSE (panel->addFileButton->isEnabled());
-    EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
-    EXPECT_FALSE (panel->clearInputButton->isEnabled());
-    EXPECT_FALSE (panel->outputFolderBox->isEnabled());
-    EXPECT_FALSE (panel->openOutputFolderButton->isEnabled());
-    EXPECT_TRUE (panel->startButton->isEnabled());
-    EXPECT_TRUE (panel->progressBar->isVisible());
+    EXPECT_EQ (ui (*panel).outputLogEditor->getText(), "\nfirst\nsecond");
+    EXPECT_EQ (ui (*panel).startButton->getButtonText(), "Stop");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "converting");
+    EXPECT_FALSE (ui (*panel).addFileButton->isEnabled());
+    EXPECT_FALSE (ui (*panel).inputFilesEditor->isEnabled());
+    EXPECT_FALSE (ui (*panel).clearInputButton->isEnabled());
+    EXPECT_FALSE (ui (*panel).outputFolderRow->getBox().isEnabled());
+    EXPECT_FALSE (ui (*panel).outputFolderRow->getOpenButton().isEnabled());
+    EXPECT_TRUE (ui (*panel).startButton->isEnabled());
+    EXPECT_TRUE (ui (*panel).progressBar->isVisible());
 
-    panel->mailbox.appendLog ("third", LogLine::Kind::written);
-    panel->mailbox.setRunState (Finished);
+    BatchTally tally;
+    tally.written = 3;
+    panel->getSession().getReports().appendLog ("third", LogLine::Kind::written);
+    panel->getSession().getReports().setTally (tally);
+    panel->getSession().getReports().setRunState (Finished);
     tick();
-    EXPECT_EQ (panel->outputLogEditor->getText(),
+    EXPECT_EQ (ui (*panel).outputLogEditor->getText(),
                "\nfirst\nsecond\nthird\n\nall done!\nYou can check then output files and close this application.");
-    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->statusLabel->getText(), "all done");
-    EXPECT_TRUE (panel->addFileButton->isEnabled());
-    EXPECT_TRUE (panel->inputFilesEditor->isEnabled());
-    EXPECT_TRUE (panel->outputFolderBox->isEnabled());
-    EXPECT_FALSE (panel->progressBar->isVisible());
+    EXPECT_EQ (ui (*panel).startButton->getButtonText(), "Start");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "all done");
+    EXPECT_TRUE (ui (*panel).addFileButton->isEnabled());
+    EXPECT_TRUE (ui (*panel).inputFilesEditor->isEnabled());
+    EXPECT_TRUE (ui (*panel).outputFolderRow->getBox().isEnabled());
+    EXPECT_FALSE (ui (*panel).progressBar->isVisible());
 
     // A quiet tick changes nothing.
     tick();
-    EXPECT_EQ (panel->statusLabel->getText(), "all done");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "all done");
 }
 
-TEST_F (PanelTest, StartWithNothingFinishesWithTheDoneTextAlone)
+TEST_F (PanelTest, StartWithNothingEndsSayingSo)
 {
-    panel->inputFilesEditor->setText (" \n\n ");
-    panel->startButton->triggerClick();
+    ui (*panel).inputFilesEditor->setText (" \n\n ");
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
 
-    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->statusLabel->getText(), "nothing to convert");
-    EXPECT_EQ (panel->outputLogEditor->getText(), "\nnothing to convert\n\nall done!\nYou can check then output files and close this application.");
+    EXPECT_EQ (ui (*panel).startButton->getButtonText(), "Start");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "nothing to convert");
+    EXPECT_EQ (ui (*panel).outputLogEditor->getText(), "\nnothing to convert\n\nNothing to convert.");
     EXPECT_TRUE (writeThread.inputFiles.isEmpty());
 }
 
@@ -157,12 +160,12 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     TemporaryFolder folder;
     const auto missing = folder.getChildFile ("missing.wav").getFullPathName();
 
-    panel->inputFilesEditor->setText (missing + "\n" + missing + "\n\nrelative.wav\n");
-    panel->sampleRateBox->setSelectedItemIndex (5, juce::dontSendNotification);
-    panel->bitDepthBox->setSelectedItemIndex (2, juce::dontSendNotification);
-    panel->channelBox->setSelectedItemIndex (1, juce::dontSendNotification);
+    ui (*panel).inputFilesEditor->setText (missing + "\n" + missing + "\n\nrelative.wav\n");
+    ui (*panel).sampleRateBox->setSelectedItemIndex (5, juce::dontSendNotification);
+    ui (*panel).bitDepthBox->setSelectedItemIndex (2, juce::dontSendNotification);
+    ui (*panel).channelBox->setSelectedItemIndex (1, juce::dontSendNotification);
 
-    panel->startButton->triggerClick();
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
 
@@ -171,7 +174,7 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     EXPECT_EQ (writeThread.numChannels, 2);
 
     juce::StringArray lines;
-    lines.addLines (panel->outputLogEditor->getText());
+    lines.addLines (ui (*panel).outputLogEditor->getText());
 
     // The duplicate is dropped, the blank entry gives no line, and the
     // relative path is refused rather than guessed.
@@ -181,9 +184,9 @@ TEST_F (PanelTest, StartHandsTheWorkerTheEntriesAndSettings)
     EXPECT_EQ (lines[2], "relative.wav    not converted: not a full path");
     EXPECT_EQ (lines[3], "not converted: 2");
     EXPECT_EQ (lines[4], "");
-    EXPECT_EQ (lines[5], "all done!");
-    EXPECT_EQ (lines.size(), 7);
-    EXPECT_EQ (panel->statusLabel->getText(), "done: 2 not converted");
+    EXPECT_EQ (lines[5], "2 files were not converted; see the log.");
+    EXPECT_EQ (lines.size(), 6);
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "done: 2 not converted");
 }
 
 TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
@@ -198,13 +201,15 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
         juce::StringArray entries;
         const char* summary;
         const char* status;
+        const char* closing;
     };
 
-    // Run in this order: the third finds the first's output there.
+    // Run in this order: the third finds the first's output there. The
+    // closing words are the all-done text only when all is done.
     const Case cases[] = {
-        { { one, two }, "written: 2", "all done" },
-        { { missing, one }, "already there: 1, not converted: 1", "done: 1 already there, 1 not converted" },
-        { { one }, "already there: 1", "done: 1 already there" },
+        { { one, two }, "written: 2", "all done", "all done!\nYou can check then output files and close this application." },
+        { { missing, one }, "already there: 1, not converted: 1", "done: 1 already there, 1 not converted", "1 file was not converted; see the log.\n1 output was already there and was left as it was; see the log." },
+        { { one }, "already there: 1", "done: 1 already there", "1 output was already there and was left as it was; see the log." },
     };
 
     juce::StringArray logs;
@@ -212,17 +217,19 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.summary);
-        panel->inputFilesEditor->setText (c.entries.joinIntoString ("\n"));
-        panel->startButton->triggerClick();
+        ui (*panel).inputFilesEditor->setText (c.entries.joinIntoString ("\n"));
+        ui (*panel).startButton->triggerClick();
         runMessages();
         waitForBatchEnd();
 
         juce::StringArray lines;
-        lines.addLines (panel->outputLogEditor->getText());
-        ASSERT_EQ (lines.size(), c.entries.size() + 5);
+        lines.addLines (ui (*panel).outputLogEditor->getText());
+        ASSERT_GE (lines.size(), c.entries.size() + 2);
         EXPECT_EQ (lines[c.entries.size() + 1], c.summary);
-        EXPECT_EQ (panel->statusLabel->getText(), c.status);
-        logs.add (panel->outputLogEditor->getText());
+        EXPECT_EQ (ui (*panel).statusLabel->getText(), c.status);
+        EXPECT_TRUE (ui (*panel).outputLogEditor->getText().endsWith (c.summary + juce::String ("\n\n") + c.closing)) << ui (*panel).outputLogEditor->getText();
+        EXPECT_EQ (ui (*panel).outputLogEditor->getText().indexOf (c.closing), ui (*panel).outputLogEditor->getText().lastIndexOf (c.closing));
+        logs.add (ui (*panel).outputLogEditor->getText());
     }
 
     // A line that wrote nothing has no arrow; the one for a taken name
@@ -234,21 +241,21 @@ TEST_F (PanelTest, BatchEndsWithItsSummaryAndAnHonestStatus)
 
 TEST_F (PanelTest, SecondBatchStartsWithAnEmptyLog)
 {
-    panel->inputFilesEditor->setText ("relative-one.wav");
-    panel->startButton->triggerClick();
+    ui (*panel).inputFilesEditor->setText ("relative-one.wav");
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
-    EXPECT_TRUE (panel->outputLogEditor->getText().contains ("relative-one.wav"));
+    EXPECT_TRUE (ui (*panel).outputLogEditor->getText().contains ("relative-one.wav"));
 
-    panel->inputFilesEditor->setText ("relative-two.wav");
-    panel->startButton->triggerClick();
+    ui (*panel).inputFilesEditor->setText ("relative-two.wav");
+    ui (*panel).startButton->triggerClick();
     runMessages();
     waitForBatchEnd();
 
-    const auto log = panel->outputLogEditor->getText();
+    const auto log = ui (*panel).outputLogEditor->getText();
     EXPECT_FALSE (log.contains ("relative-one.wav"));
     EXPECT_TRUE (log.startsWith ("\nrelative-two.wav    "));
-    EXPECT_EQ (log.indexOf ("all done!"), log.lastIndexOf ("all done!"));
+    EXPECT_EQ (log.indexOf ("see the log."), log.lastIndexOf ("see the log."));
 }
 
 TEST_F (PanelTest, StopWhileRunningShowsStopping)
@@ -256,23 +263,23 @@ TEST_F (PanelTest, StopWhileRunningShowsStopping)
     TemporaryFolder folder;
     const auto input = writeLongWav (folder.getChildFile ("long.wav"));
     chooseSlowSettings (input);
-    panel->startButton->triggerClick();
+    ui (*panel).startButton->triggerClick();
     runMessages();
     tick();
 
     ASSERT_TRUE (writeThread.isThreadRunning());
-    EXPECT_EQ (panel->startButton->getButtonText(), "Stop");
+    EXPECT_EQ (ui (*panel).startButton->getButtonText(), "Stop");
 
     // Called directly: letting messages run would also let the panel's own
     // timer apply the end of the batch before we look.
-    panel->buttonClicked (panel->startButton.get());
-    EXPECT_EQ (panel->startButton->getButtonText(), "Stopping");
-    EXPECT_FALSE (panel->inputFilesEditor->isEnabled());
+    panel->buttonClicked (ui (*panel).startButton.get());
+    EXPECT_EQ (ui (*panel).startButton->getButtonText(), "Stopping");
+    EXPECT_FALSE (ui (*panel).inputFilesEditor->isEnabled());
 
     waitForBatchEnd();
-    EXPECT_EQ (panel->startButton->getButtonText(), "Start");
-    EXPECT_EQ (panel->statusLabel->getText(), "stopped");
-    EXPECT_TRUE (panel->outputLogEditor->getText().contains ("    stopped, nothing written\nnot converted: 1\n"));
+    EXPECT_EQ (ui (*panel).startButton->getButtonText(), "Start");
+    EXPECT_EQ (ui (*panel).statusLabel->getText(), "stopped");
+    EXPECT_TRUE (ui (*panel).outputLogEditor->getText().endsWith ("    stopped, nothing written\nnot converted: 1\n\nStopped: 0 of 1 files converted."));
     EXPECT_EQ (folder.listNames(), juce::StringArray { "long.wav" });
 }
 
@@ -281,7 +288,7 @@ TEST_F (PanelTest, DestroyingThePanelStopsItsBatch)
     TemporaryFolder folder;
     const auto input = writeLongWav (folder.getChildFile ("long.wav"));
     chooseSlowSettings (input);
-    panel->startButton->triggerClick();
+    ui (*panel).startButton->triggerClick();
     runMessages();
     ASSERT_TRUE (writeThread.isThreadRunning());
 

@@ -95,38 +95,31 @@ TEST (TimeLeftEstimate, ResetStartsOver)
     EXPECT_FALSE (estimate.secondsLeft().has_value());
 }
 
-TEST (ProgressText, NamesTheCountTheShareTheTimeAndTheFile)
+TEST (ProgressText, NamesTheCountTheShareTheTimeAndTheFilesInFlight)
 {
     struct Case
     {
         int done, total;
         double work;
         std::optional<double> left;
-        const char* started;
+        juce::StringArray inFlight;
         const char* expected;
     };
 
     const Case cases[] = {
         // One long file still shows that it moves.
-        { 0, 1, 0.374, std::nullopt, "long take.flac", "converting 0 / 1 (37%): long take.flac" },
-        { 0, 1, 0.5, 3 * 3600.0 + 0.2, "long.flac", "converting 0 / 1 (50%), 3:00:01 left: long.flac" },
-        { 3, 120, 0.02, 125.0, "x.wav", "converting 3 / 120 (2%), 2:05 left: x.wav" },
-        { 0, 5, 0.0, std::nullopt, "", "converting 0 / 5 (0%)" },
+        { 0, 1, 0.374, std::nullopt, { "long take.flac" }, "converting 0 / 1 (37%): long take.flac" },
+        { 0, 1, 0.5, 3 * 3600.0 + 0.2, { "long.flac" }, "converting 0 / 1 (50%), 3:00:01 left: long.flac" },
+        { 3, 120, 0.02, 125.0, { "x.wav" }, "converting 3 / 120 (2%), 2:05 left: x.wav" },
+        { 0, 5, 0.0, std::nullopt, {}, "converting 0 / 5 (0%)" },
+        // Ten finished behind a long one: the long one is named, and how many more are in flight.
+        { 10, 13, 0.4, std::nullopt, { "long.flac", "k.wav", "l.wav" }, "converting 10 / 13 (40%): long.flac +2" },
         // Done: no time and no file.
-        { 5, 5, 1.0, 0.0, "a.wav", "converting 5 / 5 (100%)" },
+        { 5, 5, 1.0, 0.0, { "a.wav" }, "converting 5 / 5 (100%)" },
         // Before the worker's first report: it is still walking the folders.
-        { 0, -1, 0.0, std::nullopt, "", "looking for the files in the folders" },
+        { 0, -1, 0.0, std::nullopt, {}, "looking for the files in the folders" },
     };
 
-    // The worker hands over full paths in the platform's form.
-    const auto music = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("music");
-
     for (const auto& c : cases)
-    {
-        BatchMailbox::Progress progress;
-        progress.entriesDone = c.done;
-        progress.entriesTotal = c.total;
-        progress.entryStarted = *c.started != 0 ? music.getChildFile (c.started).getFullPathName() : juce::String();
-        EXPECT_EQ (MainContentComponent::describeProgress (progress, c.work, c.left), juce::String (c.expected));
-    }
+        EXPECT_EQ (BatchSession::describeProgress (c.done, c.total, c.work, c.left, c.inFlight), juce::String (c.expected));
 }

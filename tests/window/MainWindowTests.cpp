@@ -61,13 +61,13 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
 
-    /** What the panel calls once the end of a batch is on screen. */
+    /** The end of a batch, as the worker reports it, shown by the panel. */
     void finishBatch()
     {
         auto* content = dynamic_cast<MainContentComponent*> (window->getContentComponent());
         ASSERT_NE (content, nullptr);
-        ASSERT_TRUE (content->onBatchFinished != nullptr);
-        content->onBatchFinished();
+        content->getSession().getReports().setRunState (Finished);
+        content->timerCallback (MainContentComponent::refreshTimerId);
     }
 
     std::unique_ptr<TamblinApplication::MainWindow> window;

@@ -35,7 +35,7 @@ TEST (WindowsPaths, OutputPathsFollowTheNamingRule)
 
 TEST_F (PanelTest, WindowsPathsKeepOnePathPerLine)
 {
-    auto& editor = *panel->inputFilesEditor;
+    auto& editor = *ui (*panel).inputFilesEditor;
 
     editor.setText ("C:\\typed\\one.wav");
     editor.moveCaretToEnd();
