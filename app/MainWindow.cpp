@@ -84,7 +84,7 @@ void TamblinApplication::MainWindow::requestQuit()
 
     if (! isBatchRunning())
     {
-        juce::JUCEApplication::quit();
+        TamblinApplication::quitNow();
         return;
     }
 
@@ -118,7 +118,7 @@ void TamblinApplication::MainWindow::quitQuestionAnswered (bool stopAndQuit)
     if (isBatchRunning())
         writeThread.stopRequested = true;
 
-    juce::JUCEApplication::quit();
+    TamblinApplication::quitNow();
 }
 
 void TamblinApplication::MainWindow::openFiles (const juce::StringArray& paths)
