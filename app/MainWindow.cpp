@@ -97,7 +97,7 @@ void TamblinApplication::MainWindow::requestQuit()
 
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
                                         TRANS ("Stop the conversion and quit?"),
-                                        TRANS ("The files being converted are abandoned: nothing of them is kept."),
+                                        TRANS ("Files still being converted will be abandoned; no partial output is kept."),
                                         TRANS ("Stop and quit"),
                                         TRANS ("Keep converting"),
                                         this,

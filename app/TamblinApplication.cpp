@@ -28,7 +28,6 @@ std::unique_ptr<InstanceChannel>& instanceChannel()
 } // namespace
 
 TamblinApplication::TamblinApplication()
-    : lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     juce::LookAndFeel::getDefaultLookAndFeel().setUsingNativeAlertWindows (true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppLookAndFeel.h"
 #include "SettingsFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,7 +52,7 @@ private:
     /** Adds another start's files to the window and brings it forward. */
     void openFromAnotherStart (const juce::StringArray& arguments);
 
-    juce::LookAndFeel_V4 lookAndFeel;
+    AppLookAndFeel lookAndFeel;
     std::unique_ptr<VBlankFallback> vblankFallback;
     SettingsFile settings { SettingsFile::getDefaultFile() };
     std::unique_ptr<MainWindow> mainWindow;

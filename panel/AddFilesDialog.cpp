@@ -221,12 +221,15 @@ juce::StringArray AddFilesDialog::kdialogArguments (const juce::String& program,
                                                     const juce::File& startFolder,
                                                     const juce::StringArray& extensionList)
 {
-    const auto name = filterName.replaceCharacter ('|', '/');
+    // kdialog hands its filter to Qt's file dialog, which reads "Name
+    // (patterns)" and shows the name; KDE's older "patterns|Name" it shows
+    // as it is. Two filters would be split at ";;".
+    const auto name = filterName.replace (";;", ";");
 
     return { program,
              "--getopenfilename",
              juce::File::addTrailingSeparator (startFolder.getFullPathName()),
-             caseBlindPatterns (extensionList).joinIntoString (" ") + "|" + name,
+             name + " (" + caseBlindPatterns (extensionList).joinIntoString (" ") + ")",
              "--multiple",
              "--separate-output",
              "--title",
