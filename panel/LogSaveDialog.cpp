@@ -1,7 +1,5 @@
 #include "LogSaveDialog.h"
 
-#include "NoFileDialogNotice.h"
-
 LogSaveDialog::LogSaveDialog (juce::Component& parentComponent, FileChosen fileChosen)
     : parent (parentComponent),
       onFileChosen (std::move (fileChosen))
@@ -12,7 +10,7 @@ LogSaveDialog::~LogSaveDialog() = default;
 
 bool LogSaveDialog::isOpen() const noexcept
 {
-    return program.isRunning() || juceChooserOpen;
+    return program.isRunning() || fallback.isOpen();
 }
 
 juce::File LogSaveDialog::getDefaultFile()
@@ -25,7 +23,7 @@ void LogSaveDialog::open (const juce::String& title)
     if (program.bringForwardIfRunning())
         return;
 
-    if (juceChooserOpen)
+    if (fallback.isOpen())
         return;
 
     const auto file = getDefaultFile();
@@ -48,27 +46,13 @@ void LogSaveDialog::open (const juce::String& title)
 
 void LogSaveDialog::openJuceChooser (const juce::String& title)
 {
-#if ! JUCE_WINDOWS
-    // JUCE's own chooser is no stand-in on Linux (NoFileDialogNotice).
-    juce::ignoreUnused (title);
-    NoFileDialogNotice::show (parent);
-#else
-
-    juceChooser = std::make_unique<juce::FileChooser> (title, getDefaultFile(), "*.txt", true, false, &parent);
-    juceChooserOpen = true;
-
-    juceChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this] (const juce::FileChooser& chooser)
-                              {
-                                  juceChooserOpen = false;
-
-                                  const auto file = chooser.getResult();
-                                  if (file != juce::File())
-                                      onFileChosen (file);
-                              });
-#endif
+    fallback.launch (parent,
+                     title,
+                     getDefaultFile(),
+                     "*.txt",
+                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
+                     [this] (const juce::Array<juce::File>& files)
+                     { onFileChosen (files[0]); });
 }
 
 //==============================================================================
