@@ -1,5 +1,7 @@
 #include "LogSaveDialog.h"
 
+#include "AtomicFileWriter.h"
+
 LogSaveDialog::LogSaveDialog (juce::Component& parentComponent, FileChosen fileChosen)
     : parent (parentComponent),
       onFileChosen (std::move (fileChosen))
@@ -93,31 +95,27 @@ LogSaveDialog::Answer LogSaveDialog::fileToWrite (const DialogProgram::Answer& a
 
 juce::Result LogSaveDialog::writeAtomically (const juce::File& file, const juce::String& text)
 {
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        return juce::Result::fail (TRANS ("the folder does not exist") + ": " + folder.getFullPathName());
-
-    if (file.isDirectory())
-        return juce::Result::fail (TRANS ("a folder has that name") + ": " + file.getFullPathName());
-
-    // A hidden file in the same folder, so the rename never crosses a disk.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-
+    const auto outcome = AtomicFileWriter::write (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto withSystemWords = [&outcome] (const juce::String& words)
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen())
-            return juce::Result::fail (out.getStatus().getErrorMessage() + ": " + file.getFullPathName());
+        const auto system = outcome.systemMessage();
+        return system.isNotEmpty() ? system : words;
+    };
 
-        const auto bytes = text.toRawUTF8();
-        const auto size = text.getNumBytesAsUTF8();
-
-        // JUCE's flush also flushes to the disk.
-        if (! out.write (bytes, size) || (out.flush(), out.getStatus().failed()))
-            return juce::Result::fail ((out.getStatus().failed() ? out.getStatus().getErrorMessage() : TRANS ("writing failed")) + ": " + file.getFullPathName());
+    switch (outcome.failure)
+    {
+        case AtomicFileWriter::Failure::none:
+            return juce::Result::ok();
+        case AtomicFileWriter::Failure::noFolder:
+            return juce::Result::fail (TRANS ("the folder does not exist") + ": " + file.getParentDirectory().getFullPathName());
+        case AtomicFileWriter::Failure::isFolder:
+            return juce::Result::fail (TRANS ("a folder has that name") + ": " + file.getFullPathName());
+        case AtomicFileWriter::Failure::notCreated:
+        case AtomicFileWriter::Failure::notWritten:
+            return juce::Result::fail (withSystemWords (TRANS ("writing failed")) + ": " + file.getFullPathName());
+        case AtomicFileWriter::Failure::notReplaced:
+            return juce::Result::fail (TRANS ("the file could not be replaced") + ": " + file.getFullPathName());
     }
 
-    if (! temporary.getFile().replaceFileIn (file))
-        return juce::Result::fail (TRANS ("the file could not be replaced") + ": " + file.getFullPathName());
-
-    return juce::Result::ok();
+    return juce::Result::fail (TRANS ("writing failed") + ": " + file.getFullPathName());
 }
