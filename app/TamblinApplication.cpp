@@ -15,6 +15,8 @@
 #include <cstdlib>
 
 #if JUCE_WINDOWS
+#include <windows.h>
+
 #include <shellapi.h>
 #endif
 

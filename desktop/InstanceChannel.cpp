@@ -277,4 +277,29 @@ void InstanceChannel::serve (int connection)
     ::send (connection, &answer, 1, MSG_NOSIGNAL);
 }
 
+#else
+
+// Elsewhere no channel is made: on Windows JUCE hands another start's
+// command line over itself.
+std::string InstanceChannel::nameFor (unsigned int, const std::string&, const std::string&)
+{
+    return {};
+}
+
+InstanceChannel::Claim InstanceChannel::claimOrHandOver (const std::string&, const std::vector<std::string>&)
+{
+    return {};
+}
+
+InstanceChannel::InstanceChannel (int listeningSocket)
+    : socket (listeningSocket)
+{
+}
+
+InstanceChannel::~InstanceChannel() = default;
+
+void InstanceChannel::startListening (std::function<void (std::vector<std::string>)>)
+{
+}
+
 #endif

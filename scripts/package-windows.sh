@@ -82,12 +82,8 @@ check_install()
     # Found by name through PATH, from a console started afresh.
     "$wine_run" "$WINEPREFIX" cmd /c sondrel-convert --version | grep -q "sondrel-convert $version" \
         || { echo "FAIL: sondrel-convert is not on PATH: $(system_path)" >&2; exit 1; }
-    # Its version record, as Explorer's properties show it (UTF-16 strings).
-    wrestool -x --type=16 "$console" | tr -d '\0' > "$build_dir/console-version.bin"
-    for field in "OriginalFilenamesondrel-convert.exe" "ProductNameSondrel" "FileVersion$version"; do
-        grep -aq "$field" "$build_dir/console-version.bin" \
-            || { echo "FAIL: sondrel-convert.exe's version record lacks $field" >&2; exit 1; }
-    done
+    # Its version record, as Explorer's properties show it.
+    "$here/tests/windows/console_resources.sh" "$console" "$version"
     echo "ok: sondrel-convert.exe on PATH, with its version record"
 
     # "Open with": the program's own command, offered for audio files and
