@@ -4,7 +4,12 @@
 #if JUCE_WINDOWS
 START_JUCE_APPLICATION (TamblinApplication)
 #else
+#include "InstanceChannel.h"
+#include "SettingsFile.h"
+
 #include <cerrno>
+#include <cstdlib>
+#include <strings.h>
 #include <unistd.h>
 
 JUCE_CREATE_APPLICATION_DEFINE (TamblinApplication)
@@ -50,10 +55,41 @@ std::string asText (const char* argument)
 
     return path.toEntryText().toStdString();
 }
+
+/** An argument as bytes another instance can read wherever it runs: a
+    relative path made absolute. */
+std::string absolute (const char* argument)
+{
+    const auto path = FilePath::fromBytes (argument);
+
+    if (argument[0] == '-' || path.isAbsolute() || ::strncasecmp (argument, "file:", 5) == 0)
+        return argument;
+
+    const auto folder = workingFolder();
+    return folder.empty() ? std::string (argument) : FilePath::fromBytes (folder).getChild (argument).getBytes();
+}
 } // namespace
 
 extern "C" int main (int argc, char* argv[])
 {
+    // While a window is open on this display with these settings, a start
+    // (a file manager's "Open with") adds its files to it and ends.
+    if (const auto* display = std::getenv ("DISPLAY"); display != nullptr && *display != '\0')
+    {
+        std::vector<std::string> absoluteArguments;
+
+        for (int i = 1; i < argc; ++i)
+            absoluteArguments.push_back (absolute (argv[i]));
+
+        const auto name = InstanceChannel::nameFor (::getuid(), display, SettingsFile::getDefaultFile().getFullPathName().toStdString());
+        auto claim = InstanceChannel::claimOrHandOver (name, absoluteArguments);
+
+        if (claim.handedOver)
+            return 0;
+
+        TamblinApplication::keepInstanceChannel (std::move (claim.channel));
+    }
+
     std::vector<std::string> arguments;
 
     for (int i = 0; i < argc; ++i)

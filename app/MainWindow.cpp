@@ -112,7 +112,7 @@ void TamblinApplication::MainWindow::requestQuit()
 
     if (! isBatchRunning())
     {
-        juce::JUCEApplication::quit();
+        TamblinApplication::quitNow();
         return;
     }
 
@@ -125,7 +125,7 @@ void TamblinApplication::MainWindow::requestQuit()
 
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
                                         TRANS ("Stop the conversion and quit?"),
-                                        TRANS ("The files being converted are abandoned: nothing of them is kept."),
+                                        TRANS ("Files still being converted will be abandoned; no partial output is kept."),
                                         TRANS ("Stop and quit"),
                                         TRANS ("Keep converting"),
                                         this,
@@ -146,7 +146,7 @@ void TamblinApplication::MainWindow::quitQuestionAnswered (bool stopAndQuit)
     if (auto* session = getSession())
         session->stop();
 
-    juce::JUCEApplication::quit();
+    TamblinApplication::quitNow();
 }
 
 void TamblinApplication::MainWindow::openFiles (const juce::StringArray& paths)

@@ -5,6 +5,7 @@
 #include "EntryWalk.h"
 #include "HID_Write_Thread.h"
 #include "InputPaths.h"
+#include "InstanceChannel.h"
 #include "Localisation.h"
 #include "MainWindow.h"
 #include "SondrelVersion.h"
@@ -13,8 +14,22 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if JUCE_WINDOWS
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
+namespace
+{
+std::unique_ptr<InstanceChannel>& instanceChannel()
+{
+    static std::unique_ptr<InstanceChannel> channel;
+    return channel;
+}
+} // namespace
+
 TamblinApplication::TamblinApplication()
-    : lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     juce::LookAndFeel::getDefaultLookAndFeel().setUsingNativeAlertWindows (true);
@@ -42,7 +57,25 @@ const juce::String TamblinApplication::getApplicationVersion()
 
 bool TamblinApplication::moreThanOneInstanceAllowed()
 {
+    // JUCE's own mechanism hands the command line over on Windows only;
+    // on Linux InstanceChannel does, before the application is made.
+#if JUCE_WINDOWS
+    return false;
+#else
     return true;
+#endif
+}
+
+void TamblinApplication::keepInstanceChannel (std::unique_ptr<InstanceChannel> channel)
+{
+    instanceChannel() = std::move (channel);
+}
+
+void TamblinApplication::quitNow()
+{
+    // Closed before the window goes: a start from now on opens its own.
+    instanceChannel() = nullptr;
+    quit();
 }
 
 void TamblinApplication::initialise (const juce::String&)
@@ -62,13 +95,49 @@ void TamblinApplication::initialise (const juce::String&)
     // The title is the name and the version, untranslated.
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + getApplicationVersion(), &settings);
 
-    // Each copy of the program opens its own window with its own files.
     // Only a relative path needs the working folder, whose name JUCE would
     // make text of: one is left only where that name is text (Main.cpp).
     const auto arguments = getCommandLineParameterArray();
     const auto relative = std::any_of (arguments.begin(), arguments.end(), [] (const juce::String& argument)
                                        { return argument.isNotEmpty() && ! argument.startsWithChar ('-') && ! argument.startsWithIgnoreCase ("file:") && ! juce::File::isAbsolutePath (argument); });
     mainWindow->openFiles (pathsFromCommandLine (arguments, relative ? juce::File::getCurrentWorkingDirectory() : juce::File()));
+
+    if (auto& channel = instanceChannel())
+        channel->startListening ([] (std::vector<std::string> bytes)
+                                 {
+                                     auto texts = argumentsAsText (bytes);
+                                     juce::MessageManager::callAsync ([texts = std::move (texts)]
+                                                                      {
+                                                                          if (auto* app = dynamic_cast<TamblinApplication*> (juce::JUCEApplicationBase::getInstance()))
+                                                                              app->openFromAnotherStart (texts);
+                                                                      }); });
+}
+
+juce::StringArray TamblinApplication::argumentsAsText (const std::vector<std::string>& arguments)
+{
+    juce::StringArray texts;
+
+    for (const auto& argument : arguments)
+    {
+        const auto path = FilePath::fromBytes (argument);
+        texts.add (path.isText() ? juce::String::fromUTF8 (argument.data(), static_cast<int> (argument.size())) : path.toEntryText());
+    }
+
+    return texts;
+}
+
+void TamblinApplication::openFromAnotherStart (const juce::StringArray& arguments)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    // Arguments arrive absolute: the other start's working folder is not ours.
+    mainWindow->openFiles (pathsFromCommandLine (arguments, juce::File()));
+
+    if (mainWindow->isMinimised())
+        mainWindow->setMinimised (false);
+
+    mainWindow->toFront (true);
 }
 
 juce::StringArray TamblinApplication::pathsFromCommandLine (const juce::StringArray& arguments, const juce::File& workingFolder)
@@ -114,12 +183,31 @@ void TamblinApplication::shutdown()
         std::_Exit (0);
     }
 
+    instanceChannel() = nullptr;
     mainWindow = nullptr;
     vblankFallback = nullptr;
 }
 
-void TamblinApplication::anotherInstanceStarted (const juce::String&)
+void TamblinApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
+#if JUCE_WINDOWS
+    // The other start's command line without its program: split as the
+    // system splits one, behind a stand-in for the program's name.
+    juce::StringArray arguments;
+    int count = 0;
+
+    if (auto** split = ::CommandLineToArgvW (("sondrel " + commandLine).toWideCharPointer(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.add (juce::String (split[i]));
+
+        ::LocalFree (split);
+    }
+
+    openFromAnotherStart (arguments);
+#else
+    juce::ignoreUnused (commandLine);
+#endif
 }
 
 void TamblinApplication::systemRequestedQuit()
@@ -127,5 +215,5 @@ void TamblinApplication::systemRequestedQuit()
     if (mainWindow != nullptr)
         mainWindow->requestQuit();
     else
-        quit();
+        quitNow();
 }

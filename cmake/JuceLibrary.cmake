@@ -7,7 +7,7 @@
 # configuration below.
 
 # Debian's JUCE leaves out its bundled codecs and image libraries: use the
-# system's through pkg-config.
+# system's through pkg-config. The codecs only for sondrel_juce_codecs below.
 pkg_check_modules(SONDREL_CODECS REQUIRED IMPORTED_TARGET flac vorbisfile vorbisenc vorbis ogg)
 pkg_check_modules(SONDREL_IMAGE REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
 
@@ -46,7 +46,6 @@ target_link_libraries(sondrel_juce_core
         ${SONDREL_JUCE_CORE_MODULES}
     PUBLIC
         juce::juce_recommended_config_flags
-        PkgConfig::SONDREL_CODECS
         PkgConfig::SONDREL_IMAGE)
 
 set(core_definitions ${SONDREL_JUCE_DEFINITIONS})
@@ -54,8 +53,20 @@ foreach(module IN LISTS SONDREL_JUCE_CORE_MODULES)
     list(APPEND core_definitions JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 target_compile_definitions(sondrel_juce_core PUBLIC ${core_definitions})
+# The program decodes with FFmpeg: JUCE's FLAC and Ogg Vorbis code stays out
+# of it. Their classes stay declared to everyone (the definitions above);
+# their code is compiled only into sondrel_juce_codecs below, so a use of
+# them in the program fails to link. The options come after the
+# definitions on the command line.
+target_compile_options(sondrel_juce_core PRIVATE
+    -UJUCE_USE_FLAC -DJUCE_USE_FLAC=0 -UJUCE_USE_OGGVORBIS -DJUCE_USE_OGGVORBIS=0)
 target_include_directories(sondrel_juce_core SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 set_target_properties(sondrel_juce_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# JUCE's FLAC and Ogg Vorbis codecs, for the tests and benchmarks, which
+# write fixtures with them.
+add_library(sondrel_juce_codecs STATIC "${CMAKE_CURRENT_LIST_DIR}/JuceCodecs.cpp")
+target_link_libraries(sondrel_juce_codecs PUBLIC sondrel_juce_core PkgConfig::SONDREL_CODECS)
 
 set(gui_sources)
 set(gui_definitions)

@@ -10,9 +10,15 @@ DialogProgram::Programs DialogProgram::Programs::findInstalled()
 #if ! JUCE_WINDOWS
     found.zenity = ProcessRunner::findInPath ("zenity");
     found.kdialog = ProcessRunner::findInPath ("kdialog");
+    found.kdialogFirst = isKdeDesktop (juce::SystemStats::getEnvironmentVariable ("XDG_CURRENT_DESKTOP", {}));
 #endif
 
     return found;
+}
+
+bool DialogProgram::Programs::isKdeDesktop (const juce::String& currentDesktop)
+{
+    return currentDesktop.containsIgnoreCase ("KDE");
 }
 
 DialogProgram::DialogProgram()
@@ -35,8 +41,10 @@ bool DialogProgram::bringForwardIfRunning()
 
 bool DialogProgram::start (const ArgumentBuilder& zenityArguments, const ArgumentBuilder& kdialogArguments, Answered onAnswer)
 {
-    const std::pair<juce::String, const ArgumentBuilder*> candidates[] = { { programs.zenity, &zenityArguments },
-                                                                           { programs.kdialog, &kdialogArguments } };
+    std::pair<juce::String, const ArgumentBuilder*> candidates[] = { { programs.zenity, &zenityArguments },
+                                                                     { programs.kdialog, &kdialogArguments } };
+    if (programs.kdialogFirst)
+        std::swap (candidates[0], candidates[1]);
 
     for (const auto& [program, buildArguments] : candidates)
     {

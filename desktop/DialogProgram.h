@@ -5,8 +5,8 @@
 #include <functional>
 #include <juce_core/juce_core.h>
 
-/** A file dialog run as a program of its own: zenity, else kdialog, found
-    in PATH and started through ProcessRunner, its answer read from its exit
+/** A file dialog run as a program of its own: zenity, else kdialog (on a
+    KDE desktop kdialog, else zenity), found in PATH and started through ProcessRunner, its answer read from its exit
     code and output. While one runs, asking again brings its window forward
     instead of starting another. Which arguments each program gets, and what
     to do when neither can be run, is the caller's.
@@ -20,9 +20,16 @@ public:
     {
         juce::String zenity;
         juce::String kdialog;
+        /** Tried before zenity: KDE's own dialog on a KDE desktop. */
+        bool kdialogFirst = false;
 
-        /** The ones found in PATH (none on Windows). */
+        /** The ones found in PATH (none on Windows), kdialog first where
+            $XDG_CURRENT_DESKTOP names KDE. */
         static Programs findInstalled();
+
+        /** True if a value of XDG_CURRENT_DESKTOP (names separated by
+            colons, "KDE" for Plasma) has KDE in it. */
+        static bool isKdeDesktop (const juce::String& currentDesktop);
     };
 
     /** What a dialog program's exit code and output mean. */
@@ -55,7 +62,8 @@ public:
     /** If a dialog program is running, brings it forward and returns true. */
     bool bringForwardIfRunning();
 
-    /** Starts zenity, else kdialog, with the arguments built for it; false
+    /** Starts zenity, else kdialog (or the other way round, as `programs`
+        says), with the arguments built for it; false
         if neither is installed or could be started (nothing was run). */
     bool start (const ArgumentBuilder& zenityArguments, const ArgumentBuilder& kdialogArguments, Answered onAnswer);
 

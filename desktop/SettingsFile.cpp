@@ -7,96 +7,11 @@
 
 #include "SettingsFile.h"
 
-#include <random>
+#include "AtomicFileWriter.h"
 
-#if JUCE_WINDOWS
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
+#if ! JUCE_WINDOWS
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
-
-namespace
-{
-/** A name no other writer (another copy of the program) picks at the same
-    time; hidden, so a leftover never shows in a file manager. */
-juce::File makeTemporarySibling (const juce::File& target)
-{
-    std::random_device device;
-    const auto suffix = juce::String::toHexString ((juce::int64) device() << 32 | device()).paddedLeft ('0', 16);
-    return target.getSiblingFile ("." + target.getFileName() + "." + suffix + ".tmp");
-}
-
-#if JUCE_WINDOWS
-bool writeAndReplace (const juce::File& target, const std::string& text)
-{
-    const auto temporary = makeTemporarySibling (target);
-    const auto handle = CreateFileW (temporary.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-
-    DWORD written = 0;
-    auto ok = WriteFile (handle, text.data(), (DWORD) text.size(), &written, nullptr) && written == (DWORD) text.size();
-    ok = FlushFileBuffers (handle) && ok;
-    ok = CloseHandle (handle) && ok;
-
-    // The renamed file keeps the attribute it was made with: it is not ours to hide.
-    ok = ok && SetFileAttributesW (temporary.getFullPathName().toWideCharPointer(), FILE_ATTRIBUTE_NORMAL);
-    ok = ok && MoveFileExW (temporary.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-
-    if (! ok)
-        DeleteFileW (temporary.getFullPathName().toWideCharPointer());
-
-    return ok;
-}
-#else
-bool writeAll (int descriptor, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size())
-    {
-        const auto n = ::write (descriptor, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t) n;
-    }
-    return true;
-}
-
-bool writeAndReplace (const juce::File& target, const std::string& text)
-{
-    const auto temporary = makeTemporarySibling (target);
-    const auto descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return false;
-
-    auto ok = writeAll (descriptor, text);
-    ok = ::fsync (descriptor) == 0 && ok;
-    ok = ::close (descriptor) == 0 && ok;
-    ok = ok && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-
-    if (! ok)
-    {
-        ::unlink (temporary.getFullPathName().toRawUTF8());
-        return false;
-    }
-
-    // The new name on the disk too, so a crash cannot bring the old one back.
-    const auto folder = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0)
-    {
-        ::fsync (folder);
-        ::close (folder);
-    }
-
-    return true;
-}
-#endif
-} // namespace
 
 SettingsFile::SettingsFile (const juce::File& settingsFile)
     : file (settingsFile)
@@ -204,14 +119,10 @@ bool SettingsFile::save() const
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return false;
 
-    // A temporary file of a write that a crash or a power cut interrupted;
-    // one of another copy writing right now is far younger than this.
-    const auto abandoned = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
-    for (const auto& leftover : folder.findChildFiles (juce::File::findFiles, false, "." + file.getFileName() + ".*.tmp"))
-        if (leftover.getLastModificationTime() < abandoned)
-            leftover.deleteFile();
+    AtomicFileWriter::clearLeftovers (file, juce::RelativeTime::hours (1));
 
-    return writeAndReplace (file, toJson());
+    const auto json = toJson();
+    return AtomicFileWriter::write (file, json.data(), json.size()).wasOk();
 }
 
 int SettingsFile::getInt (const char* key, int fallback, int minimum, int maximum) const

@@ -17,7 +17,7 @@
     Adding a setting: name it in SettingKeys.h (one line), read it with
     getInt or getString where it is applied, set it where it is collected.
 
-    Writing replaces the file atomically: a temporary file in the same
+    Writing replaces the file atomically (AtomicFileWriter): a temporary file in the same
     folder, flushed to the disk, renamed over the old one. A failed write
     leaves the old file as it was and no temporary file behind; one left by
     a crash is cleared by a later write.

@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-/** A window that vanishes (a requestor, a drag's source) makes our
-    requests to it fail. Xlib's default handler would end the program for
+/** A window that vanishes (a requestor, a drag's source, a window being
+    raised) makes our requests to it fail. Xlib's default handler would end the program for
     that; errors on our own connections are only noted (on the thread that made the request, the
     only one using that connection), all others go to the handler there
-    was before. */
+    was before. Xlib's handler is one for the whole process: all our X11
+    code goes through this one rather than swapping handlers of its own. */
 class X11ErrorTrap
 {
 public:

@@ -3,8 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #if JUCE_LINUX || JUCE_BSD
+#include "X11ErrorTrap.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <vector>
 
 namespace
@@ -82,11 +83,6 @@ Time currentServerTime (Display* display, Window root)
     XDestroyWindow (display, window);
     return event.xproperty.time;
 }
-
-int ignoreErrors (Display*, XErrorEvent*)
-{
-    return 0;
-}
 } // namespace
 
 bool X11WindowRaiser::bringForward (int processId)
@@ -98,8 +94,11 @@ bool X11WindowRaiser::bringForward (int processId)
     if (display == nullptr)
         return false;
 
-    // A window may vanish between listing and asking: that is no error here.
-    auto* previousHandler = XSetErrorHandler (ignoreErrors);
+    // A window may vanish between listing and asking: that is no error
+    // here. The trap, not a handler of our own swapped in and out, since
+    // Xlib has one for the whole process and the clipboard's thread may be
+    // relying on it meanwhile.
+    X11ErrorTrap::watch (display);
 
     const auto root = DefaultRootWindow (display);
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
@@ -138,8 +137,9 @@ bool X11WindowRaiser::bringForward (int processId)
         XRaiseWindow (display, window);
     }
 
-    XSync (display, False);
-    XSetErrorHandler (previousHandler);
+    // Waits for the answers, and leaves no error noted for this thread.
+    X11ErrorTrap::failedSinceLastCheck (display);
+    X11ErrorTrap::unwatch (display);
     XCloseDisplay (display);
     return found;
 }

@@ -1,7 +1,5 @@
 #include "AddFilesDialog.h"
 
-#include "NoFileDialogNotice.h"
-
 AddFilesDialog::AddFilesDialog (juce::Component& parentComponent,
                                 const juce::StringArray& extensionsToAccept,
                                 const InputPaths& paths,
@@ -19,7 +17,7 @@ AddFilesDialog::~AddFilesDialog() = default;
 
 bool AddFilesDialog::isOpen() const noexcept
 {
-    return program.isRunning() || juceChooserOpen;
+    return program.isRunning() || fallback.isOpen();
 }
 
 void AddFilesDialog::setLastFolder (const juce::String& path)
@@ -63,7 +61,7 @@ void AddFilesDialog::start (Mode mode, const juce::String& title, const juce::St
         return;
 
     // JUCE's chooser is modal: nothing to bring forward.
-    if (juceChooserOpen)
+    if (fallback.isOpen())
         return;
 
     const auto startFolder = getStartFolder();
@@ -95,35 +93,24 @@ void AddFilesDialog::start (Mode mode, const juce::String& title, const juce::St
 
 void AddFilesDialog::openJuceChooser (Mode mode, const juce::String& title, const juce::File& startFolder)
 {
-    // On Windows the system's dialog, through JUCE.
-#if ! JUCE_WINDOWS
-    // JUCE's own chooser is no stand-in on Linux (NoFileDialogNotice).
-    juce::ignoreUnused (mode, title, startFolder);
-    NoFileDialogNotice::show (parent);
-#else
     const auto forFolder = mode == Mode::folder;
-
-    juceChooser = std::make_unique<juce::FileChooser> (title, startFolder, forFolder ? juce::String ("*") : juceChooserWildcards (extensions), true, false, &parent);
-    juceChooserOpen = true;
-
     const auto flags = juce::FileBrowserComponent::openMode
                        | (forFolder ? juce::FileBrowserComponent::canSelectDirectories
                                     : juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectMultipleItems);
 
-    juceChooser->launchAsync (flags,
-                              [this, mode] (const juce::FileChooser& chooser)
-                              {
-                                  juceChooserOpen = false;
+    fallback.launch (parent,
+                     title,
+                     startFolder,
+                     forFolder ? juce::String ("*") : juceChooserWildcards (extensions),
+                     flags,
+                     [this, mode] (const juce::Array<juce::File>& files)
+                     {
+                         juce::StringArray paths;
+                         for (const auto& file : files)
+                             paths.add (file.getFullPathName());
 
-                                  juce::StringArray paths;
-                                  for (const auto& file : chooser.getResults())
-                                      if (file != juce::File())
-                                          paths.add (file.getFullPathName());
-
-                                  if (! paths.isEmpty())
-                                      deliver (mode, paths);
-                              });
-#endif
+                         deliver (mode, paths);
+                     });
 }
 
 void AddFilesDialog::deliver (Mode mode, const juce::StringArray& paths)
@@ -221,12 +208,15 @@ juce::StringArray AddFilesDialog::kdialogArguments (const juce::String& program,
                                                     const juce::File& startFolder,
                                                     const juce::StringArray& extensionList)
 {
-    const auto name = filterName.replaceCharacter ('|', '/');
+    // kdialog hands its filter to Qt's file dialog, which reads "Name
+    // (patterns)" and shows the name; KDE's older "patterns|Name" it shows
+    // as it is. Two filters would be split at ";;".
+    const auto name = filterName.replace (";;", ";");
 
     return { program,
              "--getopenfilename",
              juce::File::addTrailingSeparator (startFolder.getFullPathName()),
-             caseBlindPatterns (extensionList).joinIntoString (" ") + "|" + name,
+             name + " (" + caseBlindPatterns (extensionList).joinIntoString (" ") + ")",
              "--multiple",
              "--separate-output",
              "--title",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DialogProgram.h"
+#include "FallbackFileChooser.h"
 #include "InputPaths.h"
 
 #include <functional>
@@ -110,8 +111,7 @@ private:
     const InputPaths inputPaths;
     FilesChosen onFilesChosen;
     FolderChosen onFolderChosen;
-    std::unique_ptr<juce::FileChooser> juceChooser;
-    bool juceChooserOpen = false;
+    FallbackFileChooser fallback;
     juce::File lastFolder;
 
     JUCE_DECLARE_NON_COPYABLE (AddFilesDialog)

@@ -1,6 +1,6 @@
 #include "LogSaveDialog.h"
 
-#include "NoFileDialogNotice.h"
+#include "AtomicFileWriter.h"
 #include "Wording.h"
 
 LogSaveDialog::LogSaveDialog (juce::Component& parentComponent, FileChosen fileChosen)
@@ -13,7 +13,7 @@ LogSaveDialog::~LogSaveDialog() = default;
 
 bool LogSaveDialog::isOpen() const noexcept
 {
-    return program.isRunning() || juceChooserOpen;
+    return program.isRunning() || fallback.isOpen();
 }
 
 juce::File LogSaveDialog::getDefaultFile()
@@ -26,7 +26,7 @@ void LogSaveDialog::open (const juce::String& title)
     if (program.bringForwardIfRunning())
         return;
 
-    if (juceChooserOpen)
+    if (fallback.isOpen())
         return;
 
     const auto file = getDefaultFile();
@@ -49,27 +49,13 @@ void LogSaveDialog::open (const juce::String& title)
 
 void LogSaveDialog::openJuceChooser (const juce::String& title)
 {
-#if ! JUCE_WINDOWS
-    // JUCE's own chooser is no stand-in on Linux (NoFileDialogNotice).
-    juce::ignoreUnused (title);
-    NoFileDialogNotice::show (parent);
-#else
-
-    juceChooser = std::make_unique<juce::FileChooser> (title, getDefaultFile(), "*.txt", true, false, &parent);
-    juceChooserOpen = true;
-
-    juceChooser->launchAsync (juce::FileBrowserComponent::saveMode
-                                  | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this] (const juce::FileChooser& chooser)
-                              {
-                                  juceChooserOpen = false;
-
-                                  const auto file = chooser.getResult();
-                                  if (file != juce::File())
-                                      onFileChosen (file);
-                              });
-#endif
+    fallback.launch (parent,
+                     title,
+                     getDefaultFile(),
+                     "*.txt",
+                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
+                     [this] (const juce::Array<juce::File>& files)
+                     { onFileChosen (files[0]); });
 }
 
 //==============================================================================
@@ -110,31 +96,27 @@ LogSaveDialog::Answer LogSaveDialog::fileToWrite (const DialogProgram::Answer& a
 
 juce::Result LogSaveDialog::writeAtomically (const juce::File& file, const juce::String& text)
 {
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        return juce::Result::fail (Wording::labelled (TRANS ("the folder does not exist"), folder.getFullPathName()));
-
-    if (file.isDirectory())
-        return juce::Result::fail (Wording::labelled (TRANS ("a folder has that name"), file.getFullPathName()));
-
-    // A hidden file in the same folder, so the rename never crosses a disk.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-
+    const auto outcome = AtomicFileWriter::write (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto withSystemWords = [&outcome] (const juce::String& words)
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen())
-            return juce::Result::fail (Wording::labelled (out.getStatus().getErrorMessage(), file.getFullPathName()));
+        const auto system = outcome.systemMessage();
+        return system.isNotEmpty() ? system : words;
+    };
 
-        const auto bytes = text.toRawUTF8();
-        const auto size = text.getNumBytesAsUTF8();
-
-        // JUCE's flush also flushes to the disk.
-        if (! out.write (bytes, size) || (out.flush(), out.getStatus().failed()))
-            return juce::Result::fail (Wording::labelled (out.getStatus().failed() ? out.getStatus().getErrorMessage() : TRANS ("writing failed"), file.getFullPathName()));
+    switch (outcome.failure)
+    {
+        case AtomicFileWriter::Failure::none:
+            return juce::Result::ok();
+        case AtomicFileWriter::Failure::noFolder:
+            return juce::Result::fail (Wording::labelled (TRANS ("the folder does not exist"), file.getParentDirectory().getFullPathName()));
+        case AtomicFileWriter::Failure::isFolder:
+            return juce::Result::fail (Wording::labelled (TRANS ("a folder has that name"), file.getFullPathName()));
+        case AtomicFileWriter::Failure::notCreated:
+        case AtomicFileWriter::Failure::notWritten:
+            return juce::Result::fail (Wording::labelled (withSystemWords (TRANS ("writing failed")), file.getFullPathName()));
+        case AtomicFileWriter::Failure::notReplaced:
+            return juce::Result::fail (Wording::labelled (TRANS ("the file could not be replaced"), file.getFullPathName()));
     }
 
-    if (! temporary.getFile().replaceFileIn (file))
-        return juce::Result::fail (Wording::labelled (TRANS ("the file could not be replaced"), file.getFullPathName()));
-
-    return juce::Result::ok();
+    return juce::Result::fail (Wording::labelled (TRANS ("writing failed"), file.getFullPathName()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DialogProgram.h"
+#include "FallbackFileChooser.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,9 +52,9 @@ public:
         choice with none is as if cancelled. */
     static Answer fileToWrite (const DialogProgram::Answer& answer);
 
-    /** Writes the text as UTF-8 into a temporary file next to `file`,
-        flushes it to the disk and renames it over `file`, so that `file`
-        is either as it was or the whole new text. */
+    /** Writes the text as UTF-8 through AtomicFileWriter, so that `file`
+        is either as it was or the whole new text; a failure names why and
+        the path. */
     static juce::Result writeAtomically (const juce::File& file, const juce::String& text);
 
 private:
@@ -61,8 +62,7 @@ private:
 
     juce::Component& parent;
     FileChosen onFileChosen;
-    std::unique_ptr<juce::FileChooser> juceChooser;
-    bool juceChooserOpen = false;
+    FallbackFileChooser fallback;
 
     JUCE_DECLARE_NON_COPYABLE (LogSaveDialog)
 };

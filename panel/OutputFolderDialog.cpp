@@ -1,7 +1,5 @@
 #include "OutputFolderDialog.h"
 
-#include "NoFileDialogNotice.h"
-
 OutputFolderDialog::OutputFolderDialog (juce::Component& parentComponent, FolderChosen folderChosen)
     : parent (parentComponent),
       onFolderChosen (std::move (folderChosen))
@@ -12,7 +10,7 @@ OutputFolderDialog::~OutputFolderDialog() = default;
 
 bool OutputFolderDialog::isOpen() const noexcept
 {
-    return program.isRunning() || juceChooserOpen;
+    return program.isRunning() || fallback.isOpen();
 }
 
 void OutputFolderDialog::open (const juce::String& title, const juce::File& startFolder)
@@ -20,7 +18,7 @@ void OutputFolderDialog::open (const juce::String& title, const juce::File& star
     if (program.bringForwardIfRunning())
         return;
 
-    if (juceChooserOpen)
+    if (fallback.isOpen())
         return;
 
     const auto start = startFolder.isDirectory() ? startFolder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -43,25 +41,16 @@ void OutputFolderDialog::open (const juce::String& title, const juce::File& star
 
 void OutputFolderDialog::openJuceChooser (const juce::String& title, const juce::File& startFolder)
 {
-#if ! JUCE_WINDOWS
-    // JUCE's own chooser is no stand-in on Linux (NoFileDialogNotice).
-    juce::ignoreUnused (title, startFolder);
-    NoFileDialogNotice::show (parent);
-#else
-
-    juceChooser = std::make_unique<juce::FileChooser> (title, startFolder, juce::String(), true, false, &parent);
-    juceChooserOpen = true;
-
-    juceChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [this] (const juce::FileChooser& chooser)
-                              {
-                                  juceChooserOpen = false;
-                                  const auto folder = chooser.getResult();
-
-                                  if (folder != juce::File() && folder.isDirectory())
-                                      onFolderChosen (folder);
-                              });
-#endif
+    fallback.launch (parent,
+                     title,
+                     startFolder,
+                     {},
+                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                     [this] (const juce::Array<juce::File>& files)
+                     {
+                         if (files[0].isDirectory())
+                             onFolderChosen (files[0]);
+                     });
 }
 
 juce::StringArray OutputFolderDialog::zenityArguments (const juce::String& program, const juce::String& title, const juce::File& startFolder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DialogProgram.h"
+#include "FallbackFileChooser.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,8 +42,7 @@ private:
 
     juce::Component& parent;
     FolderChosen onFolderChosen;
-    std::unique_ptr<juce::FileChooser> juceChooser;
-    bool juceChooserOpen = false;
+    FallbackFileChooser fallback;
 
     JUCE_DECLARE_NON_COPYABLE (OutputFolderDialog)
 };

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows installer build-windows/Sondrel-<version>-setup.exe with
 # Debian's NSIS, then checks it under Wine: a silent install into Program
-# Files with its Start-menu shortcut, the installed program starting in a
-# window, and a silent uninstall that leaves nothing behind.
+# Files with its Start-menu shortcut, sondrel-convert.exe on PATH with its
+# version record, "Open with" for audio files and folders, the installed
+# program starting in a window, and a silent uninstall that leaves nothing
+# behind.
 #   package-windows.sh [--no-install-test]
 set -euo pipefail
 
@@ -54,6 +56,13 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 
+# The system's PATH as the registry holds it.
+system_path()
+{
+    "$here/scripts/wine-run.sh" "$WINEPREFIX" reg query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /v Path | tr -d '\r' | sed -n 's/.*REG_[A-Z_]*SZ *//p'
+}
+export -f system_path
+
 check_install()
 {
     set -euo pipefail
@@ -66,9 +75,31 @@ check_install()
     wineserver -w
     [[ -f "$program_files/Sondrel.exe" ]] || { echo "FAIL: not installed in Program Files" >&2; exit 1; }
     [[ -f "$program_files/Uninstall.exe" ]] || { echo "FAIL: no uninstaller" >&2; exit 1; }
-    [[ -f "$program_files/sondrel-convert.exe" ]] || { echo "FAIL: no sondrel-convert.exe" >&2; exit 1; }
-    "$wine_run" "$WINEPREFIX" "$program_files/sondrel-convert.exe" --version | grep -q "sondrel-convert $version" \
+    local console="$program_files/bin/sondrel-convert.exe"
+    [[ -f "$console" ]] || { echo "FAIL: no bin/sondrel-convert.exe" >&2; exit 1; }
+    "$wine_run" "$WINEPREFIX" "$console" --version | grep -q "sondrel-convert $version" \
         || { echo "FAIL: the installed sondrel-convert.exe does not run" >&2; exit 1; }
+    # Found by name through PATH, from a console started afresh.
+    "$wine_run" "$WINEPREFIX" cmd /c sondrel-convert --version | grep -q "sondrel-convert $version" \
+        || { echo "FAIL: sondrel-convert is not on PATH: $(system_path)" >&2; exit 1; }
+    # Its version record, as Explorer's properties show it.
+    "$here/tests/windows/console_resources.sh" "$console" "$version"
+    echo "ok: sondrel-convert.exe on PATH, with its version record"
+
+    # "Open with": the program's own command, offered for audio files and
+    # for folders.
+    local command='"C:\Program Files\Sondrel\Sondrel.exe" "%1"'
+    for key in 'HKLM\Software\Classes\Applications\Sondrel.exe\shell\open\command' \
+        'HKLM\Software\Classes\Sondrel.AudioFile\shell\open\command' \
+        'HKLM\Software\Classes\Directory\shell\Sondrel\command'; do
+        "$wine_run" "$WINEPREFIX" reg query "$key" /ve | grep -qF "$command" \
+            || { echo "FAIL: $key is not $command" >&2; exit 1; }
+    done
+    for extension in flac mp3 wav ogg m4a; do
+        "$wine_run" "$WINEPREFIX" reg query "HKLM\\Software\\Classes\\.$extension\\OpenWithProgids" /v Sondrel.AudioFile > /dev/null \
+            || { echo "FAIL: .$extension does not offer Sondrel" >&2; exit 1; }
+    done
+    echo "ok: Open with for audio files and folders"
     [[ -f "$shortcut" ]] || { echo "FAIL: no Start-menu shortcut" >&2; exit 1; }
     "$wine_run" "$WINEPREFIX" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sondrel' /v DisplayVersion | grep -q "$version" \
         || { echo "FAIL: not registered for uninstalling" >&2; exit 1; }
@@ -87,6 +118,13 @@ check_install()
     done
     [[ ! -e "$program_files" ]] || { echo "FAIL: left behind: $(ls -A "$program_files")" >&2; exit 1; }
     [[ ! -e "$shortcut" ]] || { echo "FAIL: shortcut left behind" >&2; exit 1; }
+    [[ "$(system_path)" != *'Sondrel\bin'* ]] || { echo "FAIL: PATH still holds Sondrel\bin: $(system_path)" >&2; exit 1; }
+    for key in 'HKLM\Software\Classes\Applications\Sondrel.exe' 'HKLM\Software\Classes\Sondrel.AudioFile' \
+        'HKLM\Software\Classes\Directory\shell\Sondrel'; do
+        ! "$wine_run" "$WINEPREFIX" reg query "$key" > /dev/null 2>&1 || { echo "FAIL: $key left behind" >&2; exit 1; }
+    done
+    ! "$wine_run" "$WINEPREFIX" reg query 'HKLM\Software\Classes\.flac\OpenWithProgids' /v Sondrel.AudioFile > /dev/null 2>&1 \
+        || { echo "FAIL: .flac still offers Sondrel" >&2; exit 1; }
     echo "ok: uninstalled silently, nothing left"
 }
 export -f check_install

@@ -43,4 +43,21 @@ TEST (DialogProgram, AnswersAreReadByExitCodeAndLine)
         EXPECT_EQ (answer.paths, c.paths);
     }
 }
+
+TEST (DialogProgram, KdialogComesFirstOnlyOnAKdeDesktop)
+{
+    const std::pair<const char*, bool> desktops[] = {
+        { "KDE", true },
+        { "kde", true },
+        { "ubuntu:KDE", true },
+        { "KDE:", true },
+        { "GNOME", false },
+        { "ubuntu:GNOME", false },
+        { "XFCE", false },
+        { "", false },
+    };
+
+    for (const auto& [desktop, kde] : desktops)
+        EXPECT_EQ (DialogProgram::Programs::isKdeDesktop (desktop), kde) << desktop;
+}
 #endif

@@ -41,7 +41,7 @@ TEST (AddFilesDialog, ArgumentsAskForSeveralFilesInTheStartFolderWithCaseBlindPa
                lines ({ "/usr/bin/kdialog",
                         "--getopenfilename",
                         "/home/someone/My Music/",
-                        "*.[wW][aA][vV] *.[fF][lL][aA][cC] *.3[gG][pP]|Audio files",
+                        "Audio files (*.[wW][aA][vV] *.[fF][lL][aA][cC] *.3[gG][pP])",
                         "--multiple",
                         "--separate-output",
                         "--title",
@@ -51,14 +51,14 @@ TEST (AddFilesDialog, ArgumentsAskForSeveralFilesInTheStartFolderWithCaseBlindPa
 TEST (AddFilesDialog, ArgumentsKeepTheFilterAndFolderWellFormed)
 {
     // The root has its separator already; a bar in the filter's name would
-    // split the filter.
+    // split zenity's filter, two semicolons kdialog's.
     const auto zenity = AddFilesDialog::zenityArguments ("zenity", "t", "Audio | files", juce::File ("/"), { "wav" });
     EXPECT_TRUE (zenity.contains ("--filename=/"));
     EXPECT_TRUE (zenity.contains ("--file-filter=Audio / files | *.[wW][aA][vV]"));
 
-    const auto kdialog = AddFilesDialog::kdialogArguments ("kdialog", "t", "Audio | files", juce::File ("/"), { "wav" });
+    const auto kdialog = AddFilesDialog::kdialogArguments ("kdialog", "t", "Audio;;files (all)", juce::File ("/"), { "wav" });
     EXPECT_EQ (kdialog[2], "/");
-    EXPECT_EQ (kdialog[3], "*.[wW][aA][vV]|Audio / files");
+    EXPECT_EQ (kdialog[3], "Audio;files (all) (*.[wW][aA][vV])");
 }
 
 TEST (AddFilesDialog, FiltersMatchEveryMixOfCase)

@@ -18,6 +18,12 @@ cleanup_more()
     [[ -n "$resources_set" ]] && xprop -root -remove RESOURCE_MANAGER 2> /dev/null || true
 }
 
+# "Open with" offers the program for folders as well as audio files.
+mime_types=";$(sed -n 's/^MimeType=//p' "$desktop_entry")"
+for type in inode/directory audio/flac audio/mpeg; do
+    [[ "$mime_types" == *";$type;"* ]] || fail "the desktop entry's MimeType lacks $type"
+done
+
 # The scale comes only from what each start is given.
 unset GDK_SCALE
 

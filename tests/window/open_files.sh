@@ -2,8 +2,9 @@
 # Files and folders named on the command line, as a file manager's "Open
 # with" passes them through the desktop entry's Exec line: they fill the
 # input list as a drop does (folders expanded, other files left out, file
-# URIs read), and two copies started at once each open a window of their own
-# with their own files.
+# URIs read); a second start while the window is open adds its files to that
+# window (names that are no UTF-8 kept as their bytes) and shows none of its
+# own, unless it keeps its settings elsewhere.
 #   open_files.sh <Sondrel> <title> <make_test_wav> <desktop entry>
 set -euo pipefail
 
@@ -51,19 +52,13 @@ start_copy()
     pids+=("$pid")
 }
 
-# Two files (one relative to the working folder, one a file URI), a folder
-# (whose text file is left out), a text file named on its own (kept: the
-# content decides what it is) and an option; and at once a second copy with
-# other files.
+# Two files (one relative to the working folder), a folder (whose text file
+# is left out), a text file named on its own (kept: the content decides what
+# it is) and an option.
 start_copy "$work/first.txt" "$work/singles/a b.wav" c.wav "$work/album one" "$work/singles/notes.txt" --an-option
-start_copy "$work/second.txt" "file://$work/album%20one/cd%202/x.wav"
 wait_for_window "${pids[0]}" "the first copy"
 first="$window"
-wait_for_window "${pids[1]}" "the second copy"
-second="$window"
-[[ "$first" != "$second" ]] || fail "both copies share a window"
 wait_for_file "$work/first.txt" 100 || fail "no list written to $work/first.txt"
-wait_for_file "$work/second.txt" 100 || fail "no list written to $work/second.txt"
 
 expected_first="$work/singles/a b.wav
 $work/singles/c.wav
@@ -75,9 +70,42 @@ $work/singles/notes.txt"
 $(cat "$work/first.txt")"
 [[ "$(sed '/^$/d' "$work/first.txt")" == "$expected_first" ]] || fail "the first list holds more:
 $(cat "$work/first.txt")"
-[[ "$(sed '/^$/d' "$work/second.txt")" == "$work/album one/cd 2/x.wav" ]] || fail "the second list is:
+echo "ok: files and folders from the command line, folders expanded without their other files"
+
+# A second start, from another folder: a file URI, a relative name in
+# Latin-1 and a folder. It hands them to the first window and ends.
+mv "$work/singles/c.wav" "$work/singles/"$'caf\xe9'".wav"
+mkdir "$work/other"
+"$make_wav" "$work/other/y.wav" 0.2 44100 2
+rm "$work/first.txt"
+cd "$work/singles"
+env XDG_CONFIG_HOME="$config" LC_ALL=en_US.UTF-8 "$program" "file://$work/album%20one/cd%202/x.wav" $'caf\xe9'".wav" "$work/other" &
+second_pid=$!
+cd - > /dev/null
+pids+=("$second_pid")
+wait_gone 100 "$second_pid" || fail "the second start still runs after 10 s"
+wait "$second_pid" || fail "the second start ended with exit code $?"
+wait_for_file "$work/first.txt" 100 || fail "the first window wrote no list after the second start"
+expected_added="$expected_first
+$work/album one/cd 2/x.wav
+file://$work/singles/caf%E9.wav
+$work/other/y.wav"
+[[ "$(sed '/^$/d' "$work/first.txt")" == "$expected_added" ]] || fail "after the second start the list is:
+$(cat "$work/first.txt")"
+windows=$(xdotool search --all --onlyvisible --name "^${title}\$" 2> /dev/null | wc -l)
+[[ "$windows" == 1 ]] || fail "$windows windows after the second start"
+echo "ok: a second start added its files to the first window and opened none"
+
+# Settings kept elsewhere: a window of its own.
+launch_program XDG_CONFIG_HOME="$work/other config" SONDREL_TEST_START_LIST_DUMP="$work/second.txt" -- "$work/other/y.wav"
+pids+=("$pid")
+wait_for_window "$pid" "a copy with other settings"
+second="$window"
+[[ "$first" != "$second" ]] || fail "the copy with other settings shares the first window"
+wait_for_file "$work/second.txt" 100 || fail "no list written to $work/second.txt"
+[[ "$(sed '/^$/d' "$work/second.txt")" == "$work/other/y.wav" ]] || fail "the second list is:
 $(cat "$work/second.txt")"
-echo "ok: two copies, each with its own files, folders expanded without their other files"
+echo "ok: a copy with settings of its own has its own window"
 
 close_window "$first"
 close_window "$second"

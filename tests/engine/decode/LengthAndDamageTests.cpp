@@ -387,7 +387,8 @@ TEST_F (LengthAndDamageTest, EveryShapeGivesAllItsFramesOrNothing)
           {
               // ffmpeg's own writes no last page for a stream without audio.
               const auto file = folder.getChildFile ("empty.ogg");
-              EXPECT_TRUE (TestSignals::write (*formats.findFormatForFileExtension ("ogg"), file, juce::AudioBuffer<float> (2, 0), 44100, 16));
+              juce::OggVorbisAudioFormat ogg;
+              EXPECT_TRUE (TestSignals::write (ogg, file, juce::AudioBuffer<float> (2, 0), 44100, 16));
               return file;
           },
           Outcome::noAudio,
