@@ -125,7 +125,9 @@ private:
     ConsoleProcess (const juce::MemoryBlock* standardInput, const juce::StringArray& arguments, const juce::File& workingFolder, const juce::StringPairArray& environment, const OnTerminal* terminal = nullptr)
         : folder (workingFolder)
     {
-        const auto io = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sondrel-console-io-" + juce::String (++count), {}, false);
+        // Test programs run in parallel, each counting from 1: the process's
+        // id keeps two of them out of one folder.
+        const auto io = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sondrel-console-io-" + juce::String ((int) ::getpid()) + "-" + juce::String (++count));
         io.createDirectory();
         inFile = io.getChildFile ("in");
         outFile = io.getChildFile ("out");
