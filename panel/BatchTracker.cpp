@@ -264,7 +264,7 @@ juce::StringArray BatchTracker::namesInFlight() const
     juce::StringArray inFlight;
 
     for (const auto i : inFlightOrder)
-        inFlight.add (juce::File::createFileWithoutCheckingPath (names[(int) i]).getFileName());
+        inFlight.add (FilePath::fromText (names[(int) i]).getFileNameForDisplay());
 
     return inFlight;
 }

@@ -138,9 +138,16 @@ TEST_F (BatchTrackerTest, AFolderLineAggregatesItsEntries)
 // marks both lines.
 TEST_F (BatchTrackerTest, FindsEntriesByTheNamesTheWorkerGives)
 {
+#if JUCE_WINDOWS
+    // Windows names are UTF-16: none needs its bytes in a URI.
+    const juce::String uri ("/m/cafe.wav");
+    const auto shown = uri;
+#else
     const auto bytes = FilePath::fromBytes (std::string ("/m/caf\xe9.wav"));
     const auto uri = bytes.toEntryText();
     ASSERT_TRUE (uri.startsWith ("file:"));
+    const auto shown = bytes.toDisplayText();
+#endif
     const juce::String control ("/m/tab\there.wav");
 
     juce::StringArray texts { uri, control, "/m/twice.wav", "/m/twice.wav" };
@@ -149,7 +156,7 @@ TEST_F (BatchTrackerTest, FindsEntriesByTheNamesTheWorkerGives)
     tracker.takeChangedMarks();
 
     tracker.entryStarted (DisplayText::escapeControls (control));
-    tracker.entryEnded (bytes.toDisplayText(), ConversionOutcome::written, true);
+    tracker.entryEnded (shown, ConversionOutcome::written, true);
     tracker.entryEnded ("/m/twice.wav", ConversionOutcome::outputExists, true);
 
     EXPECT_EQ (statesOf (tracker, 5), (std::vector<State> { State::written, State::converting, State::alreadyThere, State::none, State::alreadyThere }));
