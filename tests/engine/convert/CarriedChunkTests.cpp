@@ -1,5 +1,7 @@
 #include "AudioFormats.h"
 #include "ConvertToWav.h"
+#include "HID_Write_Thread.h"
+#include "RecordingOwner.h"
 #include "TemporaryFolder.h"
 #include "TestPrinters.h"
 #include "TestSignals.h"
@@ -54,10 +56,10 @@ struct Bytes
     juce::MemoryBlock block() const { return out.getMemoryBlock(); }
 };
 
-juce::MemoryBlock makeChunks()
+juce::MemoryBlock makeChunks (int rate, size_t ixmlBytes)
 {
     Bytes fmt;
-    fmt.u16 (1).u16 (2).u32 (inputRate).u32 (inputRate * 4).u16 (4).u16 (16);
+    fmt.u16 (1).u16 (2).u32 (rate).u32 (rate * 4).u16 (4).u16 (16);
 
     Bytes bext;
     bext.text ("A take", 256).text ("Recorder", 32).text ("REF-1", 32).text ("2026-12-31", 10).text ("23:59:59", 8);
@@ -87,17 +89,19 @@ juce::MemoryBlock makeChunks()
     smpl.u32 (2).u32 (0).u32 (0).u32 (47999).u32 (0).u32 (2);
 
     Bytes all;
-    all.chunk ("fmt ", fmt.block()).chunk ("bext", bext.block()).chunk ("iXML", juce::MemoryBlock ("<BWFXML/>", 9));
+    juce::MemoryBlock ixml ("<BWFXML/>", 9);
+    ixml.ensureSize (ixmlBytes, true);
+    all.chunk ("fmt ", fmt.block()).chunk ("bext", bext.block()).chunk ("iXML", ixml);
     all.chunk ("cue ", cue.block()).chunk ("LIST", adtl.block()).chunk ("smpl", smpl.block());
     return all.block();
 }
 
 /** A 16-bit stereo WAV of silence with those chunks; as RF64 with its ds64
-    and a data size left to it. */
-juce::MemoryBlock makeInput (bool rf64)
+    and a data size left to it. The iXML chunk may be padded with zeros. */
+juce::MemoryBlock makeInput (bool rf64, int rate = inputRate, size_t ixmlBytes = 9)
 {
     const juce::int64 dataSize = inputFrames * 4;
-    const auto chunks = makeChunks();
+    const auto chunks = makeChunks (rate, ixmlBytes);
     Bytes file;
     file.out.write (rf64 ? "RF64" : "RIFF", 4);
     file.u32 (rf64 ? -1 : 4 + (rf64 ? 36 : 0) + (juce::int64) chunks.getSize() + 8 + dataSize).out.write ("WAVE", 4);
@@ -296,3 +300,51 @@ TEST_P (CarriedChunks, FollowTheRateAndStayReadable)
 
 INSTANTIATE_TEST_SUITE_P (Rates, CarriedChunks, testing::ValuesIn (cases), [] (const auto& info)
                           { return std::string (info.param.name); });
+
+// The log says what was left out; an input already in the target form is
+// left as it is, its chunks notwithstanding.
+TEST (CarriedChunksInABatch, TheLogTellsWhatWasLeftOut)
+{
+    TemporaryFolder folder;
+
+    struct Input
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* lineEnd;
+    };
+
+    const Input inputs[] = {
+        { "take.wav", makeInput (false), "take_48000_16_2.wav    1 sampler loop dropped: past the end" },
+        { "long.wav", makeInput (false, inputRate, (1 << 20) + 1), "long_48000_16_2.wav    1 sampler loop dropped: past the end, 1 chunk left out: over 1 MiB" },
+        { "there.wav", makeInput (false, 48000), "there.wav    already in the target format, nothing written" },
+    };
+
+    RecordingOwner owner;
+    HID_Write_Thread worker;
+    worker.owner = &owner;
+    worker.sampleRate = 48000;
+    worker.bitsPerSample = 16;
+    worker.numChannels = 2;
+
+    for (const auto& input : inputs)
+    {
+        const auto file = folder.getChildFile (input.name);
+        ASSERT_TRUE (file.replaceWithData (input.bytes.getData(), input.bytes.getSize()));
+        worker.inputFiles.add (file.getFullPathName());
+    }
+
+    worker.runBatch();
+    const auto lines = owner.getLines();
+    ASSERT_EQ (lines.size(), 3);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (lines[i].endsWith (inputs[i].lineEnd)) << lines[i];
+
+    // The large chunk is not in the output; the others are.
+    const auto chunks = readChunks (TestSignals::loadBytes (folder.getChildFile ("long_48000_16_2.wav")));
+    EXPECT_EQ (find (chunks, "iXML"), nullptr);
+    EXPECT_NE (find (chunks, "bext"), nullptr);
+    EXPECT_NE (find (chunks, "smpl"), nullptr);
+    EXPECT_EQ (folder.getChildFile ("there.wav").getSize(), (juce::int64) inputs[2].bytes.getSize());
+}
