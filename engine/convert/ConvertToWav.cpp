@@ -63,7 +63,7 @@ std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const Ffmpe
 
 /** The input's broadcast, marker and sampler chunks, made right for the
     output; none where it is no WAV or cannot be read again. */
-CarriedChunks::Made carryChunks (const juce::File& input, juce::int64 outputFrames, int outputRate, int bitsPerSample, int numChannels)
+CarriedChunks::Made carryChunks (const juce::File& input, juce::int64 outputFrames, double inputRate, int outputRate, int bitsPerSample, int numChannels)
 {
     auto opened = RegularFileStream::open (input);
 
@@ -71,6 +71,11 @@ CarriedChunks::Made carryChunks (const juce::File& input, juce::int64 outputFram
         return {};
 
     auto found = CarriedChunkReader::read (*opened.stream);
+
+    // A Wave64 file's length is FFmpeg's estimate: its PCM data's is exact.
+    if (found.pcmFrames >= 0)
+        outputFrames = computeOutputFrames (found.pcmFrames, inputRate, (double) outputRate);
+
     auto made = CarriedChunks::make (found.chunks, { found.sampleRate, outputRate, bitsPerSample, numChannels, outputFrames });
     made.tooLarge = found.tooLarge;
     return made;
@@ -648,7 +653,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     const auto tags = decoder->getTags();
     const auto expectedFrames = decoder->getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder->getLengthInFrames(), inputRate, (double) sampleRate);
-    const auto carried = carryChunks (inputFile, expectedFrames, juce::roundToInt (sampleRate), bitsPerSample, numChannels);
+    const auto carried = carryChunks (inputFile, expectedFrames, inputRate, juce::roundToInt (sampleRate), bitsPerSample, numChannels);
 
     // FAT32 holds no file of 4 GiB: an output that would pass it is refused
     // before its first byte, not after minutes of writing. The length is the

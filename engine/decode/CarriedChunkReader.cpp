@@ -77,6 +77,8 @@ private:
             }
             else if (std::memcmp (id, "data", 4) == 0 && size == 0xffffffffLL && ds64DataSize >= 0)
                 size = ds64DataSize;
+            else if (std::memcmp (id, "data", 4) == 0 && (size == 0 || size == 0xffffffffLL))
+                size = fileLength - position - 8; // still recorded: its sizes are left open
 
             // A claimed size past the file's end (a file still recorded, or
             // damaged): nothing after it can be found.
@@ -118,9 +120,21 @@ private:
 
     void consider (const char id[4], juce::int64 bodyStart, juce::int64 size)
     {
-        if (std::memcmp (id, "fmt ", 4) == 0 && size >= 8 && found.sampleRate == 0 && stream.setPosition (bodyStart + 4))
+        if (std::memcmp (id, "fmt ", 4) == 0 && size >= 16 && found.sampleRate == 0 && stream.setPosition (bodyStart))
         {
+            const auto tag = (uint16_t) stream.readShort();
+            stream.readShort(); // channels
             found.sampleRate = (uint32_t) stream.readInt();
+            stream.readInt(); // bytes per second
+            const auto blockAlign = (uint16_t) stream.readShort();
+            // Integer or float PCM, plain or extensible.
+            pcmBlockAlign = (tag == 1 || tag == 3 || tag == 0xfffe) ? blockAlign : 0;
+            return;
+        }
+
+        if (std::memcmp (id, "data", 4) == 0 && found.pcmFrames < 0 && pcmBlockAlign > 0)
+        {
+            found.pcmFrames = size / pcmBlockAlign;
             return;
         }
 
@@ -156,6 +170,7 @@ private:
 
     juce::InputStream& stream;
     const juce::int64 fileLength;
+    int pcmBlockAlign = 0;
     CarriedChunkReader::Found found;
 };
 } // namespace

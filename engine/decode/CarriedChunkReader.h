@@ -30,6 +30,10 @@ public:
             count frames at it, whatever the data's coding. 0 where none. */
         juce::int64 sampleRate = 0;
 
+        /** The frames of the data chunk where it holds integer or float
+            PCM, as far as the file goes; -1 for other codings. */
+        juce::int64 pcmFrames = -1;
+
         /** Chunks of these kinds skipped for their size. */
         int tooLarge = 0;
     };

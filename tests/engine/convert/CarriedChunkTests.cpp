@@ -96,15 +96,71 @@ juce::MemoryBlock makeChunks (int rate, size_t ixmlBytes)
     return all.block();
 }
 
-/** A 16-bit stereo WAV of silence with those chunks; as RF64 with its ds64
-    and a data size left to it. The iXML chunk may be padded with zeros. */
-juce::MemoryBlock makeInput (bool rf64, int rate = inputRate, size_t ixmlBytes = 9)
+enum class Form
+{
+    riff,
+    rf64, // with its ds64, the data's size left to it
+    recording, // RIFF with its sizes left open (0), as a recorder writes it
+    wave64
+};
+
+uint32_t get32 (const juce::MemoryBlock& b, size_t at);
+
+/** The same chunks in Wave64's form: GUIDs, 64-bit sizes counting the
+    header, 8-byte alignment. */
+juce::MemoryBlock makeWave64 (const juce::MemoryBlock& riffChunks, juce::int64 dataSize)
+{
+    static const uint8_t tail[12] = { 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a };
+    static const uint8_t riffTail[12] = { 0x2e, 0x91, 0xcf, 0x11, 0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00 };
+    Bytes chunks;
+    const auto add = [&] (const char* id, const void* body, size_t size)
+    {
+        const bool isList = std::memcmp (id, "LIST", 4) == 0;
+        chunks.out.write (isList ? "list" : id, 4);
+        chunks.out.write (isList ? riffTail : tail, 12);
+        chunks.u64 (24 + (juce::int64) size);
+        chunks.out.write (body, size);
+        while ((chunks.out.getDataSize() & 7) != 0)
+            chunks.out.writeByte (0);
+    };
+
+    const auto* p = static_cast<const char*> (riffChunks.getData());
+    for (size_t at = 0; at + 8 <= riffChunks.getSize();)
+    {
+        const auto size = (size_t) get32 (riffChunks, at + 4);
+        add (p + at, p + at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+
+    add ("data", juce::MemoryBlock ((size_t) dataSize, true).getData(), (size_t) dataSize);
+
+    Bytes file;
+    file.out.write ("riff", 4);
+    file.out.write (riffTail, 12);
+    file.u64 (40 + (juce::int64) chunks.out.getDataSize());
+    file.out.write ("wave", 4);
+    file.out.write (tail, 12);
+    file.out << chunks.block();
+    return file.block();
+}
+
+/** A 16-bit stereo WAV of silence with those chunks. The iXML chunk may be
+    padded with zeros. */
+juce::MemoryBlock makeInput (Form form, int rate = inputRate, size_t ixmlBytes = 9)
 {
     const juce::int64 dataSize = inputFrames * 4;
     const auto chunks = makeChunks (rate, ixmlBytes);
+
+    if (form == Form::wave64)
+        return makeWave64 (chunks, dataSize);
+
+    const bool rf64 = form == Form::rf64;
     Bytes file;
     file.out.write (rf64 ? "RF64" : "RIFF", 4);
-    file.u32 (rf64 ? -1 : 4 + (rf64 ? 36 : 0) + (juce::int64) chunks.getSize() + 8 + dataSize).out.write ("WAVE", 4);
+    const bool open = form == Form::recording;
+    file.u32 (rf64 ? -1 : open ? 0
+                               : 4 + (juce::int64) chunks.getSize() + 8 + dataSize)
+        .out.write ("WAVE", 4);
 
     if (rf64)
     {
@@ -114,7 +170,8 @@ juce::MemoryBlock makeInput (bool rf64, int rate = inputRate, size_t ixmlBytes =
 
     file.out << chunks;
     file.out.write ("data", 4);
-    file.u32 (rf64 ? -1 : dataSize);
+    file.u32 (rf64 ? -1 : open ? 0
+                               : dataSize);
     file.out << juce::MemoryBlock ((size_t) dataSize, true);
     return file.block();
 }
@@ -183,7 +240,7 @@ juce::String run (const juce::StringArray& command, int* exitCode = nullptr)
 struct Case
 {
     const char* name;
-    bool rf64;
+    Form form;
     int rate;
     juce::int64 timeReference;
     uint32_t positions[3]; // of the three cue points
@@ -193,9 +250,11 @@ struct Case
 };
 
 const Case cases[] = {
-    { "WavTo48k", false, 48000, 4147200003LL, { 0, 6172, 47999 }, 24001, 20833, { { 500, 47999 }, { 0, 23999 } } },
-    { "WavTo44k1", false, 44100, 3810240003LL, { 0, 5670, 44099 }, 22051, 22676, { { 459, 44099 }, { 0, 22049 } } },
-    { "Rf64To48k", true, 48000, 4147200003LL, { 0, 6172, 47999 }, 24001, 20833, { { 500, 47999 }, { 0, 23999 } } },
+    { "WavTo48k", Form::riff, 48000, 4147200003LL, { 0, 6172, 47999 }, 24001, 20833, { { 500, 47999 }, { 0, 23999 } } },
+    { "WavTo44k1", Form::riff, 44100, 3810240003LL, { 0, 5670, 44099 }, 22051, 22676, { { 459, 44099 }, { 0, 22049 } } },
+    { "Rf64To48k", Form::rf64, 48000, 4147200003LL, { 0, 6172, 47999 }, 24001, 20833, { { 500, 47999 }, { 0, 23999 } } },
+    { "RecordingTo48k", Form::recording, 48000, 4147200003LL, { 0, 6172, 47999 }, 24001, 20833, { { 500, 47999 }, { 0, 23999 } } },
+    { "Wave64To44k1", Form::wave64, 44100, 3810240003LL, { 0, 5670, 44099 }, 22051, 22676, { { 459, 44099 }, { 0, 22049 } } },
 };
 
 class CarriedChunks : public testing::TestWithParam<Case>
@@ -212,7 +271,7 @@ TEST_P (CarriedChunks, FollowTheRateAndStayReadable)
 {
     const auto& c = GetParam();
     const auto input = folder.getChildFile ("take.wav");
-    const auto inputBytes = makeInput (c.rf64);
+    const auto inputBytes = makeInput (c.form);
     ASSERT_TRUE (input.replaceWithData (inputBytes.getData(), inputBytes.getSize()));
     const auto output = folder.getChildFile ("out.wav");
 
@@ -315,9 +374,9 @@ TEST (CarriedChunksInABatch, TheLogTellsWhatWasLeftOut)
     };
 
     const Input inputs[] = {
-        { "take.wav", makeInput (false), "take_48000_16_2.wav    1 sampler loop dropped: past the end" },
-        { "long.wav", makeInput (false, inputRate, (1 << 20) + 1), "long_48000_16_2.wav    1 sampler loop dropped: past the end, 1 chunk left out: over 1 MiB" },
-        { "there.wav", makeInput (false, 48000), "there.wav    already in the target format, nothing written" },
+        { "take.wav", makeInput (Form::riff), "take_48000_16_2.wav    1 sampler loop dropped: past the end" },
+        { "long.wav", makeInput (Form::riff, inputRate, (1 << 20) + 1), "long_48000_16_2.wav    1 sampler loop dropped: past the end, 1 chunk left out: over 1 MiB" },
+        { "there.wav", makeInput (Form::riff, 48000), "there.wav    already in the target format, nothing written" },
     };
 
     RecordingOwner owner;
