@@ -257,17 +257,17 @@ const Case cases[] = {
     { "Wave64To44k1", Form::wave64, 44100, 3810240003LL, { 0, 5670, 44099 }, 22051, 22676, { { 459, 44099 }, { 0, 22049 } } },
 };
 
-class CarriedChunks : public testing::TestWithParam<Case>
+class CarriedChunksConverted : public testing::TestWithParam<Case>
 {
 protected:
-    CarriedChunks() { registerAudioFormats (formats); }
+    CarriedChunksConverted() { registerAudioFormats (formats); }
 
     juce::AudioFormatManager formats;
     TemporaryFolder folder;
 };
 } // namespace
 
-TEST_P (CarriedChunks, FollowTheRateAndStayReadable)
+TEST_P (CarriedChunksConverted, FollowTheRateAndStayReadable)
 {
     const auto& c = GetParam();
     const auto input = folder.getChildFile ("take.wav");
@@ -357,7 +357,7 @@ TEST_P (CarriedChunks, FollowTheRateAndStayReadable)
     EXPECT_EQ (probe.trim(), juce::String (c.rate) + "," + juce::String (c.rate));
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, CarriedChunks, testing::ValuesIn (cases), [] (const auto& info)
+INSTANTIATE_TEST_SUITE_P (Rates, CarriedChunksConverted, testing::ValuesIn (cases), [] (const auto& info)
                           { return std::string (info.param.name); });
 
 // The log says what was left out; an input already in the target form is
