@@ -662,10 +662,9 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (const auto largest = OutputFileSystem::largestFile (OutputFileSystem::of (outputPath.getParent())); largest >= 0)
     {
         juce::MemoryOutputStream nowhere;
-        const auto frames = expectedFrames;
-        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, frames, tags, carried.bytes);
+        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, expectedFrames, tags, carried.bytes);
 
-        if (frames >= 0 && sizing.getFileSizeFor (frames) > largest)
+        if (expectedFrames >= 0 && sizing.getFileSizeFor (expectedFrames) > largest)
             return failWith (ConversionOutcome::outputTooLargeForFileSystem);
     }
 
