@@ -221,7 +221,7 @@ const juce::MemoryBlock* find (const std::vector<std::pair<std::string, juce::Me
     return nullptr;
 }
 
-juce::String run (const juce::StringArray& command, int* exitCode = nullptr)
+[[maybe_unused]] juce::String run (const juce::StringArray& command, int* exitCode = nullptr)
 {
     juce::ChildProcess process;
 
@@ -337,6 +337,7 @@ TEST_P (CarriedChunksConverted, FollowTheRateAndStayReadable)
         EXPECT_EQ (get32 (*smpl, 36 + 24 * i + 12), c.loops[i].second);
     }
 
+#if ! JUCE_WINDOWS // the readers are not installed for the Windows tests
     // libsndfile reads the same positions.
     const auto info = run ({ "sndfile-info", output.getFullPathName() });
     EXPECT_TRUE (info.contains ("Pos : " + juce::String (c.positions[1]).paddedLeft (' ', 5))) << info;
@@ -355,6 +356,7 @@ TEST_P (CarriedChunksConverted, FollowTheRateAndStayReadable)
     const auto probe = run ({ "ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,duration_ts", "-of", "csv=p=0", output.getFullPathName() }, &exitCode);
     EXPECT_EQ (exitCode, 0);
     EXPECT_EQ (probe.trim(), juce::String (c.rate) + "," + juce::String (c.rate));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, CarriedChunksConverted, testing::ValuesIn (cases), [] (const auto& info)
