@@ -4,6 +4,10 @@
 
 namespace
 {
+// A real file has a few dozen chunks; a crafted one of tiny chunks ends the
+// walk here rather than costing a read for every few bytes of the file.
+constexpr int maxChunks = 4096;
+
 constexpr const char* kept[] = { "bext", "iXML", "cue ", "LIST", "smpl" };
 
 // Wave64 names its chunks by GUIDs: a chunk's four-character code, then one
@@ -60,7 +64,7 @@ private:
         juce::int64 position = 12;
         juce::int64 ds64DataSize = -1;
 
-        while (position + 8 <= fileLength && stream.setPosition (position))
+        for (int i = 0; i < maxChunks && position + 8 <= fileLength && stream.setPosition (position); ++i)
         {
             char id[4];
 
@@ -95,7 +99,7 @@ private:
         // After the form's GUID, its size and the "wave" GUID.
         juce::int64 position = 40;
 
-        while (position + 24 <= fileLength && stream.setPosition (position))
+        for (int i = 0; i < maxChunks && position + 24 <= fileLength && stream.setPosition (position); ++i)
         {
             uint8_t guid[16];
 
