@@ -473,18 +473,17 @@ void BatchRun::convertChains (int slot)
 
             slotWeights[(size_t) slot] = entries[index].weight;
             slotEntries[(size_t) slot] = (std::int64_t) index;
-            juce::int64 frames = 0;
-            ChosenStream stream;
-            const auto outcome = convertEntry (entries[index], slot, frames, stream);
+            ConversionResult written;
+            const auto outcome = convertEntry (entries[index], slot, written);
             slotFractions[(size_t) slot] = 0.0;
             slotWeights[(size_t) slot] = 0.0;
-            finishEntry (index, outcome, frames, stream);
+            finishEntry (index, outcome, written);
             slotEntries[(size_t) slot] = -1;
         }
     }
 }
 
-ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten)
+ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, ConversionResult& written)
 {
     if (entry.refusal.has_value())
         return *entry.refusal;
@@ -525,8 +524,7 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
 
     const auto result = convertFile (*formats, entry.path, entry.output, observer);
     const auto outcome = result.outcome;
-    framesWritten = result.frames;
-    streamWritten = result.stream;
+    written = result;
 
     if (LogLine::kindOf (outcome) == LogLine::Kind::written)
         folders.noteWritten (folder);
@@ -578,7 +576,7 @@ bool BatchRun::makeOutputFolder (const FilePath& folder)
     return ! hasOutputFolder() || folders.make (folder);
 }
 
-void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream)
+void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, const ConversionResult& written)
 {
     {
         const std::lock_guard<std::mutex> guard (reportLock);
@@ -589,8 +587,10 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
             return;
 
         entries[index].outcome = outcome;
-        entries[index].frames = frames;
-        entries[index].stream = stream;
+        entries[index].frames = written.frames;
+        entries[index].stream = written.stream;
+        entries[index].loopsDropped = written.loopsDropped;
+        entries[index].chunksTooLarge = written.chunksTooLarge;
         entries[index].finished = true;
         finishedWeight = finishedWeight.load() + entries[index].weight;
         ++entriesDone;
@@ -624,7 +624,9 @@ void BatchRun::reportEntry (const Entry& entry)
     owner.reportEntry (report);
 
     if (entry.finished)
-        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream, report.sameOutputAs), LogLine::kindOf (entry.outcome));
+        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream, report.sameOutputAs)
+                             + LogLine::carriedChunkNotes (entry.outcome, entry.loopsDropped, entry.chunksTooLarge),
+                         LogLine::kindOf (entry.outcome));
     else
         owner.appendLog (LogLine::makeNotStarted (entry.shown), LogLine::Kind::failed);
 }

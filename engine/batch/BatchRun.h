@@ -97,6 +97,7 @@ private:
         bool ended = false; // the owner was told (entryEnded)
         juce::int64 frames = 0; // of the output written
         ChosenStream stream; // of the input's audio streams, the one written, where it has several
+        int loopsDropped = 0, chunksTooLarge = 0; // of the input's chunks carried to the output
         double weight = 0.0; // the entry's share of the batch's work
     };
 
@@ -107,10 +108,11 @@ private:
 
     void buildChains (OutputClaims& claims);
     void convertChains (int slot);
-    ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten);
+    /** The outcome; of an output written, what else came of it in `written`. */
+    ConversionOutcome convertEntry (const Entry& entry, int slot, ConversionResult& written);
     /** What a dry run tells of an entry: its input looked at, its output name. */
     static ConversionOutcome lookAt (const Entry& entry);
-    void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream);
+    void finishEntry (size_t index, ConversionOutcome outcome, const ConversionResult& written);
     /** The owner's report and log line for an entry; under reportLock. */
     void reportEntry (const Entry& entry);
     /** Whether the user chose a folder for the outputs: then an input in

@@ -22,6 +22,22 @@ LogLine::Kind LogLine::kindOf (ConversionOutcome outcome)
     return Kind::failed;
 }
 
+juce::String LogLine::carriedChunkNotes (ConversionOutcome outcome, int loopsDropped, int chunksTooLarge)
+{
+    if (outcome != ConversionOutcome::written)
+        return {};
+
+    juce::StringArray notes;
+
+    if (loopsDropped > 0)
+        notes.add (Wording::count (loopsDropped, NEEDS_TRANS ("1 sampler loop dropped: past the end"), NEEDS_TRANS ("%d sampler loops dropped: past the end")));
+
+    if (chunksTooLarge > 0)
+        notes.add (Wording::count (chunksTooLarge, NEEDS_TRANS ("1 chunk left out: over 1 MiB"), NEEDS_TRANS ("%d chunks left out: over 1 MiB")));
+
+    return notes.isEmpty() ? juce::String() : gap + Wording::list (notes);
+}
+
 juce::String LogLine::make (const juce::String& shownEntry, const juce::String& shownOutput, ConversionOutcome outcome, const ChosenStream& stream, const juce::String& otherEntry)
 {
     // A name is one line of the log however many line breaks it holds.

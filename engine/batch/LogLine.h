@@ -29,6 +29,11 @@ public:
         names that input (`otherEntry`) after the reason. */
     static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome, const ChosenStream& stream = {}, const juce::String& otherEntry = {});
 
+    /** What an output written left out of its input's chunks, after a gap
+        ("    1 sampler loop dropped: past the end"); empty where nothing
+        was, or nothing written. */
+    static juce::String carriedChunkNotes (ConversionOutcome outcome, int loopsDropped, int chunksTooLarge);
+
     /** The line for an entry that a Stop kept from starting. */
     static juce::String makeNotStarted (const juce::String& entry);
 

@@ -20,5 +20,11 @@ struct ConversionResult
         where the input has several. */
     ChosenStream stream {};
 
+    /** Of an output written: the input's sampler loops left out for ending
+        past the output's end, and its carried chunks (bext, iXML, cue,
+        adtl, smpl) left out for their size. */
+    int loopsDropped = 0;
+    int chunksTooLarge = 0;
+
     bool wasWritten() const noexcept { return outcome == ConversionOutcome::written; }
 };

@@ -1,5 +1,7 @@
 #include "ConvertToWav.h"
 
+#include "CarriedChunkReader.h"
+#include "CarriedChunks.h"
 #include "FfmpegDecoder.h"
 #include "InputFormatTable.h"
 #include "InputHandle.h"
@@ -57,6 +59,26 @@ std::vector<std::unique_ptr<FfmpegDecoder>> openForDecodingInPieces (const Ffmpe
     }
 
     return more;
+}
+
+/** The input's broadcast, marker and sampler chunks, made right for the
+    output; none where it is no WAV or cannot be read again. */
+CarriedChunks::Made carryChunks (const juce::File& input, juce::int64 outputFrames, double inputRate, int outputRate, int bitsPerSample, int numChannels)
+{
+    auto opened = RegularFileStream::open (input);
+
+    if (opened.stream == nullptr)
+        return {};
+
+    auto found = CarriedChunkReader::read (*opened.stream);
+
+    // A Wave64 file's length is FFmpeg's estimate: its PCM data's is exact.
+    if (found.pcmFrames >= 0)
+        outputFrames = computeOutputFrames (found.pcmFrames, inputRate, (double) outputRate);
+
+    auto made = CarriedChunks::make (found.chunks, { found.sampleRate, outputRate, bitsPerSample, numChannels, outputFrames });
+    made.tooLarge = found.tooLarge;
+    return made;
 }
 
 ConversionResult failWith (ConversionOutcome outcome)
@@ -630,6 +652,8 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     }
 
     const auto tags = decoder->getTags();
+    const auto expectedFrames = decoder->getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder->getLengthInFrames(), inputRate, (double) sampleRate);
+    const auto carried = carryChunks (inputFile, expectedFrames, inputRate, juce::roundToInt (sampleRate), bitsPerSample, numChannels);
 
     // FAT32 holds no file of 4 GiB: an output that would pass it is refused
     // before its first byte, not after minutes of writing. The length is the
@@ -638,10 +662,9 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (const auto largest = OutputFileSystem::largestFile (OutputFileSystem::of (outputPath.getParent())); largest >= 0)
     {
         juce::MemoryOutputStream nowhere;
-        const auto frames = decoder->getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder->getLengthInFrames(), inputRate, (double) sampleRate);
-        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, frames, tags);
+        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, expectedFrames, tags, carried.bytes);
 
-        if (frames >= 0 && sizing.getFileSizeFor (frames) > largest)
+        if (expectedFrames >= 0 && sizing.getFileSizeFor (expectedFrames) > largest)
             return failWith (ConversionOutcome::outputTooLargeForFileSystem);
     }
 
@@ -690,7 +713,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     Conversion conversion (*decoding, inputRate, decodedChannels, integerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
-    PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags);
+    PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags, carried.bytes);
     const auto outcome = conversion.run (writer);
 
     // Written over while it was read (another file copied into it): the
@@ -715,5 +738,5 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (const auto named = nameOutput (output, writer.getTotalFileSize()); named != ConversionOutcome::written)
         return failWith (named);
 
-    return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream };
+    return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream, carried.loopsDropped, carried.tooLarge };
 }

@@ -56,21 +56,22 @@ juce::MemoryBlock makeInfoChunk (const juce::StringPairArray& tags)
 }
 } // namespace
 
-PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, int bits, juce::int64 expectedFrames, const juce::StringPairArray& tags)
+PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, int bits, juce::int64 expectedFrames, const juce::StringPairArray& tags, const juce::MemoryBlock& otherChunks)
     : output (stream),
       sampleRate (rate),
       numChannels (channels),
       bitsPerSample (bits),
       bytesPerFrame (channels * bits / 8),
       keepRoomForRf64 (expectedFrames < 0 || expectedFrames > rf64Threshold / juce::jmax (1, channels * bits / 8)),
-      info (makeInfoChunk (tags))
+      info (makeInfoChunk (tags)),
+      chunks (otherChunks)
 {
 }
 
 juce::MemoryBlock PcmWavWriter::makeHeader (juce::int64 frames) const
 {
     const auto dataSize = frames * bytesPerFrame;
-    const auto headerSize = 12 + (keepRoomForRf64 ? 8 + ds64Size : 0) + 24 + (juce::int64) info.getSize() + 8;
+    const auto headerSize = 12 + (keepRoomForRf64 ? 8 + ds64Size : 0) + 24 + (juce::int64) (info.getSize() + chunks.getSize()) + 8;
     const auto riffSize = headerSize + dataSize + (dataSize & 1) - 8;
     const bool isRf64 = riffSize > largestRiffSize;
 
@@ -97,7 +98,7 @@ juce::MemoryBlock PcmWavWriter::makeHeader (juce::int64 frames) const
     header.writeInt (sampleRate * bytesPerFrame);
     header.writeShort ((short) bytesPerFrame);
     header.writeShort ((short) bitsPerSample);
-    header << info;
+    header << info << chunks;
     header.write ("data", 4);
     header.writeInt (isRf64 ? -1 : (int) (uint32_t) dataSize);
     return header.getMemoryBlock();
@@ -112,7 +113,7 @@ juce::int64 PcmWavWriter::getTotalFileSize() const noexcept
 juce::int64 PcmWavWriter::getFileSizeFor (juce::int64 frames) const noexcept
 {
     constexpr auto largest = std::numeric_limits<juce::int64>::max();
-    const auto headerSize = 12 + (keepRoomForRf64 ? 8 + ds64Size : 0) + 24 + (juce::int64) info.getSize() + 8;
+    const auto headerSize = 12 + (keepRoomForRf64 ? 8 + ds64Size : 0) + 24 + (juce::int64) (info.getSize() + chunks.getSize()) + 8;
 
     // A crafted header's length times the frame size may pass int64.
     if (frames > (largest - headerSize - 1) / bytesPerFrame)

@@ -9,7 +9,9 @@
     expected length came near that limit or was unknown (negative).
 
     Tags go into a LIST/INFO chunk in UTF-8: title, artist, album, date,
-    genre, track and comment, under those names. */
+    genre, track and comment, under those names. Other chunks given whole
+    (`chunks`, each with its header and padded to an even size) follow it,
+    before the data. */
 class PcmWavWriter
 {
 public:
@@ -18,7 +20,8 @@ public:
                   int numChannels,
                   int bitsPerSample,
                   juce::int64 expectedFrames,
-                  const juce::StringPairArray& tags = {});
+                  const juce::StringPairArray& tags = {},
+                  const juce::MemoryBlock& chunks = {});
 
     bool writeHeader();
 
@@ -47,7 +50,7 @@ private:
     juce::OutputStream& output;
     int sampleRate, numChannels, bitsPerSample, bytesPerFrame;
     bool keepRoomForRf64;
-    juce::MemoryBlock info;
+    juce::MemoryBlock info, chunks;
     juce::int64 numFrames = 0;
     juce::HeapBlock<uint8_t> packed;
     int packedCapacity = 0;
