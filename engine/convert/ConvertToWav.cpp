@@ -630,6 +630,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     }
 
     const auto tags = decoder->getTags();
+    const auto cover = decoder->getCover();
 
     // FAT32 holds no file of 4 GiB: an output that would pass it is refused
     // before its first byte, not after minutes of writing. The length is the
@@ -639,7 +640,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     {
         juce::MemoryOutputStream nowhere;
         const auto frames = decoder->getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder->getLengthInFrames(), inputRate, (double) sampleRate);
-        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, frames, tags);
+        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, frames, tags, cover.bytes);
 
         if (frames >= 0 && sizing.getFileSizeFor (frames) > largest)
             return failWith (ConversionOutcome::outputTooLargeForFileSystem);
@@ -690,7 +691,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     Conversion conversion (*decoding, inputRate, decodedChannels, integerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
-    PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags);
+    PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags, cover.bytes);
     const auto outcome = conversion.run (writer);
 
     // Written over while it was read (another file copied into it): the

@@ -153,6 +153,11 @@ FfmpegDecoder::Status FfmpegDecoder::open()
     return Status::ok;
 }
 
+InputCover::Found FfmpegDecoder::getCover() const
+{
+    return ffmpeg->container != nullptr ? InputCover::read (*ffmpeg->container) : InputCover::Found {};
+}
+
 void FfmpegDecoder::readDeclaredLength()
 {
     // A chain's links are each read as the file they were before they were

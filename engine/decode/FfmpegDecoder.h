@@ -3,6 +3,7 @@
 #include "BlockDecoder.h"
 #include "ChosenStream.h"
 #include "DecodeStatus.h"
+#include "InputCover.h"
 #include "InputFormatTable.h"
 #include "OggChain.h"
 #include "StreamLength.h"
@@ -77,6 +78,10 @@ public:
     /** Title, artist, album, date, genre, track and comment, where present,
         under those (lower-case) names. */
     const juce::StringPairArray& getTags() const noexcept { return tags; }
+
+    /** After open(): the front cover's bytes, where the file holds one
+        (InputCover); read from the container on each call. */
+    InputCover::Found getCover() const;
 
     /** How the stream can be decoded in pieces, each giving the very samples
         that decoding it whole gives there: FLAC, whose frames stand alone,

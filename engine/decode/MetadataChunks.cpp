@@ -133,6 +133,15 @@ public:
             { "TRACKNUMBER", "track" },
             { "COMMENT", "comment" },
             { "DESCRIPTION", "comment" },
+            { "ALBUMARTIST", "album_artist" },
+            { "DISCNUMBER", "disc" },
+            { "TRACKTOTAL", "tracktotal" },
+            { "TOTALTRACKS", "tracktotal" },
+            { "DISCTOTAL", "disctotal" },
+            { "TOTALDISCS", "disctotal" },
+            { "COMPOSER", "composer" },
+            { "BPM", "bpm" },
+            { "INITIALKEY", "key" },
         };
 
         if (! stream.setPosition (from))

@@ -1,5 +1,7 @@
 #include "PcmWavWriter.h"
 
+#include "Id3Chunk.h"
+
 #include <limits>
 #include <type_traits>
 
@@ -56,7 +58,7 @@ juce::MemoryBlock makeInfoChunk (const juce::StringPairArray& tags)
 }
 } // namespace
 
-PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, int bits, juce::int64 expectedFrames, const juce::StringPairArray& tags)
+PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, int bits, juce::int64 expectedFrames, const juce::StringPairArray& tags, const juce::MemoryBlock& cover)
     : output (stream),
       sampleRate (rate),
       numChannels (channels),
@@ -65,6 +67,8 @@ PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, 
       keepRoomForRf64 (expectedFrames < 0 || expectedFrames > rf64Threshold / juce::jmax (1, channels * bits / 8)),
       info (makeInfoChunk (tags))
 {
+    const auto id3 = Id3Chunk::make (tags, cover);
+    info.append (id3.getData(), id3.getSize());
 }
 
 juce::MemoryBlock PcmWavWriter::makeHeader (juce::int64 frames) const

@@ -9,7 +9,8 @@
     expected length came near that limit or was unknown (negative).
 
     Tags go into a LIST/INFO chunk in UTF-8: title, artist, album, date,
-    genre, track and comment, under those names. */
+    genre, track and comment, under those names; those and a few more, and
+    the cover, into an `id3 ` chunk after it (Id3Chunk). */
 class PcmWavWriter
 {
 public:
@@ -18,7 +19,8 @@ public:
                   int numChannels,
                   int bitsPerSample,
                   juce::int64 expectedFrames,
-                  const juce::StringPairArray& tags = {});
+                  const juce::StringPairArray& tags = {},
+                  const juce::MemoryBlock& cover = {});
 
     bool writeHeader();
 
@@ -47,7 +49,7 @@ private:
     juce::OutputStream& output;
     int sampleRate, numChannels, bitsPerSample, bytesPerFrame;
     bool keepRoomForRf64;
-    juce::MemoryBlock info;
+    juce::MemoryBlock info; // with the id3 chunk
     juce::int64 numFrames = 0;
     juce::HeapBlock<uint8_t> packed;
     int packedCapacity = 0;
