@@ -10,7 +10,7 @@ namespace
 struct TagName
 {
     const char* name; // ours, and FFmpeg's where it has one
-    std::initializer_list<const char*> others; // as formats without FFmpeg's name hold it
+    const char* others[3] {}; // as formats without FFmpeg's name hold it
 };
 
 // FFmpeg's dictionaries compare names without case: "bpm" finds a Vorbis
@@ -32,7 +32,7 @@ const TagName tagNames[] = {
 
 // A total kept apart from its number (Vorbis comments' TRACKTOTAL) is
 // joined to it, as ID3 and MP4 hold them.
-const std::pair<const char*, std::initializer_list<const char*>> totalNames[] = {
+const TagName totalNames[] = {
     { "track", { "tracktotal", "totaltracks" } },
     { "disc", { "disctotal", "totaldiscs" } },
 };
@@ -59,8 +59,9 @@ juce::StringPairArray InputTags::read (const AVFormatContext& container, const A
     {
         auto* value = findValue (container, stream, more, tag.name);
 
-        for (auto it = tag.others.begin(); value == nullptr && it != tag.others.end(); ++it)
-            value = findValue (container, stream, more, *it);
+        for (auto* other : tag.others)
+            if (value == nullptr && other != nullptr)
+                value = findValue (container, stream, more, other);
 
         if (value != nullptr)
             tags.set (tag.name, makeValidUtf8 (value));
@@ -74,7 +75,7 @@ juce::StringPairArray InputTags::read (const AVFormatContext& container, const A
             continue;
 
         for (const auto* other : others)
-            if (const auto* total = findValue (container, stream, more, other))
+            if (const auto* total = other != nullptr ? findValue (container, stream, more, other) : nullptr)
             {
                 const auto text = makeValidUtf8 (total, 64).trim();
 
