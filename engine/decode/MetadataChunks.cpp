@@ -1,5 +1,7 @@
 #include "MetadataChunks.h"
 
+#include "Id3Frames.h"
+
 #include <cstring>
 
 namespace
@@ -98,6 +100,22 @@ public:
         if (! value.empty())
             found.tags.emplace_back (name, std::move (value));
 
+        return true;
+    }
+
+    /** A value decoded already (an ID3 frame's), as keep() keeps one. */
+    bool keepValue (const char* name, std::string value)
+    {
+        for (const auto& [existing, kept] : found.tags)
+            if (existing == name)
+                return true;
+
+        if (kept >= MetadataChunks::maxTagBytes)
+            return false;
+
+        value.resize (juce::jmin (value.size(), maxValueBytes, MetadataChunks::maxTagBytes - kept));
+        kept += value.size();
+        found.tags.emplace_back (name, std::move (value));
         return true;
     }
 
@@ -468,6 +486,12 @@ MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size
         else if (aiff ? isOneOf (id, { "NAME", "AUTH", "(c) ", "ANNO", "ID3 " }) : isOneOf (id, { "LIST", "bext", "ID3 ", "id3 ", "cue ", "iXML", "axml" }))
         {
             const bool isList = ! aiff && is (id, "LIST");
+
+            // FFmpeg reads a WAV's ID3 chunk for its pictures alone.
+            if (! aiff && isOneOf (id, { "ID3 ", "id3 " }))
+                Id3Frames::read (stream, position + 8, juce::jmin (walk.total, position + 8 + size), maxValueBytes, [&walk] (const char* name, std::string value)
+                                 { return walk.keepValue (name, std::move (value)); });
+
             listBytes += isList ? size : 0;
 
             if (size > maxChunkBytes || (isList && listBytes > maxChunkBytes))

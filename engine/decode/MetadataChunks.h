@@ -51,7 +51,9 @@ public:
 
         /** Tags of the hidden chunks, under FFmpeg's names ("title",
             "comment"...), as the raw bytes the file holds up to the first
-            zero; the first of each name. */
+            zero; and those of a WAV's ID3 chunk, hidden or not (FFmpeg
+            does not read them), as UTF-8 (Id3Frames); the first of each
+            name. */
         std::vector<std::pair<std::string, std::string>> tags;
     };
 
