@@ -169,6 +169,7 @@ void Id3Frames::read (juce::InputStream& stream, juce::int64 from, juce::int64 e
         const auto next = position + 10 + size;
         const auto format = frame[9];
         const auto* name = nameOfFrame (reinterpret_cast<const char*> (frame));
+        const bool isComment = name != nullptr && std::strcmp (name, "comment") == 0;
 
         // Compressed or encrypted; v2.4: grouped, unsynchronised or with
         // a length ahead of the data, which no text frame needs.
@@ -177,7 +178,7 @@ void Id3Frames::read (juce::InputStream& stream, juce::int64 from, juce::int64 e
         if (name != nullptr && plain && size > 1 && next <= end)
         {
             // A comment's language and description come first.
-            const auto wanted = (std::size_t) juce::jmin (size, (juce::int64) maxValueBytes + (name[0] == 'c' ? 4 * 1024 : 0) + 4);
+            const auto wanted = (std::size_t) juce::jmin (size, (juce::int64) maxValueBytes + (isComment ? 4 * 1024 : 0) + 4);
             std::vector<uint8_t> body (wanted);
 
             if (stream.read (body.data(), (int) wanted) != (int) wanted)
@@ -192,7 +193,7 @@ void Id3Frames::read (juce::InputStream& stream, juce::int64 from, juce::int64 e
                 continue;
             }
 
-            if (name[0] == 'c')
+            if (isComment)
             {
                 at += 3;
 
