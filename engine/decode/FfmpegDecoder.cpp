@@ -155,7 +155,13 @@ FfmpegDecoder::Status FfmpegDecoder::open()
 
 InputCover::Found FfmpegDecoder::getCover() const
 {
-    return ffmpeg->container != nullptr ? InputCover::read (*ffmpeg->container) : InputCover::Found {};
+    auto found = ffmpeg->container != nullptr ? InputCover::read (*ffmpeg->container) : InputCover::Found {};
+
+    if (found.bytes.isEmpty() && ! found.tooLarge && hiddenCover.size > 0)
+        if (auto check = RegularFileStream::open (file).stream; check != nullptr)
+            found = InputCover::readAt (*check, hiddenCover.at, hiddenCover.size);
+
+    return found;
 }
 
 void FfmpegDecoder::readDeclaredLength()
@@ -199,6 +205,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         f.input.skipStart (found.skipped);
 
         hiddenTags = std::move (found.tags);
+        hiddenCover = found.cover;
     }
 
     if (! f.input.open())

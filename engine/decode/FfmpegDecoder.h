@@ -5,6 +5,7 @@
 #include "DecodeStatus.h"
 #include "InputCover.h"
 #include "InputFormatTable.h"
+#include "MetadataChunks.h"
 #include "OggChain.h"
 #include "StreamLength.h"
 
@@ -230,6 +231,7 @@ private:
     juce::StringPairArray tags;
     ChosenStream chosenStream;
     std::vector<std::pair<std::string, std::string>> hiddenTags; // until open() has read the tags
+    MetadataChunks::Found::Picture hiddenCover; // where a picture FFmpeg is not shown lies
 
     // The current frame's samples: until read, still in FFmpeg's frame
     // (pendingInFrame, from sample pendingFrom on), else in `mixed`.

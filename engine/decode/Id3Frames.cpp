@@ -1,5 +1,6 @@
 #include "Id3Frames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -130,7 +131,7 @@ std::string Id3Frames::decodeText (const uint8_t* bytes, std::size_t size, int e
     return text;
 }
 
-void Id3Frames::read (juce::InputStream& stream, juce::int64 from, juce::int64 end, std::size_t maxValueBytes, const Keep& keep)
+void Id3Frames::read (juce::InputStream& stream, juce::int64 from, juce::int64 end, std::size_t maxValueBytes, const Keep& keep, const KeepPicture& keepPicture)
 {
     uint8_t header[10];
 
@@ -174,6 +175,31 @@ void Id3Frames::read (juce::InputStream& stream, juce::int64 from, juce::int64 e
         // Compressed or encrypted; v2.4: grouped, unsynchronised or with
         // a length ahead of the data, which no text frame needs.
         const bool plain = version == 3 ? (format & 0xe0) == 0 : (format & 0x4f) == 0;
+
+        // An encoding, a MIME type, a picture type and a description
+        // come ahead of the picture's bytes.
+        if (keepPicture != nullptr && std::memcmp (frame, "APIC", 4) == 0 && plain && size > 4 && next <= end)
+        {
+            constexpr juce::int64 mostAhead = 4096;
+            std::vector<uint8_t> head ((size_t) juce::jmin (size, mostAhead));
+
+            if (stream.read (head.data(), (int) head.size()) != (int) head.size())
+                return;
+
+            const int encoding = head[0];
+            const auto mimeEnd = std::find (head.begin() + 1, head.end(), (uint8_t) 0);
+
+            if (encoding <= 3 && mimeEnd + 2 < head.end())
+            {
+                const auto typeAt = (std::size_t) (mimeEnd - head.begin()) + 1;
+                std::size_t length = 0;
+                decodeText (head.data() + typeAt + 1, head.size() - typeAt - 1, encoding, length);
+                const auto dataAt = (juce::int64) (typeAt + 1 + length);
+
+                if (dataAt < (juce::int64) head.size() || size > mostAhead)
+                    keepPicture (position + 10 + dataAt, size - dataAt, head[typeAt] == 3);
+            }
+        }
 
         if (name != nullptr && plain && size > 1 && next <= end)
         {

@@ -11,7 +11,8 @@
     TBPM and TKEY, under FFmpeg's names ("title", "album_artist"...) and
     InputTags' ("bpm", "key"), as UTF-8 whatever the frame's encoding (not
     checked: InputTags makes it valid). Each value is the frame's first,
-    read no further than `maxValueBytes` of it. A tag unsynchronised as a
+    read no further than `maxValueBytes` of it; of a picture (APIC), where
+    its bytes lie. A tag unsynchronised as a
     whole, and compressed or encrypted frames, are passed over.
 
     Pure functions: callable from any thread. */
@@ -21,8 +22,12 @@ public:
     /** Called with each value found; returns false to stop. */
     using Keep = std::function<bool (const char* name, std::string value)>;
 
+    /** Called with where each APIC frame's picture lies, and whether it
+        is the front cover. */
+    using KeepPicture = std::function<void (juce::int64 at, juce::int64 size, bool front)>;
+
     /** The tag at `from` (its "ID3" header), read no further than `end`. */
-    static void read (juce::InputStream& stream, juce::int64 from, juce::int64 end, std::size_t maxValueBytes, const Keep& keep);
+    static void read (juce::InputStream& stream, juce::int64 from, juce::int64 end, std::size_t maxValueBytes, const Keep& keep, const KeepPicture& keepPicture = {});
 
     /** A frame's text in its encoding (0 ISO-8859-1, 1 UTF-16 after a
         byte-order mark, 2 UTF-16 big-endian, 3 UTF-8) as UTF-8, up to its

@@ -56,3 +56,24 @@ InputCover::Found InputCover::read (const AVFormatContext& container)
 
     return found;
 }
+
+InputCover::Found InputCover::readAt (juce::InputStream& stream, juce::int64 at, juce::int64 size)
+{
+    Found found;
+
+    if (size > (juce::int64) maxBytes)
+    {
+        found.tooLarge = true;
+        return found;
+    }
+
+    if (size <= 0 || at < 0 || at + size > stream.getTotalLength() || ! stream.setPosition (at))
+        return found;
+
+    juce::MemoryBlock bytes ((size_t) size);
+
+    if (stream.read (bytes.getData(), (int) size) == (int) size && isJpegOrPng (static_cast<const uint8_t*> (bytes.getData()), (int) size))
+        found.bytes = std::move (bytes);
+
+    return found;
+}

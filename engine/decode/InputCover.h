@@ -25,4 +25,8 @@ public:
     };
 
     static Found read (const AVFormatContext& container);
+
+    /** A picture hidden from FFmpeg (MetadataChunks), `size` bytes at `at`
+        of `stream`: read only if no larger than maxBytes. */
+    static Found readAt (juce::InputStream& stream, juce::int64 at, juce::int64 size);
 };

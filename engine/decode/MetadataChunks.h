@@ -55,6 +55,25 @@ public:
             does not read them), as UTF-8 (Id3Frames); the first of each
             name. */
         std::vector<std::pair<std::string, std::string>> tags;
+
+        /** Where the bytes of a picture hidden from FFmpeg lie (a FLAC
+            PICTURE's, an MP4 `covr`'s, an APIC frame's of an ID3 chunk or
+            of ID3v2 tags at the start): the front cover, else the first;
+            `size` -1 where there is none. */
+        struct Picture
+        {
+            juce::int64 at = 0, size = -1;
+            bool front = false;
+        };
+
+        Picture cover;
+
+        /** Keeps the picture at `at` unless a front cover is kept already. */
+        void offerCover (juce::int64 at, juce::int64 size, bool front)
+        {
+            if (size > 0 && (cover.size < 0 || (front && ! cover.front)))
+                cover = { at, size, front };
+        }
     };
 
     /** Walks the chunks of a RIFF, RF64 or BW64 WAVE file, or of an AIFF or
