@@ -130,11 +130,11 @@ protected:
         EXPECT_TRUE (info.output.contains ("Frames      : 22050")) << info.output;
     }
 
-    ConversionResult convert (const juce::File& input)
+    ConversionResult convert (const juce::File& input, float rate = 22050.0f)
     {
         const auto output = input.getSiblingFile (input.getFileNameWithoutExtension() + "_out.wav");
         output.deleteFile();
-        return convertToWav (formats, input.getFullPathName(), output.getFullPathName(), 22050.0f, 16, 1);
+        return convertToWav (formats, input.getFullPathName(), output.getFullPathName(), rate, 16, 1);
     }
 
     juce::AudioFormatManager formats;
@@ -314,5 +314,67 @@ TEST (Id3Chunk, WhatItWritesReadsBackFrameByFrame)
         Id3Frames::read (stream, 8, (juce::int64) chunk.getSize(), 1024, [&read] (const char* name, std::string value)
                          { return read.emplace (name, std::move (value)), true; });
         EXPECT_EQ (read, c.read);
+    }
+}
+
+TEST_F (TagsAndCoverTest, CoversTooLargeForFfmpegToBeShownAreReadUpToTheirCap)
+{
+    // Noise hardly compresses: a PNG of about 1.7 MB, past what FFmpeg is
+    // shown of any file's metadata, and one of about 18 MB, past the cap.
+    const auto makeNoise = [this] (const char* name, int side)
+    {
+        const auto file = folder.getChildFile (name);
+        const auto size = juce::String (side) + "x" + juce::String (side);
+        EXPECT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "nullsrc=s=" + size + ",geq=r='random(1)*255':g='random(2)*255':b='random(3)*255'", "-frames:v", "1", file.getFullPathName() }));
+        return file;
+    };
+
+    const auto large = makeNoise ("large.png", 1100);
+    const auto tooLarge = makeNoise ("too large.png", 3500);
+    ASSERT_GT (large.getSize(), 3 << 19);
+    ASSERT_GT (tooLarge.getSize(), 16 << 20);
+
+    struct Case
+    {
+        const char* name;
+        const char* codec;
+        juce::File cover;
+        bool kept;
+    };
+
+    const Case cases[] = {
+        { "large.mp3", "libmp3lame", large, true }, // ID3v2 at the start
+        { "large.flac", "flac", large, true }, // a PICTURE block
+        { "large.m4a", "aac", large, true }, // covr
+        { "too large.mp3", "libmp3lame", tooLarge, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = folder.getChildFile (c.name);
+        ASSERT_TRUE (runFfmpeg ({ "-i", makeSource().getFullPathName(), "-i", c.cover.getFullPathName(), "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v", "attached_pic", "-c:a", c.codec, "-metadata", "title=Large", "-metadata", "track=2/3", input.getFullPathName() }));
+
+        const auto result = convert (input);
+        ASSERT_EQ (result.outcome, ConversionOutcome::written);
+
+        juce::MemoryBlock cover;
+        auto frames = readFrames (result.file, cover);
+        EXPECT_EQ (frames["TIT2"], "0:Large");
+        EXPECT_EQ (frames["TRCK"], "0:2/3");
+        EXPECT_EQ (frames.count ("APIC"), c.kept ? 1u : 0u);
+        EXPECT_TRUE (c.kept ? cover == TestSignals::loadBytes (c.cover) : cover.isEmpty());
+        expectReadersAccept (result.file, c.kept);
+
+        // The output's own id3 chunk, over what FFmpeg is shown, read back
+        // as a WAV input's.
+        if (c.kept && juce::String (c.name).endsWith (".mp3"))
+        {
+            const auto again = convert (result.file, 16000.0f);
+            ASSERT_EQ (again.outcome, ConversionOutcome::written);
+            frames = readFrames (again.file, cover);
+            EXPECT_EQ (frames["TIT2"], "0:Large");
+            EXPECT_TRUE (cover == TestSignals::loadBytes (c.cover));
+        }
     }
 }
