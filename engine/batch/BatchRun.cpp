@@ -475,16 +475,17 @@ void BatchRun::convertChains (int slot)
             slotEntries[(size_t) slot] = (std::int64_t) index;
             juce::int64 frames = 0;
             ChosenStream stream;
-            const auto outcome = convertEntry (entries[index], slot, frames, stream);
+            bool coverLeftOut = false;
+            const auto outcome = convertEntry (entries[index], slot, frames, stream, coverLeftOut);
             slotFractions[(size_t) slot] = 0.0;
             slotWeights[(size_t) slot] = 0.0;
-            finishEntry (index, outcome, frames, stream);
+            finishEntry (index, outcome, frames, stream, coverLeftOut);
             slotEntries[(size_t) slot] = -1;
         }
     }
 }
 
-ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten)
+ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten, bool& coverLeftOut)
 {
     if (entry.refusal.has_value())
         return *entry.refusal;
@@ -527,6 +528,7 @@ ConversionOutcome BatchRun::convertEntry (const Entry& entry, int slot, juce::in
     const auto outcome = result.outcome;
     framesWritten = result.frames;
     streamWritten = result.stream;
+    coverLeftOut = result.coverLeftOut;
 
     if (LogLine::kindOf (outcome) == LogLine::Kind::written)
         folders.noteWritten (folder);
@@ -578,7 +580,7 @@ bool BatchRun::makeOutputFolder (const FilePath& folder)
     return ! hasOutputFolder() || folders.make (folder);
 }
 
-void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream)
+void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream, bool coverLeftOut)
 {
     {
         const std::lock_guard<std::mutex> guard (reportLock);
@@ -591,6 +593,7 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, juce::int64
         entries[index].outcome = outcome;
         entries[index].frames = frames;
         entries[index].stream = stream;
+        entries[index].coverLeftOut = coverLeftOut;
         entries[index].finished = true;
         finishedWeight = finishedWeight.load() + entries[index].weight;
         ++entriesDone;
@@ -624,7 +627,7 @@ void BatchRun::reportEntry (const Entry& entry)
     owner.reportEntry (report);
 
     if (entry.finished)
-        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream, report.sameOutputAs), LogLine::kindOf (entry.outcome));
+        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream, report.sameOutputAs, entry.coverLeftOut), LogLine::kindOf (entry.outcome));
     else
         owner.appendLog (LogLine::makeNotStarted (entry.shown), LogLine::Kind::failed);
 }

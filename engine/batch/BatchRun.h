@@ -97,6 +97,7 @@ private:
         bool ended = false; // the owner was told (entryEnded)
         juce::int64 frames = 0; // of the output written
         ChosenStream stream; // of the input's audio streams, the one written, where it has several
+        bool coverLeftOut = false; // of the output written
         double weight = 0.0; // the entry's share of the batch's work
     };
 
@@ -107,10 +108,10 @@ private:
 
     void buildChains (OutputClaims& claims);
     void convertChains (int slot);
-    ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten);
+    ConversionOutcome convertEntry (const Entry& entry, int slot, juce::int64& framesWritten, ChosenStream& streamWritten, bool& coverLeftOut);
     /** What a dry run tells of an entry: its input looked at, its output name. */
     static ConversionOutcome lookAt (const Entry& entry);
-    void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream);
+    void finishEntry (size_t index, ConversionOutcome outcome, juce::int64 frames, const ChosenStream& stream, bool coverLeftOut);
     /** The owner's report and log line for an entry; under reportLock. */
     void reportEntry (const Entry& entry);
     /** Whether the user chose a folder for the outputs: then an input in

@@ -20,5 +20,8 @@ struct ConversionResult
         where the input has several. */
     ChosenStream stream {};
 
+    /** Of an output written: the input's cover was too large to keep. */
+    bool coverLeftOut = false;
+
     bool wasWritten() const noexcept { return outcome == ConversionOutcome::written; }
 };

@@ -716,5 +716,5 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (const auto named = nameOutput (output, writer.getTotalFileSize()); named != ConversionOutcome::written)
         return failWith (named);
 
-    return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream };
+    return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream, cover.tooLarge };
 }
