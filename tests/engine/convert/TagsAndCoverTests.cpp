@@ -364,6 +364,7 @@ TEST_F (TagsAndCoverTest, CoversTooLargeForFfmpegToBeShownAreReadUpToTheirCap)
         EXPECT_EQ (frames["TRCK"], "0:2/3");
         EXPECT_EQ (frames.count ("APIC"), c.kept ? 1u : 0u);
         EXPECT_TRUE (c.kept ? cover == TestSignals::loadBytes (c.cover) : cover.isEmpty());
+        EXPECT_EQ (result.coverLeftOut, ! c.kept);
         expectReadersAccept (result.file, c.kept);
 
         // The output's own id3 chunk, over what FFmpeg is shown, read back
