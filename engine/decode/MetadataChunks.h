@@ -19,9 +19,10 @@
     all are shown to FFmpeg as PADDING, which it skips unread, and the
     tags of a VORBIS_COMMENT read here. An MP4's metadata items (in moov, trak,
     udta, meta, ilst) past 1 MiB in all are shown to FFmpeg as `free`
-    atoms, and their tags dropped; so are ID3v2 tags at the start of any
-    file, over 1 MiB in all, which FFmpeg is not shown, and a DSF file's
-    ID3v2 tag over 1 MiB, whose offset in the header FFmpeg is shown as 0;
+    atoms, and their tags dropped (not a `covr`'s picture: see cover); ID3v2
+    tags at the start of any file, over 1 MiB in all, are not shown to
+    FFmpeg, their tags read here (Id3Frames); a DSF file's ID3v2 tag over
+    1 MiB, whose offset in the header FFmpeg is shown as 0, is dropped;
     a DSDIFF file's DIIN, COMT, text and ID3 chunks over 1 MiB are hidden
     as a WAV's are.
 
