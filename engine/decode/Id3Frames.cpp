@@ -196,7 +196,9 @@ void Id3Frames::read (juce::InputStream& stream, juce::int64 from, juce::int64 e
                 decodeText (head.data() + typeAt + 1, head.size() - typeAt - 1, encoding, length);
                 const auto dataAt = (juce::int64) (typeAt + 1 + length);
 
-                if (dataAt < (juce::int64) head.size() || size > mostAhead)
+                // A description that does not end within the head is no
+                // description anyone wrote.
+                if (dataAt < (juce::int64) head.size())
                     keepPicture (position + 10 + dataAt, size - dataAt, head[typeAt] == 3);
             }
         }
