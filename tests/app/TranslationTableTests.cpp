@@ -155,7 +155,7 @@ TEST (TranslationTables, EnglishIsInSentenceCaseWithOneEllipsis)
 {
     // Capitals begin a text or a sentence; past that only a name or an
     // abbreviation has one.
-    const std::set<std::string> names = { "NUL", "FAT32", "GiB", "Hz" };
+    const std::set<std::string> names = { "NUL", "FAT32", "GiB", "MiB", "Hz" };
 
     for (const auto& entry : laterEntries (TranslationTable::english))
     {
