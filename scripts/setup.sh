@@ -21,6 +21,8 @@ packages=(
     zenity xclip
     # Writers other than ffmpeg, for test inputs as users have them.
     sox libsox-fmt-all speex musepack-tools sndfile-programs lame flac
+    # A tag library, to read back the tags and cover of an output.
+    python3-mutagen
     # mkfs.vfat, for the tests that write to a real FAT32 image where root
     # may mount one (they are skipped elsewhere).
     dosfstools

@@ -591,6 +591,7 @@ void BatchRun::finishEntry (size_t index, ConversionOutcome outcome, const Conve
         entries[index].stream = written.stream;
         entries[index].loopsDropped = written.loopsDropped;
         entries[index].chunksTooLarge = written.chunksTooLarge;
+        entries[index].coverLeftOut = written.coverLeftOut;
         entries[index].finished = true;
         finishedWeight = finishedWeight.load() + entries[index].weight;
         ++entriesDone;
@@ -624,7 +625,7 @@ void BatchRun::reportEntry (const Entry& entry)
     owner.reportEntry (report);
 
     if (entry.finished)
-        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream, report.sameOutputAs)
+        owner.appendLog (LogLine::make (entry.shown, report.output, entry.outcome, entry.stream, report.sameOutputAs, entry.coverLeftOut)
                              + LogLine::carriedChunkNotes (entry.outcome, entry.loopsDropped, entry.chunksTooLarge),
                          LogLine::kindOf (entry.outcome));
     else

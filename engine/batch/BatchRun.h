@@ -98,6 +98,7 @@ private:
         juce::int64 frames = 0; // of the output written
         ChosenStream stream; // of the input's audio streams, the one written, where it has several
         int loopsDropped = 0, chunksTooLarge = 0; // of the input's chunks carried to the output
+        bool coverLeftOut = false; // of the output written
         double weight = 0.0; // the entry's share of the batch's work
     };
 

@@ -38,8 +38,11 @@ juce::String LogLine::carriedChunkNotes (ConversionOutcome outcome, int loopsDro
     return notes.isEmpty() ? juce::String() : gap + Wording::list (notes);
 }
 
-juce::String LogLine::make (const juce::String& shownEntry, const juce::String& shownOutput, ConversionOutcome outcome, const ChosenStream& stream, const juce::String& otherEntry)
+juce::String LogLine::make (const juce::String& shownEntry, const juce::String& shownOutput, ConversionOutcome outcome, const ChosenStream& stream, const juce::String& otherEntry, bool coverLeftOut)
 {
+    if (outcome == ConversionOutcome::written && coverLeftOut)
+        return make (shownEntry, shownOutput, outcome, stream, otherEntry) + gap + TRANS ("cover left out: larger than 16 MiB");
+
     // A name is one line of the log however many line breaks it holds.
     const auto entry = DisplayText::escapeControls (shownEntry);
     const auto outputPath = DisplayText::escapeControls (shownOutput);

@@ -26,8 +26,9 @@ public:
         in the names escaped (DisplayText). An output written from one of
         several audio streams says which: "entry    =>    output    audio
         stream 2 (eng)". One whose output name belongs to another input
-        names that input (`otherEntry`) after the reason. */
-    static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome, const ChosenStream& stream = {}, const juce::String& otherEntry = {});
+        names that input (`otherEntry`) after the reason. One written without
+        the input's cover, too large to keep, says so at its end. */
+    static juce::String make (const juce::String& entry, const juce::String& outputPath, ConversionOutcome outcome, const ChosenStream& stream = {}, const juce::String& otherEntry = {}, bool coverLeftOut = false);
 
     /** What an output written left out of its input's chunks, after a gap
         ("    1 sampler loop dropped: past the end"); empty where nothing

@@ -26,5 +26,8 @@ struct ConversionResult
     int loopsDropped = 0;
     int chunksTooLarge = 0;
 
+    /** Of an output written: the input's cover was too large to keep. */
+    bool coverLeftOut = false;
+
     bool wasWritten() const noexcept { return outcome == ConversionOutcome::written; }
 };

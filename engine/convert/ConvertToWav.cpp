@@ -654,6 +654,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     const auto tags = decoder->getTags();
     const auto expectedFrames = decoder->getLengthInFrames() < 0 ? -1 : computeOutputFrames (decoder->getLengthInFrames(), inputRate, (double) sampleRate);
     const auto carried = carryChunks (inputFile, expectedFrames, inputRate, juce::roundToInt (sampleRate), bitsPerSample, numChannels);
+    const auto cover = decoder->getCover();
 
     // FAT32 holds no file of 4 GiB: an output that would pass it is refused
     // before its first byte, not after minutes of writing. The length is the
@@ -662,7 +663,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (const auto largest = OutputFileSystem::largestFile (OutputFileSystem::of (outputPath.getParent())); largest >= 0)
     {
         juce::MemoryOutputStream nowhere;
-        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, expectedFrames, tags, carried.bytes);
+        const PcmWavWriter sizing (nowhere, juce::roundToInt (sampleRate), numChannels, bitsPerSample, expectedFrames, tags, carried.bytes, cover.bytes);
 
         if (expectedFrames >= 0 && sizing.getFileSizeFor (expectedFrames) > largest)
             return failWith (ConversionOutcome::outputTooLargeForFileSystem);
@@ -713,7 +714,7 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
 
     Conversion conversion (*decoding, inputRate, decodedChannels, integerBits, (double) sampleRate, bitsPerSample, numChannels, observer);
 
-    PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags, carried.bytes);
+    PcmWavWriter writer (output.getStream(), juce::roundToInt (sampleRate), numChannels, bitsPerSample, conversion.getExpectedOutputFrames(), tags, carried.bytes, cover.bytes);
     const auto outcome = conversion.run (writer);
 
     // Written over while it was read (another file copied into it): the
@@ -738,5 +739,5 @@ ConversionResult convertToWav (juce::AudioFormatManager& formatManager,
     if (const auto named = nameOutput (output, writer.getTotalFileSize()); named != ConversionOutcome::written)
         return failWith (named);
 
-    return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream, carried.loopsDropped, carried.tooLarge };
+    return { outputPath.toFile(), ConversionOutcome::written, conversion.getFramesWritten(), chosenStream, carried.loopsDropped, carried.tooLarge, cover.tooLarge };
 }

@@ -153,6 +153,17 @@ FfmpegDecoder::Status FfmpegDecoder::open()
     return Status::ok;
 }
 
+InputCover::Found FfmpegDecoder::getCover() const
+{
+    auto found = ffmpeg->container != nullptr ? InputCover::read (*ffmpeg->container) : InputCover::Found {};
+
+    if (found.bytes.isEmpty() && ! found.tooLarge && hiddenCover.size > 0)
+        if (auto check = RegularFileStream::open (file).stream; check != nullptr)
+            found = InputCover::readAt (*check, hiddenCover.at, hiddenCover.size);
+
+    return found;
+}
+
 void FfmpegDecoder::readDeclaredLength()
 {
     // A chain's links are each read as the file they were before they were
@@ -194,6 +205,7 @@ FfmpegDecoder::Status FfmpegDecoder::openContainer()
         f.input.skipStart (found.skipped);
 
         hiddenTags = std::move (found.tags);
+        hiddenCover = found.cover;
     }
 
     if (! f.input.open())

@@ -3,7 +3,9 @@
 #include "BlockDecoder.h"
 #include "ChosenStream.h"
 #include "DecodeStatus.h"
+#include "InputCover.h"
 #include "InputFormatTable.h"
+#include "MetadataChunks.h"
 #include "OggChain.h"
 #include "StreamLength.h"
 
@@ -77,6 +79,10 @@ public:
     /** Title, artist, album, date, genre, track and comment, where present,
         under those (lower-case) names. */
     const juce::StringPairArray& getTags() const noexcept { return tags; }
+
+    /** After open(): the front cover's bytes, where the file holds one
+        (InputCover); read from the container on each call. */
+    InputCover::Found getCover() const;
 
     /** How the stream can be decoded in pieces, each giving the very samples
         that decoding it whole gives there: FLAC, whose frames stand alone,
@@ -225,6 +231,7 @@ private:
     juce::StringPairArray tags;
     ChosenStream chosenStream;
     std::vector<std::pair<std::string, std::string>> hiddenTags; // until open() has read the tags
+    MetadataChunks::Found::Picture hiddenCover; // where a picture FFmpeg is not shown lies
 
     // The current frame's samples: until read, still in FFmpeg's frame
     // (pendingInFrame, from sample pendingFrom on), else in `mixed`.

@@ -5,35 +5,89 @@ extern "C"
 #include <libavformat/avformat.h>
 }
 
+namespace
+{
+struct TagName
+{
+    const char* name; // ours, and FFmpeg's where it has one
+    const char* others[3] {}; // as formats without FFmpeg's name hold it
+};
+
+// FFmpeg's dictionaries compare names without case: "bpm" finds a Vorbis
+// comment's BPM as well.
+const TagName tagNames[] = {
+    { "title", {} },
+    { "artist", {} },
+    { "album", {} },
+    { "album_artist", { "albumartist", "album artist" } },
+    { "date", {} },
+    { "genre", {} },
+    { "track", {} },
+    { "disc", { "discnumber" } },
+    { "comment", {} },
+    { "composer", {} },
+    { "bpm", { "TBPM", "tmpo" } },
+    { "key", { "TKEY", "initialkey" } },
+};
+
+// A total kept apart from its number (Vorbis comments' TRACKTOTAL) is
+// joined to it, as ID3 and MP4 hold them.
+const TagName totalNames[] = {
+    { "track", { "tracktotal", "totaltracks" } },
+    { "disc", { "disctotal", "totaldiscs" } },
+};
+
+const char* findValue (const AVFormatContext& container, const AVStream& stream, const std::vector<std::pair<std::string, std::string>>& more, const char* name)
+{
+    for (auto* dictionary : { stream.metadata, container.metadata })
+        if (const auto* entry = av_dict_get (dictionary, name, nullptr, 0); entry != nullptr && *entry->value != 0)
+            return entry->value;
+
+    for (const auto& [moreName, value] : more)
+        if (juce::String (moreName).equalsIgnoreCase (name) && ! value.empty())
+            return value.c_str();
+
+    return nullptr;
+}
+} // namespace
+
 juce::StringPairArray InputTags::read (const AVFormatContext& container, const AVStream& stream, const std::vector<std::pair<std::string, std::string>>& more)
 {
-    static const char* const names[] = { "title", "artist", "album", "date", "genre", "track", "comment" };
     juce::StringPairArray tags;
 
-    for (const auto* name : names)
+    for (const auto& tag : tagNames)
     {
-        const char* value = nullptr;
+        auto* value = findValue (container, stream, more, tag.name);
 
-        for (auto* dictionary : { stream.metadata, container.metadata })
-        {
-            if (const auto* entry = av_dict_get (dictionary, name, nullptr, 0); entry != nullptr && *entry->value != 0)
-            {
-                value = entry->value;
-                break;
-            }
-        }
-
-        for (auto it = more.begin(); value == nullptr && it != more.end(); ++it)
-            if (it->first == name && ! it->second.empty())
-                value = it->second.c_str();
+        for (auto* other : tag.others)
+            if (value == nullptr && other != nullptr)
+                value = findValue (container, stream, more, other);
 
         if (value != nullptr)
-            tags.set (name, makeValidUtf8 (value));
+            tags.set (tag.name, makeValidUtf8 (value));
+    }
+
+    for (const auto& [name, others] : totalNames)
+    {
+        const auto number = tags[name];
+
+        if (number.isEmpty() || number.containsChar ('/'))
+            continue;
+
+        for (const auto* other : others)
+            if (const auto* total = other != nullptr ? findValue (container, stream, more, other) : nullptr)
+            {
+                const auto text = makeValidUtf8 (total, 64).trim();
+
+                if (text.isNotEmpty())
+                    tags.set (name, number.trim() + "/" + text);
+
+                break;
+            }
     }
 
     return tags;
 }
-
 // Tag text as it is in the file may be anything (APE and RIFF tags are raw
 // bytes); JUCE's strings assume valid UTF-8 and read past the end of
 // anything else.

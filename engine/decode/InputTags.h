@@ -9,10 +9,12 @@
 struct AVFormatContext;
 struct AVStream;
 
-/** The tags of an input that the output keeps: title, artist, album, date,
-    genre, track and comment, under those (lower-case) names, as valid
-    UTF-8 whatever bytes the file holds, each cut (at a character) to
-    maxValueBytes, so that the seven never take more than 448 KiB.
+/** The tags of an input that the output keeps: title, artist, album,
+    album_artist, date, genre, track, disc, comment, composer, bpm and key,
+    under those (lower-case) names, as valid UTF-8 whatever bytes the file
+    holds, each cut (at a character) to maxValueBytes, so that the twelve
+    never take more than 768 KiB. A track or disc total held apart from its
+    number (TRACKTOTAL) is joined to it as "n/N".
 
     Pure functions: callable from any thread. */
 class InputTags

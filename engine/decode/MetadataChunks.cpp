@@ -1,5 +1,7 @@
 #include "MetadataChunks.h"
 
+#include "Id3Frames.h"
+
 #include <cstring>
 
 namespace
@@ -101,6 +103,32 @@ public:
         return true;
     }
 
+    /** A value decoded already (an ID3 frame's), as keep() keeps one. */
+    bool keepValue (const char* name, std::string value)
+    {
+        for (const auto& [existing, kept] : found.tags)
+            if (existing == name)
+                return true;
+
+        if (kept >= MetadataChunks::maxTagBytes)
+            return false;
+
+        value.resize (juce::jmin (value.size(), maxValueBytes, MetadataChunks::maxTagBytes - kept));
+        kept += value.size();
+        found.tags.emplace_back (name, std::move (value));
+        return true;
+    }
+
+    /** The text frames and pictures of an ID3v2 tag. */
+    void readId3 (juce::int64 from, juce::int64 end)
+    {
+        Id3Frames::read (
+            stream, from, end, maxValueBytes, [this] (const char* name, std::string value)
+            { return keepValue (name, std::move (value)); },
+            [this] (juce::int64 at, juce::int64 size, bool front)
+            { found.offerCover (at, size, front); });
+    }
+
     /** The items of a LIST/INFO chunk, from `from` to `end`. */
     void readInfo (juce::int64 from, juce::int64 end)
     {
@@ -133,6 +161,15 @@ public:
             { "TRACKNUMBER", "track" },
             { "COMMENT", "comment" },
             { "DESCRIPTION", "comment" },
+            { "ALBUMARTIST", "album_artist" },
+            { "DISCNUMBER", "disc" },
+            { "TRACKTOTAL", "tracktotal" },
+            { "TOTALTRACKS", "tracktotal" },
+            { "DISCTOTAL", "disctotal" },
+            { "TOTALDISCS", "disctotal" },
+            { "COMPOSER", "composer" },
+            { "BPM", "bpm" },
+            { "INITIALKEY", "key" },
         };
 
         if (! stream.setPosition (from))
@@ -184,10 +221,10 @@ public:
 namespace
 {
 /** Where the ID3v2 tags at `from`, one after another as FFmpeg reads
-    them, end; `from` where there is none. */
-juce::int64 skipId3v2 (juce::InputStream& stream, juce::int64 from)
+    them (at most `most` of them), end; `from` where there is none. */
+juce::int64 skipId3v2 (juce::InputStream& stream, juce::int64 from, int most = maxChunks)
 {
-    for (int i = 0; i < maxChunks; ++i)
+    for (int i = 0; i < most; ++i)
     {
         uint8_t header[10];
 
@@ -204,6 +241,36 @@ juce::int64 skipId3v2 (juce::InputStream& stream, juce::int64 from)
     }
 
     return from;
+}
+
+/** A PICTURE block: its type, MIME type and description, four numbers,
+    then the picture's length and bytes. */
+void readFlacPicture (juce::InputStream& stream, juce::int64 from, juce::int64 end, MetadataChunks::Found& found)
+{
+    if (! stream.setPosition (from))
+        return;
+
+    const auto type = stream.readIntBigEndian();
+    auto at = from + 4;
+
+    for (int field = 0; field < 2; ++field)
+    {
+        const auto length = (juce::int64) (uint32_t) stream.readIntBigEndian();
+        at += 4 + length;
+
+        if (at > end || ! stream.setPosition (at))
+            return;
+    }
+
+    at += 16;
+
+    if (at + 4 > end || ! stream.setPosition (at))
+        return;
+
+    const auto size = (juce::int64) (uint32_t) stream.readIntBigEndian();
+
+    if (at + 4 + size <= end)
+        found.offerCover (at + 4, size, type == 3);
 }
 
 MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position, std::size_t maxValueBytes)
@@ -236,6 +303,8 @@ MetadataChunks::Found scanFlac (juce::InputStream& stream, juce::int64 position,
 
                 if (type == 4)
                     walk.readVorbisComment (position + 4, juce::jmin (walk.total, position + 4 + size));
+                else if (type == 6)
+                    readFlacPicture (stream, position + 4, juce::jmin (walk.total, position + 4 + size), walk.found);
             }
             else
             {
@@ -309,7 +378,16 @@ public:
             else if (inMetadata)
             {
                 if (size > MetadataChunks::maxChunkBytes - metadataBytes)
+                {
                     found.shown.emplace_back (from + 4, "free");
+
+                    // The cover's bytes follow its data atom's type and locale.
+                    Id dataType;
+
+                    if (is (type, "covr") && size >= header + 16 && stream.setPosition (from + header))
+                        if (const auto dataSize = (juce::int64) (uint32_t) stream.readIntBigEndian(); readId (stream, dataType) && is (dataType, "data") && dataSize > 16 && dataSize <= size - header)
+                            found.offerCover (from + header + 16, dataSize - 16, true);
+                }
                 else
                     metadataBytes += size;
             }
@@ -399,6 +477,27 @@ MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size
     {
         auto found = flac ? scanFlac (stream, afterId3v2 + 4, maxValueBytes) : Found {};
         found.skipped = skipped;
+
+        // Not shown to FFmpeg: their tags and pictures are read here.
+        if (skipped > 0)
+        {
+            Walk walk (stream, maxValueBytes, false);
+            walk.found = std::move (found);
+
+            // One tag at a time: each stops where its own header says.
+            for (juce::int64 from = 0; from < skipped;)
+            {
+                const auto next = skipId3v2 (stream, from, 1);
+
+                if (next <= from)
+                    break;
+
+                walk.readId3 (from, next);
+                from = next;
+            }
+
+            return std::move (walk.found);
+        }
         return found;
     }
 
@@ -459,6 +558,11 @@ MetadataChunks::Found MetadataChunks::scan (juce::InputStream& stream, std::size
         else if (aiff ? isOneOf (id, { "NAME", "AUTH", "(c) ", "ANNO", "ID3 " }) : isOneOf (id, { "LIST", "bext", "ID3 ", "id3 ", "cue ", "iXML", "axml" }))
         {
             const bool isList = ! aiff && is (id, "LIST");
+
+            // FFmpeg reads a WAV's ID3 chunk for its pictures alone.
+            if (! aiff && isOneOf (id, { "ID3 ", "id3 " }))
+                walk.readId3 (position + 8, juce::jmin (walk.total, position + 8 + size));
+
             listBytes += isList ? size : 0;
 
             if (size > maxChunkBytes || (isList && listBytes > maxChunkBytes))

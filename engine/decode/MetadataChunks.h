@@ -19,9 +19,10 @@
     all are shown to FFmpeg as PADDING, which it skips unread, and the
     tags of a VORBIS_COMMENT read here. An MP4's metadata items (in moov, trak,
     udta, meta, ilst) past 1 MiB in all are shown to FFmpeg as `free`
-    atoms, and their tags dropped; so are ID3v2 tags at the start of any
-    file, over 1 MiB in all, which FFmpeg is not shown, and a DSF file's
-    ID3v2 tag over 1 MiB, whose offset in the header FFmpeg is shown as 0;
+    atoms, and their tags dropped (not a `covr`'s picture: see cover); ID3v2
+    tags at the start of any file, over 1 MiB in all, are not shown to
+    FFmpeg, their tags read here (Id3Frames); a DSF file's ID3v2 tag over
+    1 MiB, whose offset in the header FFmpeg is shown as 0, is dropped;
     a DSDIFF file's DIIN, COMT, text and ID3 chunks over 1 MiB are hidden
     as a WAV's are.
 
@@ -51,8 +52,29 @@ public:
 
         /** Tags of the hidden chunks, under FFmpeg's names ("title",
             "comment"...), as the raw bytes the file holds up to the first
-            zero; the first of each name. */
+            zero; and those of a WAV's ID3 chunk, hidden or not (FFmpeg
+            does not read them), as UTF-8 (Id3Frames); the first of each
+            name. */
         std::vector<std::pair<std::string, std::string>> tags;
+
+        /** Where the bytes of a picture hidden from FFmpeg lie (a FLAC
+            PICTURE's, an MP4 `covr`'s, an APIC frame's of an ID3 chunk or
+            of ID3v2 tags at the start): the front cover, else the first;
+            `size` -1 where there is none. */
+        struct Picture
+        {
+            juce::int64 at = 0, size = -1;
+            bool front = false;
+        };
+
+        Picture cover;
+
+        /** Keeps the picture at `at` unless a front cover is kept already. */
+        void offerCover (juce::int64 at, juce::int64 size, bool front)
+        {
+            if (size > 0 && (cover.size < 0 || (front && ! cover.front)))
+                cover = { at, size, front };
+        }
     };
 
     /** Walks the chunks of a RIFF, RF64 or BW64 WAVE file, or of an AIFF or

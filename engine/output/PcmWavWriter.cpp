@@ -1,5 +1,7 @@
 #include "PcmWavWriter.h"
 
+#include "Id3Chunk.h"
+
 #include <limits>
 #include <type_traits>
 
@@ -56,7 +58,7 @@ juce::MemoryBlock makeInfoChunk (const juce::StringPairArray& tags)
 }
 } // namespace
 
-PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, int bits, juce::int64 expectedFrames, const juce::StringPairArray& tags, const juce::MemoryBlock& otherChunks)
+PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, int bits, juce::int64 expectedFrames, const juce::StringPairArray& tags, const juce::MemoryBlock& otherChunks, const juce::MemoryBlock& cover)
     : output (stream),
       sampleRate (rate),
       numChannels (channels),
@@ -66,6 +68,8 @@ PcmWavWriter::PcmWavWriter (juce::OutputStream& stream, int rate, int channels, 
       info (makeInfoChunk (tags)),
       chunks (otherChunks)
 {
+    const auto id3 = Id3Chunk::make (tags, cover);
+    info.append (id3.getData(), id3.getSize());
 }
 
 juce::MemoryBlock PcmWavWriter::makeHeader (juce::int64 frames) const

@@ -9,9 +9,10 @@
     expected length came near that limit or was unknown (negative).
 
     Tags go into a LIST/INFO chunk in UTF-8: title, artist, album, date,
-    genre, track and comment, under those names. Other chunks given whole
-    (`chunks`, each with its header and padded to an even size) follow it,
-    before the data. */
+    genre, track and comment, under those names; those and a few more, and
+    the cover, into an `id3 ` chunk after it (Id3Chunk). Other chunks given
+    whole (`chunks`, each with its header and padded to an even size)
+    follow, before the data. */
 class PcmWavWriter
 {
 public:
@@ -21,7 +22,8 @@ public:
                   int bitsPerSample,
                   juce::int64 expectedFrames,
                   const juce::StringPairArray& tags = {},
-                  const juce::MemoryBlock& chunks = {});
+                  const juce::MemoryBlock& chunks = {},
+                  const juce::MemoryBlock& cover = {});
 
     bool writeHeader();
 
@@ -50,7 +52,7 @@ private:
     juce::OutputStream& output;
     int sampleRate, numChannels, bitsPerSample, bytesPerFrame;
     bool keepRoomForRf64;
-    juce::MemoryBlock info, chunks;
+    juce::MemoryBlock info, chunks; // info with the id3 chunk
     juce::int64 numFrames = 0;
     juce::HeapBlock<uint8_t> packed;
     int packedCapacity = 0;

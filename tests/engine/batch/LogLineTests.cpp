@@ -12,6 +12,8 @@ TEST (LogLine, LogLinesNameEveryOutcome)
                "/a/in.wav    already in the target format, nothing written");
     EXPECT_EQ (LogLine::make ("/a/in.wav", "/out/in_44100_16_2.wav", ConversionOutcome::copiedInTargetForm),
                "/a/in.wav    =>    /out/in_44100_16_2.wav    already in the target format, copied");
+    EXPECT_EQ (LogLine::make ("/a/in.mka", "/a/in_44100_16_2.wav", ConversionOutcome::written, { 2, "eng" }, {}, true),
+               "/a/in.mka    =>    /a/in_44100_16_2.wav    audio stream 2 (eng)    cover left out: larger than 16 MiB");
     EXPECT_EQ (LogLine::kindOf (ConversionOutcome::copiedInTargetForm), LogLine::Kind::written);
     EXPECT_EQ (LogLine::make ("/a/in.ogg", "/a/in_44100_16_2.wav", ConversionOutcome::damagedInput),
                "/a/in.ogg    not converted: the file is damaged or truncated");

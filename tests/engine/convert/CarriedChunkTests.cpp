@@ -282,11 +282,11 @@ TEST_P (CarriedChunksConverted, FollowTheRateAndStayReadable)
     const auto bytes = TestSignals::loadBytes (output);
     const auto chunks = readChunks (bytes);
 
-    // All of them before the data, bext first; the tags' list (FFmpeg reads
-    // some from bext) comes before them.
+    // All of them before the data, bext first; the tags' list and id3 chunk
+    // (FFmpeg reads some tags from bext) come before them.
     std::vector<std::string> order;
     for (const auto& chunk : chunks)
-        if (! isTagList (chunk))
+        if (! isTagList (chunk) && chunk.first != "id3 ")
             order.push_back (chunk.first);
     EXPECT_EQ (order, (std::vector<std::string> { "fmt ", "bext", "iXML", "cue ", "LIST", "smpl", "data" }));
 

@@ -102,3 +102,91 @@ TEST (PcmWavWriter, SizeForAnAbsurdLengthDoesNotWrapAround)
     EXPECT_EQ (writer.getFileSizeFor (9000000000000000000LL), largest);
     EXPECT_EQ (writer.getFileSizeFor ((juce::int64) 1 << 40), 80 + ((juce::int64) 6 << 40));
 }
+
+namespace
+{
+/** Keeps the first bytes written and counts the rest: a file of any
+    length whose header can be looked at. */
+class HeaderOnlyStream : public juce::OutputStream
+{
+public:
+    static constexpr juce::int64 kept = 1 << 16;
+
+    void flush() override {}
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = newPosition;
+        return true;
+    }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto* bytes = static_cast<const uint8_t*> (data);
+
+        for (size_t i = 0; i < numBytes && position + (juce::int64) i < kept; ++i)
+            header[(size_t) position + i] = bytes[i];
+
+        position += (juce::int64) numBytes;
+        return true;
+    }
+
+    std::vector<uint8_t> header = std::vector<uint8_t> ((size_t) kept);
+    juce::int64 position = 0;
+};
+} // namespace
+
+TEST (PcmWavWriter, AnRf64OutputKeepsItsTagChunksBeforeTheData)
+{
+    juce::StringPairArray tags;
+    tags.set ("title", "Long take");
+    tags.set ("composer", "Holst");
+    const uint8_t png[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0 }; // odd: the chunk gets a pad byte
+
+    HeaderOnlyStream stream;
+    PcmWavWriter writer (stream, 48000, 2, 16, -1, tags, {}, juce::MemoryBlock (png, sizeof (png)));
+    ASSERT_TRUE (writer.writeHeader());
+
+    // Past 4 GiB of data, in large writes of silence.
+    constexpr int block = 1 << 20;
+    const std::vector<int32_t> silence ((size_t) block);
+    const int32_t* data[] = { silence.data(), silence.data() };
+    const auto frames = (((juce::int64) 1 << 32) / 4) + block;
+
+    for (juce::int64 written = 0; written < frames; written += block)
+        ASSERT_TRUE (writer.write (data, block));
+
+    ASSERT_TRUE (writer.finish());
+    EXPECT_EQ (stream.position, writer.getTotalFileSize());
+
+    const auto* bytes = stream.header.data();
+    const auto idAt = [bytes] (size_t at)
+    { return std::string (reinterpret_cast<const char*> (bytes + at), 4); };
+    const auto sizeAt = [bytes] (size_t at)
+    { return (juce::int64) juce::ByteOrder::littleEndianInt (bytes + at); };
+
+    ASSERT_EQ (idAt (0), "RF64");
+    ASSERT_EQ (idAt (12), "ds64");
+    EXPECT_EQ ((juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 20), writer.getTotalFileSize() - 8);
+    EXPECT_EQ ((juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + 28), frames * 4);
+
+    // Chunk after chunk, each padded to an even size, the data last.
+    std::vector<std::string> ids;
+    size_t at = 12;
+
+    while (at + 8 < (size_t) HeaderOnlyStream::kept && ids.size() < 8)
+    {
+        ids.push_back (idAt (at));
+
+        if (ids.back() == "data")
+            break;
+
+        const auto size = sizeAt (at + 4);
+        at += 8 + (size_t) (size + (size & 1));
+    }
+
+    EXPECT_EQ (ids, (std::vector<std::string> { "ds64", "fmt ", "LIST", "id3 ", "data" }));
+    EXPECT_EQ (sizeAt (at + 4), 0xffffffffLL);
+    EXPECT_EQ ((juce::int64) at + 8 + frames * 4, writer.getTotalFileSize());
+}
