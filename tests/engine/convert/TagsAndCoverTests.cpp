@@ -112,8 +112,9 @@ protected:
         return frames;
     }
 
-    /** The other readers accept the file, and ffprobe finds the picture. */
-    void expectReadersAccept (const juce::File& wav, bool withPicture)
+    /** The other readers accept the file, hold `frames` of sound, and
+        ffprobe finds the picture. */
+    void expectReadersAccept (const juce::File& wav, bool withPicture, int frames = 22050)
     {
         const auto path = wav.getFullPathName();
         const auto probe = run ({ "ffprobe", "-v", "error", "-show_format", "-show_streams", path });
@@ -123,11 +124,11 @@ protected:
 
         const auto sox = run ({ "sox", path, "-n", "stat" });
         EXPECT_EQ (sox.exitCode, 0) << sox.output;
-        EXPECT_TRUE (sox.output.contains ("1.000000")) << sox.output;
+        EXPECT_TRUE (sox.output.contains ("Samples read:") && sox.output.fromFirstOccurrenceOf ("Samples read:", false, false).trimStart().getIntValue() == frames) << sox.output;
 
         const auto info = run ({ "sndfile-info", path });
         EXPECT_EQ (info.exitCode, 0) << info.output;
-        EXPECT_TRUE (info.output.contains ("Frames      : 22050")) << info.output;
+        EXPECT_TRUE (info.output.contains ("Frames      : " + juce::String (frames))) << info.output;
     }
 
     ConversionResult convert (const juce::File& input, float rate = 22050.0f)
@@ -155,6 +156,7 @@ TEST_F (TagsAndCoverTest, TagsAndCoverOfEveryTagFormatReachTheId3Chunk)
         juce::File cover;
         std::map<juce::String, juce::String> frames; // ID: encoding and text
         const char* itrk;
+        int length = 22050; // as ffmpeg decodes it: WMA keeps its codec's delay
     };
 
     const Case cases[] = {
@@ -178,6 +180,9 @@ TEST_F (TagsAndCoverTest, TagsAndCoverOfEveryTagFormatReachTheId3Chunk)
           { { "TIT2", "0:Quay" }, { "TPE2", "0:Crew" }, { "TRCK", "0:5/7" }, { "TPOS", "0:2/2" }, { "TCOM", "0:Britten" }, { "APIC", "image/jpeg" } },
           "5/7" },
         { "no cover.ogg", "-c:a libvorbis -metadata title=Plain -metadata artist=Tamsin", {}, { { "TIT2", "0:Plain" }, { "TPE1", "0:Tamsin" } }, nullptr },
+        // ASF attributes (WM/TrackNumber) and an APEv2 tag (WavPack's).
+        { "asf.wma", "-c:a wmav2 -metadata title=Wind -metadata artist=Tamsin -metadata album=Sea -metadata track=6/8", {}, { { "TIT2", "0:Wind" }, { "TPE1", "0:Tamsin" }, { "TALB", "0:Sea" }, { "TRCK", "0:6/8" } }, "6/8", 21504 },
+        { "ape.wv", "-c:a wavpack -metadata title=Ape -metadata artist=Tamsin -metadata album=Sea -metadata track=2/5", {}, { { "TIT2", "0:Ape" }, { "TPE1", "0:Tamsin" }, { "TALB", "0:Sea" }, { "TRCK", "0:2/5" } }, "2/5" },
     };
 
     for (const auto& c : cases)
@@ -216,8 +221,27 @@ TEST_F (TagsAndCoverTest, TagsAndCoverOfEveryTagFormatReachTheId3Chunk)
 
         // The id3 chunk comes before the data, and ffprobe reads the picture.
         EXPECT_LT (text.find ("id3 "), text.find ("data"));
-        expectReadersAccept (result.file, c.cover != juce::File());
+        expectReadersAccept (result.file, c.cover != juce::File(), c.length);
     }
+}
+
+// An ID3v1 tag alone at the end, as lame writes it when asked to.
+TEST_F (TagsAndCoverTest, AnId3v1TagAloneReachesTheId3Chunk)
+{
+    const auto lame = juce::File ("/usr/bin/lame");
+    if (! lame.existsAsFile())
+        GTEST_SKIP() << "needs lame (scripts/setup.sh installs it)";
+
+    const auto input = folder.getChildFile ("v1.mp3");
+    const auto made = run ({ lame.getFullPathName(), "--quiet", "--id3v1-only", "--tt", "One", "--ta", "Tamsin", "--tl", "Sea", "--tn", "7", makeSource().getFullPathName(), input.getFullPathName() });
+    ASSERT_EQ (made.exitCode, 0) << made.output;
+
+    const auto result = convert (input);
+    ASSERT_EQ (result.outcome, ConversionOutcome::written);
+    juce::MemoryBlock cover;
+    const std::map<juce::String, juce::String> expected { { "TIT2", "0:One" }, { "TPE1", "0:Tamsin" }, { "TALB", "0:Sea" }, { "TRCK", "0:7" } };
+    EXPECT_EQ (readFrames (result.file, cover), expected);
+    EXPECT_TRUE (cover.isEmpty());
 }
 
 TEST_F (TagsAndCoverTest, AWavInputsId3ChunkIsReadLikeAnyTagSource)
