@@ -12,10 +12,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace
 {
@@ -25,6 +32,50 @@ constexpr auto leaveBehindAfter = std::chrono::seconds (2);
 
 // Conversion threads of every batch that have not returned.
 std::atomic<int> threadsAlive { 0 };
+
+BatchRun::StartOrder defaultStartOrder()
+{
+    const auto* order = std::getenv ("SONDREL_ORDER");
+    return order != nullptr && std::strcmp (order, "list") == 0 ? BatchRun::StartOrder::listed : BatchRun::StartOrder::largestFirst;
+}
+
+std::atomic<BatchRun::StartOrder> startOrder { defaultStartOrder() };
+
+/** Roughly how much longer a byte of the file takes to convert than a
+    byte of PCM WAV, by its extension: the bytes of a compressed stream
+    hold more audio and cost more to decode. Measured on 10-minute 48 kHz
+    24-bit stereo files to 44.1 kHz/16/mono, one core each: WAV 0.30 s for
+    173 MB, FLAC 0.66 s for 107 MB, AAC at 256 kb/s 0.42 s for 19 MB,
+    Vorbis q5 0.43 s for 10 MB, MP3 V2 0.48 s for 9 MB (Opus taken as
+    Vorbis, other kinds as WAV). Only the order in
+    which files start goes by it, so a bit rate far from these costs no
+    more than that order. */
+double workPerByte (const FilePath& path)
+{
+    const auto name = path.getFileName();
+    const auto dot = name.rfind ('.');
+
+    if (dot == std::string::npos)
+        return 1.0;
+
+    auto extension = name.substr (dot + 1);
+    std::transform (extension.begin(), extension.end(), extension.begin(), [] (char c)
+                    { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; });
+
+    static const std::map<std::string, double> factors {
+        { "flac", 3.5 },
+        { "m4a", 12.0 },
+        { "aac", 12.0 },
+        { "mp4", 12.0 },
+        { "ogg", 25.0 },
+        { "oga", 25.0 },
+        { "opus", 25.0 },
+        { "mp3", 30.0 },
+    };
+
+    const auto found = factors.find (extension);
+    return found != factors.end() ? found->second : 1.0;
+}
 
 /** How the log names an entry: as given, or a URI as its path, with U+FFFD
     for bytes that are no text. */
@@ -171,7 +222,22 @@ BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& ba
 
 int BatchRun::getDefaultFilesAtOnce()
 {
+#if defined(__linux__)
+    // hardware_concurrency counts the machine's cores, not those taskset or
+    // a container's cpuset leave us: more files than cores only take turns.
+    cpu_set_t allowed;
+
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+        if (const auto count = CPU_COUNT (&allowed); count > 0)
+            return count;
+#endif
+
     return juce::jmax (1, (int) std::thread::hardware_concurrency());
+}
+
+void BatchRun::setStartOrder (StartOrder order)
+{
+    startOrder = order;
 }
 
 bool BatchRun::anyThreadsLeft() noexcept
@@ -288,8 +354,30 @@ void BatchRun::weighEntries()
     for (size_t i = 0; i < entries.size(); ++i)
     {
         entries[i].weight = juce::jmax (leastWeight, sizes.has_value() ? (double) (*sizes)[i] : 0.0);
+        entries[i].work = entries[i].weight * workPerByte (entries[i].path);
         totalWeight += entries[i].weight;
     }
+}
+
+void BatchRun::orderChains()
+{
+    chainOrder.resize (chains.size());
+    std::iota (chainOrder.begin(), chainOrder.end(), size_t { 0 });
+
+    // With no more chains than threads, all start at once anyway.
+    if (startOrder.load() == StartOrder::listed || chains.size() <= (size_t) numSlots)
+        return;
+
+    // A chain's files run one after the other: its work is their sum. Ties
+    // keep the list's order.
+    std::vector<double> work (chains.size(), 0.0);
+
+    for (size_t chain = 0; chain < chains.size(); ++chain)
+        for (const auto index : chains[chain])
+            work[chain] += entries[index].work;
+
+    std::stable_sort (chainOrder.begin(), chainOrder.end(), [&work] (size_t a, size_t b)
+                      { return work[a] > work[b]; });
 }
 
 void BatchRun::run (int filesAtOnce)
@@ -307,6 +395,7 @@ void BatchRun::run (int filesAtOnce)
     }
 
     weighEntries();
+    orderChains();
 
     reportProgress();
 
@@ -461,12 +550,12 @@ void BatchRun::convertChains (int slot)
 {
     while (! stopping())
     {
-        const auto chain = nextChain++;
+        const auto next = nextChain++;
 
-        if (chain >= chains.size())
+        if (next >= chainOrder.size())
             return;
 
-        for (const auto index : chains[chain])
+        for (const auto index : chains[chainOrder[next]])
         {
             if (stopping())
                 return;

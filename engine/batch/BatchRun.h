@@ -75,8 +75,23 @@ public:
     void run (int filesAtOnce);
 
     /** How many files this machine converts at a time by default: one per
-        hardware thread. */
+        hardware thread the process may run on (a process pinned to four
+        cores of sixteen runs four). */
     static int getDefaultFilesAtOnce();
+
+    /** The order in which a batch with more files than run at once starts
+        them; the log keeps the list's order either way. Largest first
+        (the default), the last files to start are the shortest, and the
+        tail where cores stand idle is short; SONDREL_ORDER=list in the
+        environment starts them in list order. */
+    enum class StartOrder
+    {
+        listed,
+        largestFirst
+    };
+
+    /** For every batch started after the call (tests, benchmarks). */
+    static void setStartOrder (StartOrder order);
 
     /** True while a conversion thread of any batch has not returned: after
         a batch has ended, one left behind. The program must not tear down
@@ -98,9 +113,12 @@ private:
         juce::int64 frames = 0; // of the output written
         ChosenStream stream; // of the input's audio streams, the one written, where it has several
         double weight = 0.0; // the entry's share of the batch's work
+        double work = 0.0; // its expected time, in units of a WAV byte's, for the start order
     };
 
     void weighEntries();
+    /** The chains in the order they are started (startOrder). */
+    void orderChains();
 
     class EntryObserver;
     class OwnerCall;
@@ -129,6 +147,7 @@ private:
 
     std::vector<Entry> entries;
     std::vector<std::vector<size_t>> chains;
+    std::vector<size_t> chainOrder; // chains' indices, in the order they start
     const Settings settings;
     const FilePath outputFolder;
     const juce::String suffix;
