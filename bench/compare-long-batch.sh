@@ -11,16 +11,16 @@
 #
 # The inputs are made on the first run (sox, then ffmpeg's encoders) and
 # reused. In the environment: SONDREL_BENCH_CORES, the core sets as
-# "N:list" words (default "2:13-14 4:11-14 8:7-14"); SONDREL_PIECES=off
-# and SONDREL_ORDER=list go through to sondrel-convert (decoding in
-# pieces off; files started in list order instead of the largest first).
+# "N:list" words (default "2:13-14 4:11-14 8:7-14"); SONDREL_ORDER=list,
+# which goes through to sondrel-convert: files started in list order
+# instead of the largest first.
 
 set -euo pipefail
 
 build=${1:?usage: compare-long-batch.sh <build folder> [pairs] [data folder]}
 pairs=${2:-5}
 data=${3:-/tmp/sondrel-long-bench}
-convert="$build/sondrel-convert"
+convert="$(cd "$build" && pwd)/sondrel-convert"
 sets=${SONDREL_BENCH_CORES:-"2:13-14 4:11-14 8:7-14"}
 
 [ -x "$convert" ] || { echo "no $convert: build the sondrel-convert target first" >&2; exit 1; }
@@ -50,7 +50,7 @@ timed() {
         rm -rf "$out" && mkdir -p "$out"
         sync
         local start=$EPOCHREALTIME
-        "$@" > /dev/null
+        "$@" > /dev/null || { echo "failed: $*" >&2; exit 1; }
         local end=$EPOCHREALTIME
         # Into a file: in a pipe, `times` would run in a child of its own.
         times > "$data/times"
@@ -93,6 +93,7 @@ for set in $sets; do
             read -r theirs _ <<< "$(timed run_ffmpeg "$cores" "$n")"
             read -r ours cpu <<< "$(timed run_ours "$cores" "$n")"
         fi
+        [ -n "$ours" ] && [ -n "$theirs" ] || exit 1
         floor=$(echo "$cpu / $n" | bc -l)
         ratios+=("$(echo "$ours / $theirs" | bc -l)")
         floors+=("$(echo "$ours / $floor" | bc -l)")
