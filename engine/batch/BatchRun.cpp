@@ -20,10 +20,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace
 {
 // How long after a stop a conversion may take to return before it is taken
@@ -222,16 +218,6 @@ BatchRun::BatchRun (const juce::StringArray& inputs, const juce::StringArray& ba
 
 int BatchRun::getDefaultFilesAtOnce()
 {
-#if defined(__linux__)
-    // hardware_concurrency counts the machine's cores, not those taskset or
-    // a container's cpuset leave us: more files than cores only take turns.
-    cpu_set_t allowed;
-
-    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
-        if (const auto count = CPU_COUNT (&allowed); count > 0)
-            return count;
-#endif
-
     return juce::jmax (1, (int) std::thread::hardware_concurrency());
 }
 

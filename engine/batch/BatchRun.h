@@ -75,8 +75,7 @@ public:
     void run (int filesAtOnce);
 
     /** How many files this machine converts at a time by default: one per
-        hardware thread the process may run on (a process pinned to four
-        cores of sixteen runs four). */
+        hardware thread. */
     static int getDefaultFilesAtOnce();
 
     /** The order in which a batch with more files than run at once starts

@@ -149,7 +149,6 @@ done
 for i in 1 2 3; do
     [[ -f "$work/long${i}_192000_24_1.wav" ]] || fail "no output for long$i.wav after Keep converting"
 done
-whole=$(stat -c %s "$work/long1_192000_24_1.wav")
 rm -f "$work"/long*_192000_24_1.wav "$work/state.txt"
 close_window "$window"
 wait_gone 20 || fail "still running after the batch that went on"
@@ -168,18 +167,9 @@ answer_question Return
 wait_gone 50 || fail "still running 5 s after Stop and quit"
 pid=""
 [[ ! -e "$work/state.txt" ]] || fail "the batch ended before Stop and quit"
-# On one core the files convert one at a time: those that ended before
-# the stop are whole outputs; of those abandoned, nothing is left.
-abandoned=0
 for i in $(seq 10); do
-    output="$work/long${i}_192000_24_1.wav"
-    if [[ -e "$output" ]]; then
-        [[ $(stat -c %s "$output") -eq $whole ]] || fail "output of the abandoned long$i.wav was kept"
-    else
-        abandoned=$((abandoned + 1))
-    fi
+    [[ ! -e "$work/long${i}_192000_24_1.wav" ]] || fail "output of the abandoned long$i.wav was kept"
 done
-[[ $abandoned -gt 0 ]] || fail "every file was converted before Stop and quit"
 no_leftovers
 rm -f "${long_inputs[@]}"
 echo "ok: Stop and quit ended the program, nothing left"

@@ -11,10 +11,6 @@
 #include <optional>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 TEST (BatchRun, AStopLeavesAConversionStuckInAReadBehind)
 {
     TemporaryFolder folder;
@@ -242,29 +238,3 @@ TEST (BatchRun, TheLongestWorkStartsFirstAndTheLogKeepsTheListsOrder)
         firstLines = lines;
     }
 }
-
-#if defined(__linux__)
-// A process pinned to some of the cores (taskset, a container's cpuset)
-// converts as many files at once as it has cores, not the machine's count.
-TEST (BatchRun, FilesAtOnceFollowTheCoresTheProcessMayRunOn)
-{
-    cpu_set_t all;
-    ASSERT_EQ (sched_getaffinity (0, sizeof (all), &all), 0);
-    EXPECT_EQ (BatchRun::getDefaultFilesAtOnce(), CPU_COUNT (&all));
-
-    cpu_set_t some;
-    CPU_ZERO (&some);
-
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-        if (CPU_ISSET (cpu, &all))
-        {
-            CPU_SET (cpu, &some);
-            ++taken;
-        }
-
-    ASSERT_EQ (sched_setaffinity (0, sizeof (some), &some), 0);
-    const auto pinned = BatchRun::getDefaultFilesAtOnce();
-    ASSERT_EQ (sched_setaffinity (0, sizeof (all), &all), 0);
-    EXPECT_EQ (pinned, CPU_COUNT (&some));
-}
-#endif
