@@ -2,8 +2,10 @@
 # What starting the most work first gains: four 5-minute Ogg Vorbis files
 # and, listed last, the 10-minute FLAC, on 4 pinned cores, converted by
 # sondrel-convert in list order (SONDREL_ORDER=list) and in its own order,
-# in pairs that take turns at going first. Prints the median and range of
-# own order / list order.
+# in pairs that take turns at going first, one file per core at a time
+# (-j: unpinned, a batch runs one per hardware thread, and with no more
+# files than that the order is moot). Prints the median and range of own
+# order / list order.
 #
 #   bench/compare-start-order.sh <build folder> [pairs] [data folder] [cores]
 #
@@ -15,6 +17,7 @@ build=${1:?usage: compare-start-order.sh <build folder> [pairs] [data folder] [c
 pairs=${2:-7}
 data=${3:-/tmp/sondrel-long-bench}
 cores=${4:-11-14}
+jobs=$(taskset -c "$cores" nproc)
 convert="$(cd "$build" && pwd)/sondrel-convert"
 long="$data/inputs"
 
@@ -37,7 +40,7 @@ run() {
     rm -rf "$out" && mkdir -p "$out"
     sync
     local start=$EPOCHREALTIME
-    (cd "$inputs" && SONDREL_ORDER=$1 taskset -c "$cores" "$convert" -q -r 44100 -b 16 -c 1 -o "$out" "${names[@]}") > /dev/null
+    (cd "$inputs" && SONDREL_ORDER=$1 taskset -c "$cores" "$convert" -q -j "$jobs" -r 44100 -b 16 -c 1 -o "$out" "${names[@]}") > /dev/null
     local end=$EPOCHREALTIME
     echo "$end - $start" | bc -l
 }
