@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include "ConversionWork.h"
 #include "ConvertToWav.h"
 #include "DisplayText.h"
 #include "EntryCheck.h"
@@ -36,42 +37,6 @@ BatchRun::StartOrder defaultStartOrder()
 }
 
 std::atomic<BatchRun::StartOrder> startOrder { defaultStartOrder() };
-
-/** Roughly how much longer a byte of the file takes to convert than a
-    byte of PCM WAV, by its extension: the bytes of a compressed stream
-    hold more audio and cost more to decode. Measured on 10-minute 48 kHz
-    24-bit stereo files to 44.1 kHz/16/mono, one core each: WAV 0.30 s for
-    173 MB, FLAC 0.66 s for 107 MB, AAC at 256 kb/s 0.42 s for 19 MB,
-    Vorbis q5 0.43 s for 10 MB, MP3 V2 0.48 s for 9 MB (Opus taken as
-    Vorbis, other kinds as WAV). Only the order in
-    which files start goes by it, so a bit rate far from these costs no
-    more than that order. */
-double workPerByte (const FilePath& path)
-{
-    const auto name = path.getFileName();
-    const auto dot = name.rfind ('.');
-
-    if (dot == std::string::npos)
-        return 1.0;
-
-    auto extension = name.substr (dot + 1);
-    std::transform (extension.begin(), extension.end(), extension.begin(), [] (char c)
-                    { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; });
-
-    static const std::map<std::string, double> factors {
-        { "flac", 3.5 },
-        { "m4a", 12.0 },
-        { "aac", 12.0 },
-        { "mp4", 12.0 },
-        { "ogg", 25.0 },
-        { "oga", 25.0 },
-        { "opus", 25.0 },
-        { "mp3", 30.0 },
-    };
-
-    const auto found = factors.find (extension);
-    return found != factors.end() ? found->second : 1.0;
-}
 
 /** How the log names an entry: as given, or a URI as its path, with U+FFFD
     for bytes that are no text. */
@@ -340,7 +305,7 @@ void BatchRun::weighEntries()
     for (size_t i = 0; i < entries.size(); ++i)
     {
         entries[i].weight = juce::jmax (leastWeight, sizes.has_value() ? (double) (*sizes)[i] : 0.0);
-        entries[i].work = entries[i].weight * workPerByte (entries[i].path);
+        entries[i].work = ConversionWork::of (entries[i].path, entries[i].weight);
         totalWeight += entries[i].weight;
     }
 }

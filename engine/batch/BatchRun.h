@@ -22,7 +22,8 @@
     Entries that must not run side by side (two that name the same output,
     or one that reads another's output) form a chain, converted one after
     the other by one thread, so the later one still finds what the earlier
-    one left. Chains are taken in order of their first entry. Of two
+    one left. Where more chains remain than run at once, the one with the
+    most work starts first (StartOrder, ConversionWork). Of two
     inputs with one output name in one run, the name is the first's,
     whatever becomes of it and whatever batch of the run it came in
     (OutputClaims): the later is not converted (sameOutputAsAnotherInput),
@@ -112,7 +113,7 @@ private:
         juce::int64 frames = 0; // of the output written
         ChosenStream stream; // of the input's audio streams, the one written, where it has several
         double weight = 0.0; // the entry's share of the batch's work
-        double work = 0.0; // its expected time, in units of a WAV byte's, for the start order
+        double work = 0.0; // ConversionWork, for the start order
     };
 
     void weighEntries();
