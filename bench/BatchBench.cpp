@@ -8,7 +8,7 @@
 //
 //   BatchBench <folder>
 //   BatchBench long <file>...   one batch of the given files, as the window
-//                               runs it (compare-long-batch.sh)
+//                               runs it
 //
 // The clips are made in <folder>/clips on the first run and reused.
 // SONDREL_PIECES=off turns decoding in pieces off.

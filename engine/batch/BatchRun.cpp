@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include "ConversionWork.h"
 #include "ConvertToWav.h"
 #include "DisplayText.h"
 #include "EntryCheck.h"
@@ -12,7 +13,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -25,6 +29,14 @@ constexpr auto leaveBehindAfter = std::chrono::seconds (2);
 
 // Conversion threads of every batch that have not returned.
 std::atomic<int> threadsAlive { 0 };
+
+BatchRun::StartOrder defaultStartOrder()
+{
+    const auto* order = std::getenv ("SONDREL_ORDER");
+    return order != nullptr && std::strcmp (order, "list") == 0 ? BatchRun::StartOrder::listed : BatchRun::StartOrder::largestFirst;
+}
+
+std::atomic<BatchRun::StartOrder> startOrder { defaultStartOrder() };
 
 /** How the log names an entry: as given, or a URI as its path, with U+FFFD
     for bytes that are no text. */
@@ -174,6 +186,11 @@ int BatchRun::getDefaultFilesAtOnce()
     return juce::jmax (1, (int) std::thread::hardware_concurrency());
 }
 
+void BatchRun::setStartOrder (StartOrder order)
+{
+    startOrder = order;
+}
+
 bool BatchRun::anyThreadsLeft() noexcept
 {
     return threadsAlive.load() > 0;
@@ -288,8 +305,30 @@ void BatchRun::weighEntries()
     for (size_t i = 0; i < entries.size(); ++i)
     {
         entries[i].weight = juce::jmax (leastWeight, sizes.has_value() ? (double) (*sizes)[i] : 0.0);
+        entries[i].work = ConversionWork::of (entries[i].path, entries[i].weight);
         totalWeight += entries[i].weight;
     }
+}
+
+void BatchRun::orderChains()
+{
+    chainOrder.resize (chains.size());
+    std::iota (chainOrder.begin(), chainOrder.end(), size_t { 0 });
+
+    // With no more chains than threads, all start at once anyway.
+    if (startOrder.load() == StartOrder::listed || chains.size() <= (size_t) numSlots)
+        return;
+
+    // A chain's files run one after the other: its work is their sum. Ties
+    // keep the list's order.
+    std::vector<double> work (chains.size(), 0.0);
+
+    for (size_t chain = 0; chain < chains.size(); ++chain)
+        for (const auto index : chains[chain])
+            work[chain] += entries[index].work;
+
+    std::stable_sort (chainOrder.begin(), chainOrder.end(), [&work] (size_t a, size_t b)
+                      { return work[a] > work[b]; });
 }
 
 void BatchRun::run (int filesAtOnce)
@@ -307,6 +346,7 @@ void BatchRun::run (int filesAtOnce)
     }
 
     weighEntries();
+    orderChains();
 
     reportProgress();
 
@@ -461,12 +501,12 @@ void BatchRun::convertChains (int slot)
 {
     while (! stopping())
     {
-        const auto chain = nextChain++;
+        const auto next = nextChain++;
 
-        if (chain >= chains.size())
+        if (next >= chainOrder.size())
             return;
 
-        for (const auto index : chains[chain])
+        for (const auto index : chains[chainOrder[next]])
         {
             if (stopping())
                 return;

@@ -22,7 +22,8 @@
     Entries that must not run side by side (two that name the same output,
     or one that reads another's output) form a chain, converted one after
     the other by one thread, so the later one still finds what the earlier
-    one left. Chains are taken in order of their first entry. Of two
+    one left. Where more chains remain than run at once, the one with the
+    most work starts first (StartOrder, ConversionWork). Of two
     inputs with one output name in one run, the name is the first's,
     whatever becomes of it and whatever batch of the run it came in
     (OutputClaims): the later is not converted (sameOutputAsAnotherInput),
@@ -78,6 +79,20 @@ public:
         hardware thread. */
     static int getDefaultFilesAtOnce();
 
+    /** The order in which a batch with more files than run at once starts
+        them; the log keeps the list's order either way. Largest first
+        (the default), the last files to start are the shortest, and the
+        tail where cores stand idle is short; SONDREL_ORDER=list in the
+        environment starts them in list order. */
+    enum class StartOrder
+    {
+        listed,
+        largestFirst
+    };
+
+    /** For every batch started after the call (tests, benchmarks). */
+    static void setStartOrder (StartOrder order);
+
     /** True while a conversion thread of any batch has not returned: after
         a batch has ended, one left behind. The program must not tear down
         what it reads. */
@@ -100,9 +115,12 @@ private:
         int loopsDropped = 0, chunksTooLarge = 0; // of the input's chunks carried to the output
         bool coverLeftOut = false; // of the output written
         double weight = 0.0; // the entry's share of the batch's work
+        double work = 0.0; // ConversionWork, for the start order
     };
 
     void weighEntries();
+    /** The chains in the order they are started (startOrder). */
+    void orderChains();
 
     class EntryObserver;
     class OwnerCall;
@@ -132,6 +150,7 @@ private:
 
     std::vector<Entry> entries;
     std::vector<std::vector<size_t>> chains;
+    std::vector<size_t> chainOrder; // chains' indices, in the order they start
     const Settings settings;
     const FilePath outputFolder;
     const juce::String suffix;

@@ -8,6 +8,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <thread>
 
 TEST (BatchRun, AStopLeavesAConversionStuckInAReadBehind)
@@ -155,4 +156,85 @@ TEST (BatchRun, FoldersMadeForOutputsThatNeverCameAreRemoved)
 
     EXPECT_EQ (left.joinIntoString (", "), expected.joinIntoString (", "));
     EXPECT_TRUE (elsewhere.isDirectory());
+}
+
+// With more files than run at once, the one that takes longest starts
+// first, weighed by its size and kind (a byte of MP3 is far more work than
+// a byte of WAV); a chain's files weigh together and still run in list
+// order; the log keeps the list's order whatever the start order.
+TEST (BatchRun, TheLongestWorkStartsFirstAndTheLogKeepsTheListsOrder)
+{
+    TemporaryFolder folder;
+    struct Input
+    {
+        const char* name;
+        int kib; // -1: no such file
+    };
+
+    const Input listed[] = {
+        { "small.wav", 100 },
+        { "big.wav", 900 },
+        { "pair.wav", 300 },
+        { "song.MP3", 100 },
+        { "gone.wav", -1 },
+        { "mid.flac", 200 },
+        { "pair.flac", 300 },
+    };
+
+    juce::StringArray inputs;
+
+    for (const auto& input : listed)
+    {
+        const auto file = folder.getChildFile (input.name);
+        inputs.add (file.getFullPathName());
+
+        if (input.kib >= 0)
+            file.replaceWithData (juce::MemoryBlock ((size_t) input.kib * 1024, true).getData(), (size_t) input.kib * 1024);
+    }
+
+    struct Case
+    {
+        BatchRun::StartOrder order;
+        juce::StringArray started; // pair.flac is refused (pair.wav has its output name) without a start
+    };
+
+    const Case cases[] = {
+        { BatchRun::StartOrder::listed, { "small.wav", "big.wav", "pair.wav", "song.MP3", "gone.wav", "mid.flac" } },
+        // Work: song 100 × 30, the pair 300 + 300 × 3.5, big 900, mid 200 × 3.5, small 100, gone the least.
+        { BatchRun::StartOrder::largestFirst, { "song.MP3", "pair.wav", "big.wav", "mid.flac", "small.wav", "gone.wav" } },
+    };
+
+    std::optional<juce::StringArray> firstLines;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.order == BatchRun::StartOrder::listed ? "listed" : "largest first");
+        juce::StringArray started;
+        const auto convert = [&started] (juce::AudioFormatManager&, const FilePath& input, const FilePath&, ConversionObserver&)
+        {
+            started.add (input.toFile().getFileName());
+            return ConversionResult { {}, ConversionOutcome::written, 1000 };
+        };
+
+        BatchRun::setStartOrder (c.order);
+        RecordingOwner owner;
+        const auto batch = std::make_shared<BatchRun> (
+            inputs, juce::StringArray(), BatchRun::Settings { 22050, 16, 1 }, owner, []
+            { return false; },
+            convert);
+        batch->run (1);
+        BatchRun::setStartOrder (BatchRun::StartOrder::largestFirst);
+
+        EXPECT_EQ (started, c.started);
+        const auto lines = owner.getLines();
+        ASSERT_EQ (lines.size(), inputs.size());
+
+        for (int i = 0; i < inputs.size(); ++i)
+            EXPECT_TRUE (lines[i].startsWith (inputs[i] + "    ")) << lines[i];
+
+        if (firstLines.has_value())
+            EXPECT_EQ (lines, *firstLines);
+
+        firstLines = lines;
+    }
 }

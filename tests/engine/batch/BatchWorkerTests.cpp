@@ -1,4 +1,5 @@
 #include "AudioFormats.h"
+#include "BatchRun.h"
 #include "ConvertToWav.h"
 #include "EntryCheck.h"
 #include "HID_Write_Thread.h"
@@ -12,6 +13,7 @@
 
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -235,6 +237,76 @@ TEST_F (BatchWorkerTest, MixedBatchGivesTheSameLogWithOneOrSeveralFilesAtOnce)
 
         EXPECT_EQ (folder.listNames(), (juce::StringArray { "cut.wav", "long.wav", "notes.txt", "short.wav", "song.flac", "song.wav", "taken.wav", "taken_22050_16_1.wav" }));
     }
+}
+
+// Starting the largest files first changes nothing a batch gives: the
+// same log, in list order, and the same outputs, byte for byte.
+TEST_F (BatchWorkerTest, TheStartOrderChangesNeitherTheLogNorAnOutput)
+{
+    juce::StringArray entries;
+    const struct
+    {
+        const char* name;
+        double rate, seconds;
+        int channels;
+    } inputs[] = {
+        { "short.wav", 48000, 0.2, 2 },
+        { "long.wav", 44100, 3.0, 2 },
+        { "mono.wav", 96000, 1.0, 1 },
+        { "mid.wav", 32000, 1.5, 2 },
+        { "tiny.wav", 24000, 0.05, 1 },
+    };
+
+    for (const auto& input : inputs)
+        entries.add (writeWav (folder.getChildFile (input.name), input.rate, input.seconds, input.channels).getFullPathName());
+
+    // In its own folder, FLAC: a size that weighs more than its bytes.
+    juce::FlacAudioFormat flac;
+    const auto flacFile = folder.getChildFile ("f/tone.flac");
+    flacFile.getParentDirectory().createDirectory();
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (flacFile.createOutputStream().release(), 48000, 2, 24, {}, 5));
+        juce::AudioBuffer<float> buffer (2, 48000);
+        for (int i = 0; i < 48000; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.3f * std::sin (0.01f * (float) (i * (ch + 1))));
+        writer->writeFromAudioSampleBuffer (buffer, 0, 48000);
+    }
+    entries.add (flacFile.getFullPathName());
+    entries.add (folder.getChildFile ("missing.wav").getFullPathName());
+
+    std::vector<std::pair<juce::StringArray, std::map<juce::String, juce::MemoryBlock>>> runs;
+
+    for (const auto order : { BatchRun::StartOrder::listed, BatchRun::StartOrder::largestFirst })
+    {
+        BatchRun::setStartOrder (order);
+        RecordingOwner recorder;
+        worker.owner = &recorder;
+        worker.filesAtOnce = 2;
+        worker.inputFiles = entries;
+        worker.runBatch();
+        BatchRun::setStartOrder (BatchRun::StartOrder::largestFirst);
+
+        std::map<juce::String, juce::MemoryBlock> outputs;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder.get(), true, "*_22050_16_1.wav"))
+        {
+            entry.getFile().loadFileAsData (outputs[entry.getFile().getFileName()]);
+            ASSERT_TRUE (entry.getFile().deleteFile());
+        }
+
+        runs.emplace_back (recorder.getLines(), std::move (outputs));
+    }
+
+    const auto& [lines, outputs] = runs[0];
+    ASSERT_EQ (lines.size(), entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        EXPECT_TRUE (lines[i].startsWith (entries[i] + "    ")) << lines[i];
+    EXPECT_EQ (outputs.size(), 6u);
+
+    EXPECT_EQ (runs[1].first, lines);
+    ASSERT_EQ (runs[1].second.size(), outputs.size());
+    for (const auto& [name, bytes] : outputs)
+        EXPECT_TRUE (runs[1].second.at (name) == bytes) << name;
 }
 
 TEST_F (BatchWorkerTest, StopAbandonsEveryFileInProgressAndStartsNoMore)
