@@ -1093,10 +1093,15 @@ void InputListEditor::moveMarks (const InputListText::Replaced& replaced)
 
 juce::String InputListEditor::getTooltip()
 {
+    return getTooltipAt (getMouseXYRelative());
+}
+
+juce::String InputListEditor::getTooltipAt (juce::Point<int> position) const
+{
     if (lineMarks.empty())
         return {};
 
-    const auto y = getMouseXYRelative().y;
+    const auto y = position.y;
     const auto line = (int) std::floor (verticalBar.getCurrentRangeStart() + (double) (y - (getTextArea().getY() + topIndent)) / getLineHeight());
     const auto mark = getLineMark (line);
     return mark.state == EntryMark::State::notConverted ? mark.reason : juce::String();

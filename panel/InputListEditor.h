@@ -160,6 +160,8 @@ public:
 
     /** A line not converted tells its reason under the mouse. */
     juce::String getTooltip() override;
+    /** The reason of a line not converted, at a point of the list. */
+    juce::String getTooltipAt (juce::Point<int> position) const;
 
     /** Runs one of the pop-up menu's items (a StandardApplicationCommandIDs id). */
     void performPopupMenuAction (int menuItemID);

@@ -194,13 +194,10 @@ TEST (InputListDrawing, ANotConvertedLineTellsItsReasonUnderTheMouse)
     written.state = EntryMark::State::written;
     list.editor.setLineMark (0, written);
 
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    // At a point of each line: the real pointer would be the display's,
+    // which other tests share.
     const auto hover = [&] (int line)
-    {
-        const auto caret = list.editor.getCaretRectangleForCharIndex (line * 8);
-        source.setScreenPosition (list.editor.localPointToGlobal (caret.getCentre()).toFloat());
-        return list.editor.getTooltip();
-    };
+    { return list.editor.getTooltipAt (list.editor.getCaretRectangleForCharIndex (line * 8).getCentre()); };
 
     EXPECT_EQ (hover (1), "cannot read the file");
     EXPECT_EQ (hover (0), "");
