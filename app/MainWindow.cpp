@@ -2,6 +2,7 @@
 
 #include "MainContentComponent.h"
 #include "SettingKeys.h"
+#include "TestListener.h"
 #include "X11DropTarget.h"
 
 #if JUCE_LINUX
@@ -155,14 +156,12 @@ void TamblinApplication::MainWindow::openFiles (const juce::StringArray& paths)
     if (content == nullptr)
         return;
 
-    // The window tests cannot read the list back from a real window: when
-    // they name a file here, the list as it starts goes into it, once the
-    // folders named are walked.
-    const auto dump = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_START_LIST_DUMP", {});
-    const auto dumpList = [content = juce::Component::SafePointer<MainContentComponent> (content), dump]
+    // The window tests cannot read the list back from a real window: it
+    // goes to their listener as it starts, once the folders named are walked.
+    const auto dumpList = [content = juce::Component::SafePointer<MainContentComponent> (content)]
     {
-        if (content != nullptr && juce::File::isAbsolutePath (dump))
-            juce::File (dump).replaceWithText (content->getInputText(), false, false, "\n");
+        if (auto* listener = TestListener::get(); listener != nullptr && content != nullptr)
+            listener->startListTaken (content->getInputText());
     };
 
     if (paths.isEmpty())

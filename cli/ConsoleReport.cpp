@@ -5,6 +5,7 @@
 #include "DisplayText.h"
 #include "InterruptFlag.h"
 #include "ProgressLine.h"
+#include "TestListener.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -291,20 +292,11 @@ void ConsoleReport::drawProgress()
 void ConsoleReport::pauseMidFileForTests()
 {
     // The tests of an interrupt cannot time a signal to land mid-file on a
-    // machine of any speed: where they name a file here, the first file to
-    // get under way creates it and waits for the signal; with a name in
-    // SONDREL_TEST_PAUSE_ONLY_IN, the first one whose entry ends with it.
-    static const auto marker = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_PAUSE_MID_FILE", {});
-    static const auto onlyIn = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_PAUSE_ONLY_IN", {});
-    static std::atomic<bool> paused { false };
-
-    if (marker.isEmpty() || ! juce::File::isAbsolutePath (marker) || ! entryOfThisThread.endsWith (onlyIn) || paused.exchange (true))
-        return;
-
-    juce::File (marker).create();
-
-    for (int waited = 0; InterruptFlag::signalNumber() == 0 && waited < 20000; waited += 5)
-        juce::Thread::sleep (5);
+    // machine of any speed: their listener may hold a file under way until
+    // the signal comes.
+    if (auto* listener = TestListener::get())
+        listener->fileUnderWay (entryOfThisThread, []
+                                { return InterruptFlag::signalNumber() != 0; });
 }
 
 void ConsoleReport::flush()

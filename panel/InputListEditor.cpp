@@ -3,6 +3,7 @@
 #include "EntryMarkPainter.h"
 #include "LineGlyphs.h"
 #include "ScrollBarPlacement.h"
+#include "TestListener.h"
 #include "TextViewAccessibility.h"
 #include "X11SelectionReader.h"
 
@@ -956,14 +957,10 @@ void InputListEditor::pasteWhole()
 void InputListEditor::dumpForTests() const
 {
     // The window tests cannot read 40,000 lines back through the editor in
-    // reasonable time (selecting them all takes minutes to draw): they name a
-    // file here and compare it with what they pasted.
-    const auto path = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_INPUT_DUMP", {});
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return;
-
-    // Written beside it and renamed over it, so a reader never sees half.
-    juce::File (path).replaceWithText (getText(), false, false, "\n");
+    // reasonable time (selecting them all takes minutes to draw): their
+    // listener gets the text to compare with what they pasted.
+    if (auto* listener = TestListener::get())
+        listener->inputListChanged (getText());
 }
 
 void InputListEditor::insertPasted (Pasted pasted)

@@ -229,7 +229,7 @@ private:
     // The paste
     void insertPasted (Pasted pasted);
     void finishReading();
-    /** Writes the whole text where $SONDREL_TEST_INPUT_DUMP says, if it is set. */
+    /** Gives the whole text to the test listener, if there is one. */
     void dumpForTests() const;
 
     InputListText model;

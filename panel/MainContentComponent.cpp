@@ -3,6 +3,7 @@
 #include "FormWidgets.h"
 #include "InputFormatTable.h"
 #include "SettingKeys.h"
+#include "TestListener.h"
 #include "Wording.h"
 
 namespace
@@ -304,14 +305,10 @@ void MainContentComponent::applyRunState (int state)
 
 void MainContentComponent::dumpStateForTests() const
 {
-    // The window tests cannot read a label back from a real window: when
-    // they name a file here, the status row and the log go into it at the
-    // end of each batch.
-    const auto path = juce::SystemStats::getEnvironmentVariable ("SONDREL_TEST_STATE_DUMP", {});
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return;
-
-    juce::File (path).replaceWithText (statusRow->getLabelText() + "\n" + outputLogEditor->getText(), false, false, "\n");
+    // The window tests cannot read a label back from a real window: the
+    // status row and the log go to their listener at the end of each batch.
+    if (auto* listener = TestListener::get())
+        listener->runStateReached (statusRow->getLabelText() + "\n" + outputLogEditor->getText());
 }
 
 //==============================================================================

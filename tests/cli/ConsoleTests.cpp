@@ -357,10 +357,12 @@ TEST (Console, AnInterruptMidFileLeavesNothingAndSaysSo)
         ASSERT_TRUE (inputs.createDirectory());
         writeTone (inputs.getChildFile ("long.wav"), 5.0);
         writeTone (inputs.getChildFile ("next.wav"), 0.1);
-        const auto marker = folder.get().getSiblingFile (folder.get().getFileName() + "-mid-file");
+        TemporaryFolder listener;
+        ASSERT_TRUE (listener.getChildFile ("hold").create());
+        const auto marker = listener.getChildFile ("held");
 
         juce::StringPairArray environment;
-        environment.set ("SONDREL_TEST_PAUSE_MID_FILE", marker.getFullPathName());
+        environment.set ("SONDREL_TEST_LISTENER", listener.get().getFullPathName());
         const juce::StringArray arguments = c.intoOutputFolder ? juce::StringArray { "-j", "1", "-r", "96000", "-b", "24", "-o", "out", "album" }
                                                                : juce::StringArray { "-j", "1", "-r", "96000", "-b", "24", "long.wav", "next.wav" };
         if (c.intoOutputFolder)

@@ -232,14 +232,15 @@ TEST (ConsoleJournal, HoldsTheEntriesThatEndedBeforeASignal)
     writeTone (folder.getChildFile ("a.wav"), 3.0);
     writeTone (folder.getChildFile ("b.wav"), 3.0);
     const auto journal = folder.getChildFile ("journal.jsonl");
-    const auto marker = folder.get().getSiblingFile (folder.get().getFileName() + "-mid-file");
+    TemporaryFolder listener;
+    ASSERT_TRUE (listener.getChildFile ("hold").replaceWithText ("/a.wav"));
+    const auto marker = listener.getChildFile ("held");
 
     // Of the two files converted at once, the first waits for the signal;
     // the second ends meanwhile, and its line must be in the journal while
     // the run still goes on (the log waits for the first).
     juce::StringPairArray environment;
-    environment.set ("SONDREL_TEST_PAUSE_MID_FILE", marker.getFullPathName());
-    environment.set ("SONDREL_TEST_PAUSE_ONLY_IN", "/a.wav");
+    environment.set ("SONDREL_TEST_LISTENER", listener.get().getFullPathName());
     ConsoleProcess process ({ "-j", "2", "--journal", journal.getFullPathName(), "a.wav", "b.wav" }, {}, folder.get(), environment);
 
     for (int waited = 0; (! marker.exists() || readLines (journal).isEmpty()) && waited < 60000; waited += 5)

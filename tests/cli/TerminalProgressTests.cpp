@@ -175,12 +175,13 @@ TEST (TerminalProgress, NamesTheFileInFlightAndAStopSaysWhatWasDone)
     TemporaryFolder folder;
     writeTone (folder.get().getChildFile ("a.wav"), 0.2);
     writeTone (folder.get().getChildFile ("b.wav"), 0.5);
-    const auto marker = folder.get().getChildFile ("paused");
+    TemporaryFolder listener;
+    ASSERT_TRUE (listener.getChildFile ("hold").replaceWithText ("/b.wav"));
+    const auto marker = listener.getChildFile ("held");
 
     // b.wav waits mid-file for the signal, a.wav ends meanwhile.
     juce::StringPairArray environment;
-    environment.set ("SONDREL_TEST_PAUSE_MID_FILE", marker.getFullPathName());
-    environment.set ("SONDREL_TEST_PAUSE_ONLY_IN", "/b.wav");
+    environment.set ("SONDREL_TEST_LISTENER", listener.get().getFullPathName());
     ConsoleProcess process (ConsoleProcess::OnTerminal {}, { "-j", "2", "a.wav", "b.wav" }, folder.get(), environment);
 
     const auto lastDrawn = [&process]

@@ -29,7 +29,7 @@ cleanup_more()
 start_program()
 {
     rm -f "$state"
-    launch_program SONDREL_TEST_STATE_DUMP="$state" "$@"
+    launch_program SONDREL_TEST_LISTENER="$work" "$@"
     wait_for_window "$pid"
     activate_window "$window"
 }

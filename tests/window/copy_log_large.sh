@@ -3,8 +3,8 @@
 # Ctrl+A, Ctrl+C and reads it back with xclip, another program; then pastes
 # it into the program's own input box, which reads it from the program's
 # own clipboard owner like any other. The program writes the status row and
-# the log to $SONDREL_TEST_STATE_DUMP at the end of a batch, and the input
-# box to $SONDREL_TEST_INPUT_DUMP after each paste.
+# the log to state.txt in the folder $SONDREL_TEST_LISTENER at the end of a
+# batch, and the input box to input.txt there after each paste.
 #   copy_log_large.sh <Sondrel> <title>
 set -euo pipefail
 
@@ -17,7 +17,7 @@ require_tools xclip
 # Entries that do not exist, so the batch is quick and each gets its reason.
 write_large_list "$work/list" /nowhere
 
-launch_program SONDREL_TEST_INPUT_DUMP="$work/input" SONDREL_TEST_STATE_DUMP="$work/state"
+launch_program SONDREL_TEST_LISTENER="$work"
 wait_for_window "$pid"
 activate_window "$window"
 
@@ -25,13 +25,13 @@ activate_window "$window"
 own_clipboard "$work/list"
 click_at 400 100
 xdotool key --window "$window" ctrl+v
-wait_for_same "$work/input" "$work/list" || fail "the entries were not pasted"
+wait_for_same "$work/input.txt" "$work/list" || fail "the entries were not pasted"
 
 # Start, and wait for the end of the batch.
 click_at 712 572
-wait_for_file "$work/state" 600 || fail "the batch did not end"
-status_bytes=$(head -n 1 "$work/state" | wc -c)
-tail -c +$((status_bytes + 1)) "$work/state" > "$work/log"
+wait_for_file "$work/state.txt" 600 || fail "the batch did not end"
+status_bytes=$(head -n 1 "$work/state.txt" | wc -c)
+tail -c +$((status_bytes + 1)) "$work/state.txt" > "$work/log"
 log_lines=$(grep -c "    not converted: " "$work/log" || true)
 log_bytes=$(stat -c %s "$work/log")
 [[ "$log_lines" -eq 20000 && "$log_bytes" -gt 1500000 ]] || fail "the log is $log_lines failed lines, $log_bytes bytes"
@@ -53,7 +53,7 @@ echo "ok: a log of $log_bytes bytes copied whole to another program"
 click_at 719 237
 click_at 400 100
 xdotool key --window "$window" ctrl+v
-wait_for_same "$work/input" "$work/log" || fail "the input box holds $(stat -c %s "$work/input") bytes after the paste, not $log_bytes"
+wait_for_same "$work/input.txt" "$work/log" || fail "the input box holds $(stat -c %s "$work/input.txt") bytes after the paste, not $log_bytes"
 echo "ok: the copied log pasted whole into the program's own input box"
 
 close_and_wait 100

@@ -16,7 +16,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
 mv "$work/plain.wav" "$work/"$'caf\xe9'".wav"
 "$make_wav" "$work/"$'\xe4\xb8\x93'".wav" 0.5 48000 2
 
-launch_program SONDREL_TEST_STATE_DUMP="$work/state.txt"
+launch_program SONDREL_TEST_LISTENER="$work"
 wait_for_window "$pid"
 activate_window "$window"
 

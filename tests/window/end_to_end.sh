@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
 start_program()
 {
     rm -rf "$config"
-    launch_program SONDREL_TEST_STATE_DUMP="$work/state.txt" "$@"
+    launch_program SONDREL_TEST_LISTENER="$work" "$@"
     wait_for_window "$pid"
     activate_window "$window"
 }

@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
 # The pointer is kept away from the window: nothing but the launch may
 # place the focus.
 xdotool mousemove 0 0
-launch_program SONDREL_TEST_STATE_DUMP="$work/state.txt"
+launch_program SONDREL_TEST_LISTENER="$work"
 wait_for_window "$pid"
 
 # The window manager gives a new window the focus; wait for it, no click.

@@ -41,13 +41,14 @@ exec_line=${exec_line#Exec=}
 grep -q '^MimeType=.*audio/flac;' "$desktop_entry" || fail "the desktop entry names no audio types"
 
 # Starts a copy with the given arguments, in the folder singles; its list as
-# it starts goes to $1.
+# it starts goes to start-list.txt in the listener folder $1.
 start_copy()
 {
-    local dump="$1"
+    local listener="$1"
     shift
+    mkdir -p "$listener"
     cd "$work/singles"
-    launch_program SONDREL_TEST_START_LIST_DUMP="$dump" -- "$@"
+    launch_program SONDREL_TEST_LISTENER="$listener" -- "$@"
     cd - > /dev/null
     pids+=("$pid")
 }
@@ -55,10 +56,10 @@ start_copy()
 # Two files (one relative to the working folder), a folder (whose text file
 # is left out), a text file named on its own (kept: the content decides what
 # it is) and an option.
-start_copy "$work/first.txt" "$work/singles/a b.wav" c.wav "$work/album one" "$work/singles/notes.txt" --an-option
+start_copy "$work/first" "$work/singles/a b.wav" c.wav "$work/album one" "$work/singles/notes.txt" --an-option
 wait_for_window "${pids[0]}" "the first copy"
 first="$window"
-wait_for_file "$work/first.txt" 100 || fail "no list written to $work/first.txt"
+wait_for_file "$work/first/start-list.txt" 100 || fail "no list written to $work/first/start-list.txt"
 
 expected_first="$work/singles/a b.wav
 $work/singles/c.wav
@@ -66,10 +67,10 @@ $work/album one/cd 2/x.wav
 $work/album one/take2.wav
 $work/album one/take10.wav
 $work/singles/notes.txt"
-[[ "$(cat "$work/first.txt")" == "$expected_first"* ]] || fail "the first list is:
-$(cat "$work/first.txt")"
-[[ "$(sed '/^$/d' "$work/first.txt")" == "$expected_first" ]] || fail "the first list holds more:
-$(cat "$work/first.txt")"
+[[ "$(cat "$work/first/start-list.txt")" == "$expected_first"* ]] || fail "the first list is:
+$(cat "$work/first/start-list.txt")"
+[[ "$(sed '/^$/d' "$work/first/start-list.txt")" == "$expected_first" ]] || fail "the first list holds more:
+$(cat "$work/first/start-list.txt")"
 echo "ok: files and folders from the command line, folders expanded without their other files"
 
 # A second start, from another folder: a file URI, a relative name in
@@ -77,7 +78,7 @@ echo "ok: files and folders from the command line, folders expanded without thei
 mv "$work/singles/c.wav" "$work/singles/"$'caf\xe9'".wav"
 mkdir "$work/other"
 "$make_wav" "$work/other/y.wav" 0.2 44100 2
-rm "$work/first.txt"
+rm "$work/first/start-list.txt"
 cd "$work/singles"
 env XDG_CONFIG_HOME="$config" LC_ALL=en_US.UTF-8 "$program" "file://$work/album%20one/cd%202/x.wav" $'caf\xe9'".wav" "$work/other" &
 second_pid=$!
@@ -85,26 +86,27 @@ cd - > /dev/null
 pids+=("$second_pid")
 wait_gone 100 "$second_pid" || fail "the second start still runs after 10 s"
 wait "$second_pid" || fail "the second start ended with exit code $?"
-wait_for_file "$work/first.txt" 100 || fail "the first window wrote no list after the second start"
+wait_for_file "$work/first/start-list.txt" 100 || fail "the first window wrote no list after the second start"
 expected_added="$expected_first
 $work/album one/cd 2/x.wav
 file://$work/singles/caf%E9.wav
 $work/other/y.wav"
-[[ "$(sed '/^$/d' "$work/first.txt")" == "$expected_added" ]] || fail "after the second start the list is:
-$(cat "$work/first.txt")"
+[[ "$(sed '/^$/d' "$work/first/start-list.txt")" == "$expected_added" ]] || fail "after the second start the list is:
+$(cat "$work/first/start-list.txt")"
 windows=$(xdotool search --all --onlyvisible --name "^${title}\$" 2> /dev/null | wc -l)
 [[ "$windows" == 1 ]] || fail "$windows windows after the second start"
 echo "ok: a second start added its files to the first window and opened none"
 
 # Settings kept elsewhere: a window of its own.
-launch_program XDG_CONFIG_HOME="$work/other config" SONDREL_TEST_START_LIST_DUMP="$work/second.txt" -- "$work/other/y.wav"
+mkdir "$work/second"
+launch_program XDG_CONFIG_HOME="$work/other config" SONDREL_TEST_LISTENER="$work/second" -- "$work/other/y.wav"
 pids+=("$pid")
 wait_for_window "$pid" "a copy with other settings"
 second="$window"
 [[ "$first" != "$second" ]] || fail "the copy with other settings shares the first window"
-wait_for_file "$work/second.txt" 100 || fail "no list written to $work/second.txt"
-[[ "$(sed '/^$/d' "$work/second.txt")" == "$work/other/y.wav" ]] || fail "the second list is:
-$(cat "$work/second.txt")"
+wait_for_file "$work/second/start-list.txt" 100 || fail "no list written to $work/second/start-list.txt"
+[[ "$(sed '/^$/d' "$work/second/start-list.txt")" == "$work/other/y.wav" ]] || fail "the second list is:
+$(cat "$work/second/start-list.txt")"
 echo "ok: a copy with settings of its own has its own window"
 
 close_window "$first"

@@ -3,8 +3,9 @@
 # real clipboard owner (xclip) and checks that every line arrived. Before
 # that, a line copied in the program itself is pasted, which the program
 # takes from its own clipboard. The program writes the input box's text to
-# $SONDREL_TEST_INPUT_DUMP after each paste: reading 20,000 lines back
-# through the editor (select all, copy) takes minutes to draw.
+# input.txt in the folder $SONDREL_TEST_LISTENER after each paste: reading
+# 20,000 lines back through the editor (select all, copy) takes minutes to
+# draw.
 #   paste_large.sh <Sondrel> <title>
 set -euo pipefail
 
@@ -23,12 +24,12 @@ bytes=$(stat -c %s "$work/list")
 expect_input_box()
 {
     local expected="$1" what="$2"
-    wait_for_same "$work/dump" "$expected" && return 0
-    [[ -f "$work/dump" ]] || fail "$what: nothing was pasted"
-    fail "$what: the input box holds $(wc -l < "$work/dump") lines, $(stat -c %s "$work/dump") bytes, not $(wc -l < "$expected") lines, $(stat -c %s "$expected") bytes"
+    wait_for_same "$work/input.txt" "$expected" && return 0
+    [[ -f "$work/input.txt" ]] || fail "$what: nothing was pasted"
+    fail "$what: the input box holds $(wc -l < "$work/input.txt") lines, $(stat -c %s "$work/input.txt") bytes, not $(wc -l < "$expected") lines, $(stat -c %s "$expected") bytes"
 }
 
-launch_program SONDREL_TEST_INPUT_DUMP="$work/dump"
+launch_program SONDREL_TEST_LISTENER="$work"
 wait_for_window "$pid"
 activate_window "$window"
 

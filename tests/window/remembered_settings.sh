@@ -21,7 +21,7 @@ click_settle=0.4
 start_program()
 {
     rm -f "$work/state.txt"
-    launch_program XDG_CONFIG_HOME="${1:-$config}" SONDREL_TEST_STATE_DUMP="$work/state.txt"
+    launch_program XDG_CONFIG_HOME="${1:-$config}" SONDREL_TEST_LISTENER="$work"
     wait_for_window "$pid"
     activate_window "$window"
 }

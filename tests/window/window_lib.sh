@@ -46,8 +46,8 @@ require_tools()
 
 # Starts the program in the background with the settings folder $config and
 # the English texts, and sets pid. The arguments before a "--" go to env in
-# front of the program: more settings (NAME=value, the SONDREL_TEST_* dump
-# files, another LC_ALL or XDG_CONFIG_HOME) and then a command to run it
+# front of the program: more settings (NAME=value, SONDREL_TEST_LISTENER,
+# another LC_ALL or XDG_CONFIG_HOME) and then a command to run it
 # through (taskset -c 0); those after it are the program's own.
 launch_program()
 {
