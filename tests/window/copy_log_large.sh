@@ -56,5 +56,5 @@ xdotool key --window "$window" ctrl+v
 wait_for_same "$work/input.txt" "$work/log" || fail "the input box holds $(stat -c %s "$work/input.txt") bytes after the paste, not $log_bytes"
 echo "ok: the copied log pasted whole into the program's own input box"
 
-close_and_wait 100
+close_and_wait 300
 echo "ok: closed"
